@@ -1,0 +1,50 @@
+#include "cmdline.h"
+
+namespace cmdline {
+namespace {
+
+bool is_separator(char c) {
+  const auto byte = static_cast<unsigned char>(c);
+  return byte >= 1 && byte <= 32;
+}
+
+}  // namespace
+
+std::vector<std::string> split(std::string_view command_line) {
+  if (const auto nul = command_line.find('\0'); nul != std::string_view::npos) {
+    command_line = command_line.substr(0, nul);
+  }
+  std::vector<std::string> words;
+  std::size_t i = 0;
+  const std::size_t n = command_line.size();
+  for (;;) {
+    while (i < n && is_separator(command_line[i])) ++i;
+    if (i == n) return words;
+    std::string word;
+    bool quoted = false;
+    while (i < n && (quoted || !is_separator(command_line[i]))) {
+      const char c = command_line[i];
+      if (c != '"') {
+        word.push_back(c);
+        ++i;
+      } else if (i + 1 < n && command_line[i + 1] == '"') {
+        i += 2;
+      } else {
+        quoted = !quoted;
+        ++i;
+      }
+    }
+    words.push_back(std::move(word));
+  }
+}
+
+std::vector<std::string> arguments(std::vector<std::string> words) {
+  if (words.empty()) return words;
+  words.erase(words.begin());
+  for (auto& word : words) {
+    if (word.size() > kMaxArgument) word.resize(kMaxArgument);
+  }
+  return words;
+}
+
+}  // namespace cmdline

@@ -1,0 +1,20 @@
+// Splitting of a command line that arrives as one byte string, as a Windows program gets it.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace cmdline {
+
+inline constexpr std::size_t kMaxArgument = 255;
+
+// All words, the program's name first. Bytes 1 to 32 separate words outside double quotes; a
+// quote flips the quoted state, a pair of quotes adds nothing and keeps it; a NUL ends the
+// string; a backslash is an ordinary byte.
+std::vector<std::string> split(std::string_view command_line);
+
+// The arguments as the program takes them: the words after the name, each cut to 255 bytes.
+std::vector<std::string> arguments(std::vector<std::string> words);
+
+}  // namespace cmdline

@@ -1,0 +1,112 @@
+#include "fatal.h"
+
+#include <unwind.h>
+
+#include "ioerror.h"
+
+namespace platform {
+namespace {
+
+struct TraceWalk {
+  std::uintptr_t start = 0;  // the frame to begin with: the one the failure was detected in
+  bool started = false;
+  FatalStop* stop = nullptr;
+};
+
+_Unwind_Reason_Code collect_frame(_Unwind_Context* context, void* data) {
+  auto& walk = *static_cast<TraceWalk*>(data);
+  const std::uintptr_t ip = _Unwind_GetIP(context);
+  if (!walk.started) {
+    walk.started = ip == walk.start;
+    return _URC_NO_REASON;
+  }
+  // The trace ends where the program's own code does: the system's start-up code is no
+  // place of the program.
+  if (!is_program_code(reinterpret_cast<const void*>(ip)) ||
+      walk.stop->depth == walk.stop->trace.size()) {
+    return _URC_END_OF_STACK;
+  }
+  walk.stop->trace[walk.stop->depth++] = code_location(reinterpret_cast<const void*>(ip));
+  return _URC_NO_REASON;
+}
+
+}  // namespace
+
+FatalStop make_stop(std::uint16_t number, const void* where) noexcept {
+  FatalStop stop;
+  stop.number = number;
+  stop.location = code_location(where);
+  TraceWalk walk{reinterpret_cast<std::uintptr_t>(where), false, &stop};
+  _Unwind_Backtrace(collect_frame, &walk);
+  return stop;
+}
+
+void fatal_stop(std::uint16_t number, const void* where) { throw make_stop(number, where); }
+
+namespace {
+[[gnu::noinline]] void out_of_memory() {
+  throw OutOfMemory(make_stop(ioerror::kOutOfMemory, __builtin_return_address(0)));
+}
+}  // namespace
+
+void stop_when_memory_runs_out() { std::set_new_handler(out_of_memory); }
+
+// Kept out of line: its return address is the place of the check in the calling routine.
+[[gnu::noinline]] void IOCHECK(IoResult result) {
+  if (result != 0) fatal_stop(result, __builtin_return_address(0));
+}
+
+void ReportLine::append(std::string_view text) noexcept {
+  for (const char c : text) {
+    if (size_ < bytes_.size()) bytes_[size_++] = c;
+  }
+}
+
+void ReportLine::append_hex8(std::uint32_t value) noexcept {
+  static constexpr char kDigits[] = "0123456789ABCDEF";
+  for (int shift = 28; shift >= 0; shift -= 4) {
+    append(std::string_view(&kDigits[(value >> shift) & 0xF], 1));
+  }
+}
+
+ReportLine ReportLine::first(std::uint16_t number, std::uint32_t location) noexcept {
+  ReportLine line;
+  line.append("Runtime error ");
+  char digits[5];
+  std::size_t n = 0;
+  do {
+    digits[n++] = static_cast<char>('0' + number % 10);
+    number = static_cast<std::uint16_t>(number / 10);
+  } while (number != 0);
+  while (n > 0) line.append(std::string_view(&digits[--n], 1));
+  line.append(" at $");
+  line.append_hex8(location);
+  line.append("\r\n");
+  return line;
+}
+
+ReportLine ReportLine::address(std::uint32_t location) noexcept {
+  ReportLine line;
+  line.append("  $");
+  line.append_hex8(location);
+  line.append("\r\n");
+  return line;
+}
+
+ReportLine ReportLine::empty() noexcept {
+  ReportLine line;
+  line.append("\r\n");
+  return line;
+}
+
+void write_report(System& system, const FatalStop& stop) noexcept {
+  // Standard error that refuses a line gets none of the rest; the exit status still tells.
+  if (!system.write_error_line(ReportLine::first(stop.number, stop.location).view())) return;
+  if (!system.write_error_line(ReportLine::address(stop.location).view())) return;
+  for (std::size_t i = 0; i < stop.depth; ++i) {
+    if (!system.write_error_line(ReportLine::address(stop.trace[i]).view())) return;
+  }
+  system.write_error_line(ReportLine::empty().view());
+}
+
+}  // namespace platform

@@ -1,0 +1,63 @@
+// Fatal stops: the one way a failure ends the run. A failed check throws FatalStop, which
+// unwinds every running routine (releasing what they hold) up to the main routine, where the
+// report is written and the process ends with the number as its exit status.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <new>
+#include <string_view>
+
+#include "platform.h"
+
+namespace platform {
+
+struct FatalStop {
+  std::uint16_t number = 0;
+  std::uint32_t location = 0;               // where the failure was detected
+  std::array<std::uint32_t, 9> trace = {};  // the callers, innermost first
+  std::size_t depth = 0;                    // how many of `trace` are set
+};
+
+// A fatal stop with `number`, detected just before `where` in the program's code, with the
+// callers of that place.
+FatalStop make_stop(std::uint16_t number, const void* where) noexcept;
+
+// Ends the run with `number`, detected just before `where`.
+[[noreturn]] void fatal_stop(std::uint16_t number, const void* where);
+
+// What the program's new-handler throws when memory for a value cannot be had: still a
+// bad_alloc to the standard library, and stop 203 to the main routine.
+struct OutOfMemory : std::bad_alloc {
+  explicit OutOfMemory(const FatalStop& s) : stop(s) {}
+  FatalStop stop;
+};
+
+// Installs the new-handler that throws OutOfMemory.
+void stop_when_memory_runs_out();
+
+// The I/O check that follows every checked operation: a result other than 0 is a fatal stop
+// located right after the call of the check.
+void IOCHECK(IoResult result);
+
+// One line of the report, with its CR LF: "Runtime error N at $XXXXXXXX", "  $XXXXXXXX", or the
+// closing empty line. Fixed storage, so the report can still be written when memory is gone.
+class ReportLine {
+ public:
+  static ReportLine first(std::uint16_t number, std::uint32_t location) noexcept;
+  static ReportLine address(std::uint32_t location) noexcept;
+  static ReportLine empty() noexcept;
+  std::string_view view() const noexcept { return {bytes_.data(), size_}; }
+
+ private:
+  void append(std::string_view text) noexcept;
+  void append_hex8(std::uint32_t value) noexcept;
+  std::array<char, 40> bytes_ = {};
+  std::size_t size_ = 0;
+};
+
+// Writes the whole report to standard error, a line at a time.
+void write_report(System& system, const FatalStop& stop) noexcept;
+
+}  // namespace platform

@@ -1,0 +1,57 @@
+// The catalogue lookup: "quernixa.txt" holds three lines a record (full name, file name, raw
+// CRC), read afresh for every lookup until a record's third line equals S.
+#include "fatal.h"
+#include "numtext.h"
+#include "quernix.h"
+
+namespace quernix {
+namespace {
+
+std::string batch_line(std::string_view name) {
+  std::string line = "DEL \"";
+  for (const char c : name) {
+    line.push_back(c);
+    if (c == '%') line.push_back('%');  // a batch file reads a single % as a variable
+  }
+  line.push_back('"');
+  return line;
+}
+
+}  // namespace
+
+bool batch_safe(std::string_view name) {
+  for (const char c : name) {
+    if (c == '"' || static_cast<unsigned char>(c) < 32) return false;
+  }
+  return true;
+}
+
+void Quernix::FINDCRC() {
+  std::unique_ptr<platform::File> catalogue;
+  platform::IOCHECK(system_.open(std::string(kCatalogueName), platform::Access::Read,
+                                 platform::Disposition::OpenExisting, catalogue));
+  FF.attach(*catalogue);
+  bool at_end = false;
+  for (;;) {
+    platform::IOCHECK(FF.read_line(S1));
+    platform::IOCHECK(FF.read_line(S2));
+    platform::IOCHECK(FF.read_line(S3));
+    platform::IOCHECK(FF.eof(at_end));
+    if (at_end || S3 == S) break;
+  }
+  FF.detach();
+  platform::IOCHECK(catalogue->close());
+  if (S3 == S) {
+    WRITELN({INF, " :"});
+    WRITELN({" A keresett program teljes neve: ", WIN2DOS(S1)});
+    WRITELN({" A keresett program fileneve   : ", S2});
+    WRITELN({" A keresett program Raw CRC-je : ", S3});
+    // A quote or a control byte in the name would let the rest of it run as commands.
+    if (batch_safe(INF)) platform::IOCHECK(FT.write_line(batch_line(INF)));
+  } else {
+    WRITELN({"!!! Ez a program (", INF, ") (", numtext::decimal(FCRC),
+             ") m\x82g nem szerepel az adatb\xA0zisban!"});
+  }
+}
+
+}  // namespace quernix

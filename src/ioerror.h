@@ -1,0 +1,23 @@
+// I/O error numbers: the numbers that name the cause of a fatal stop, and the exit status it
+// ends with. The platform layers sort their system's error codes into these.
+#pragma once
+
+#include <cstdint>
+
+namespace ioerror {
+
+inline constexpr std::uint16_t kFileNotFound = 2;
+inline constexpr std::uint16_t kPathNotFound = 3;  // also a name that is too long
+inline constexpr std::uint16_t kTooManyOpenFiles = 4;
+inline constexpr std::uint16_t kAccessDenied = 5;  // read-only, a directory, a sharing violation
+inline constexpr std::uint16_t kInvalidHandle = 6;
+inline constexpr std::uint16_t kReadPastEnd = 100;   // a byte file delivered fewer bytes than asked
+inline constexpr std::uint16_t kWriteFailure = 101;  // a text stream could not hand over its bytes
+inline constexpr std::uint16_t kWriteProtected = 150;
+inline constexpr std::uint16_t kGeneralFailure = 162;
+inline constexpr std::uint16_t kDivisionByZero = 200;
+inline constexpr std::uint16_t kStackOverflow = 202;
+inline constexpr std::uint16_t kOutOfMemory = 203;
+inline constexpr std::uint16_t kAccessViolation = 216;
+
+}  // namespace ioerror

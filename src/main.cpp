@@ -1,0 +1,8 @@
+#include "platform.h"
+#include "quernix.h"
+
+int main(int argc, char** argv) {
+  const std::unique_ptr<platform::System> system = platform::open_system(argc, argv);
+  quernix::Quernix program(*system);
+  return program.RUN();
+}

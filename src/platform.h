@@ -1,0 +1,107 @@
+// The operations the program takes from the operating system: standard streams, files, the
+// directory search, the command line and the end of the process. One implementation per OS
+// (platform_posix.cpp, platform_win32.cpp); tests may supply their own.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace platform {
+
+// I/O error number of a failed operation, 0 for success (see ioerror.h for the table).
+using IoResult = std::uint16_t;
+
+// An open file or standard stream. Every call reports its own result; nothing throws.
+class File {
+ public:
+  virtual ~File() = default;
+  // Reads up to into.size() bytes; got == 0 with result 0 is the end of the data.
+  [[nodiscard]] virtual IoResult read(std::span<char> into, std::size_t& got) = 0;
+  // Hands all bytes to the system in one call; anything less is a failure.
+  [[nodiscard]] virtual IoResult write(std::string_view bytes) = 0;
+  [[nodiscard]] virtual IoResult seek(std::uint32_t position) = 0;
+  [[nodiscard]] virtual IoResult close() = 0;
+};
+
+// What a file is opened for. Every open of the program lets other openers read the file but
+// never write it while it is held.
+enum class Access { Read, Write, ReadWrite };
+enum class Disposition {
+  OpenExisting,  // fail if the file is missing
+  CreateAlways,  // create it, or truncate it to empty
+};
+
+// One directory search and its current entry.
+class Search {
+ public:
+  virtual ~Search() = default;
+};
+
+struct SEARCHREC {
+  std::unique_ptr<Search> FINDHANDLE;  // the running search; empty when none runs
+  std::int32_t EXCLUDEATTR = 0;        // attribute bits that exclude an entry
+  std::int32_t TIME = 0;               // last write, local time, packed DOS date and time
+  std::int32_t SIZE = 0;               // size in bytes, low 32 bits
+  std::int32_t ATTR = 0;               // attribute bits of the entry
+  std::string NAME;                    // bare name, without the directory part
+};
+
+// Attribute bits of a directory entry.
+inline constexpr std::int32_t kAttrReadOnly = 1;
+inline constexpr std::int32_t kAttrHidden = 2;
+inline constexpr std::int32_t kAttrSystem = 4;
+inline constexpr std::int32_t kAttrVolumeId = 8;
+inline constexpr std::int32_t kAttrDirectory = 16;
+inline constexpr std::int32_t kAttrArchive = 32;
+inline constexpr std::int32_t kAttrAnyFile = 63;
+
+// Search status codes, as the Windows directory search gives them.
+inline constexpr std::uint16_t kSearchNoMoreFiles = 18;
+inline constexpr std::uint16_t kSearchPathNotFound = 3;
+
+// Called at a fault, from the fault handler: must only hand finished bytes to the system.
+using FaultHook = void (*)(void* context) noexcept;
+
+class System {
+ public:
+  virtual ~System() = default;
+
+  // The words after the program's name, each first argument already cut to 255 bytes.
+  virtual std::vector<std::string> arguments() = 0;
+
+  virtual File& standard_input() = 0;
+  virtual File& standard_output() = 0;
+
+  // Opens `name`, relative to the current directory. A failed open leaves `file` empty.
+  [[nodiscard]] virtual IoResult open(const std::string& name, Access access,
+                                      Disposition disposition, std::unique_ptr<File>& file) = 0;
+
+  // Directory search by wildcard pattern; 0 while an entry is delivered into `rec`.
+  virtual std::uint16_t find_first(const std::string& pattern, std::int32_t attributes,
+                                   SEARCHREC& rec) = 0;
+  virtual std::uint16_t find_next(SEARCHREC& rec) = 0;
+  virtual void find_close(SEARCHREC& rec) = 0;
+
+  // Lets a fault still write out what `hook` guards (the finished lines of the delete batch).
+  virtual void set_fault_hook(FaultHook hook, void* context) = 0;
+
+  // Writes one line of the fatal stop report to standard error; false if it could not.
+  virtual bool write_error_line(std::string_view line) noexcept = 0;
+};
+
+// The running process's own system. Call once, at the start.
+std::unique_ptr<System> open_system(int argc, char** argv);
+
+// A code address as the 8 hexadecimal digits of a fatal stop report: its offset from the
+// program's load base, so it is the same from run to run.
+std::uint32_t code_location(const void* address) noexcept;
+
+// True for an address within the program's own code, not a system library's.
+bool is_program_code(const void* address) noexcept;
+
+}  // namespace platform

@@ -1,0 +1,77 @@
+// QUERNIX: identifies CAS cassette images by their raw CRC in the program catalogue
+// "quernixa.txt", and collects a DEL line for each identified image in "torol.bat".
+//
+// The program-wide state and the routines that work on it. The routines take no parameters,
+// as every one of them reads and sets the same few variables.
+#pragma once
+
+#include <cstdint>
+#include <initializer_list>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform.h"
+#include "textio.h"
+
+namespace quernix {
+
+inline constexpr std::string_view kBatchName = "torol.bat";
+inline constexpr std::string_view kCatalogueName = "quernixa.txt";
+
+// A candidate image, read one byte at a time from a buffer filled by large reads.
+struct ByteFile {
+  std::unique_ptr<platform::File> handle;
+  std::vector<char> buffer;
+  std::size_t pos = 0;
+  std::size_t end = 0;
+};
+
+class Quernix {
+ public:
+  explicit Quernix(platform::System& system);
+
+  // The whole run, from the opening of the streams to the closing lines. Returns the exit
+  // status: 0, or the number of the fatal stop that ended it after its report.
+  int RUN();
+
+  // The routines, public so that tests can drive them one at a time.
+  void QUERY();                           // query mode: one typed raw CRC
+  void SCAN(const std::string& pattern);  // scan mode: every matching directory entry
+  void CHECK();                           // the CAS header check and raw CRC of `F`
+  std::uint8_t GETBYTE_();                // the next byte of `F`
+  void FINDCRC();                         // looks `S` up in the catalogue and reports
+  void OPENBATCH();                       // creates "torol.bat" as `FT`
+  void CLOSEALL();                        // the closing lines, then closes `FT`
+
+  // Program-wide variables.
+  std::string S;    // the searched raw CRC text
+  std::string INF;  // the name of the current input
+  std::int32_t FCRC = 0;
+  std::string S1, S2, S3;  // the catalogue record read last
+  ByteFile F;              // the candidate being checked
+  textio::TextIn FF;       // the catalogue, while a lookup reads it
+  textio::BufferedOut FT;  // the delete batch
+  std::int32_t I = 0;      // loop counter of CHECK
+  platform::SEARCHREC DIRINFO;
+
+ private:
+  // One write statement on standard output, handed to the system when it ends.
+  void WRITE(std::initializer_list<std::string_view> values);
+  void WRITELN(std::initializer_list<std::string_view> values);
+
+  platform::System& system_;
+  textio::TextIn input_;  // standard input
+  std::string statement_;
+};
+
+// The catalogue's full names use code page 1250; the console shows code page 852. Converts the
+// 18 accented Hungarian letters and keeps every other byte; the result has the same length.
+std::string WIN2DOS(std::string SW);
+
+// A name that can stand between the quotes of a DEL line: no quote to end the quoting early,
+// no control byte to end the command or start another.
+bool batch_safe(std::string_view name);
+
+}  // namespace quernix

@@ -1,0 +1,13 @@
+// Wildcard matching of directory entry names, as the Windows directory search does it.
+#pragma once
+
+#include <string_view>
+
+namespace wildcard {
+
+// '*' stands for any run of bytes, also none, '?' for exactly one byte, and ASCII letters match
+// without regard to case. A pattern that ends in ".*" also matches a name with no dot, so
+// "*.*" matches every name.
+bool matches(std::string_view pattern, std::string_view name);
+
+}  // namespace wildcard

@@ -1,0 +1,267 @@
+#include "harness.h"
+
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <sstream>
+#include <stdexcept>
+#include <system_error>
+#include <utility>
+
+namespace e2e {
+namespace fs = std::filesystem;
+
+namespace {
+
+[[noreturn]] void fail(const std::string& what) {
+  throw std::system_error(errno, std::generic_category(), what);
+}
+
+std::string read_file(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+bool is_hex8(std::string_view digits) {
+  if (digits.size() != 8) return false;
+  for (const char c : digits) {
+    if (!((c >= '0' && c <= '9') || (c >= 'A' && c <= 'F'))) return false;
+  }
+  return true;
+}
+
+// Points `fd` of the child at what `where` asks for; `path` is used for Output::File.
+void redirect(int fd, Output where, const fs::path& path) {
+  int target = -1;
+  switch (where) {
+    case Output::File:
+      target = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+      break;
+    case Output::DevFull:
+      target = ::open("/dev/full", O_WRONLY);
+      break;
+    case Output::ClosedPipe: {
+      int ends[2];
+      if (::pipe(ends) == 0) {
+        ::close(ends[0]);
+        target = ends[1];
+      }
+      break;
+    }
+    case Output::Closed:
+      ::close(fd);
+      return;
+  }
+  if (target < 0) ::_exit(126);
+  ::dup2(target, fd);
+  if (target != fd) ::close(target);
+}
+
+}  // namespace
+
+Sandbox::Sandbox() {
+  std::string pattern = (fs::temp_directory_path() / "quernix-e2e-XXXXXX").string();
+  if (::mkdtemp(pattern.data()) == nullptr) fail("mkdtemp");
+  root_ = pattern;
+  work_ = root_ / "work";
+  fs::create_directory(work_);
+}
+
+Sandbox::~Sandbox() {
+  std::error_code ignored;
+  // Read-only files and directories must not keep the tree from going.
+  for (auto it = fs::recursive_directory_iterator(root_, ignored);
+       it != fs::recursive_directory_iterator(); it.increment(ignored)) {
+    fs::permissions(it->path(), fs::perms::owner_all, fs::perm_options::add, ignored);
+  }
+  fs::remove_all(root_, ignored);
+}
+
+void Sandbox::write(const fs::path& name, std::string_view bytes) const {
+  std::ofstream out(work_ / name, std::ios::binary | std::ios::trunc);
+  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  if (!out) throw std::runtime_error("cannot write fixture " + name.string());
+}
+
+fs::path Sandbox::capture(const std::string& name) const {
+  const fs::path folder = root_ / name;
+  fs::create_directory(folder);
+  return folder;
+}
+
+std::string Sandbox::read(const fs::path& name) const { return read_file(work_ / name); }
+
+bool Sandbox::exists(const fs::path& name) const { return fs::exists(work_ / name); }
+
+void Sandbox::make_directory(const fs::path& name) const { fs::create_directory(work_ / name); }
+
+void Sandbox::make_fifo(const fs::path& name) const {
+  if (::mkfifo((work_ / name).c_str(), 0644) != 0) fail("mkfifo");
+}
+
+void Sandbox::make_read_only(const fs::path& name) const {
+  fs::permissions(work_ / name,
+                  fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write,
+                  fs::perm_options::remove);
+}
+
+std::vector<std::string> program_command() {
+  std::vector<std::string> words;
+  if (const char* command = std::getenv("QUERNIX_CMD"); command != nullptr && *command != '\0') {
+    std::istringstream in(command);
+    for (std::string word; in >> word;) words.push_back(word);
+  } else {
+    words.emplace_back(QUERNIX_BINARY);
+  }
+  return words;
+}
+
+bool windows_program() {
+  const std::vector<std::string> command = program_command();
+  return command.back().ends_with(".exe");
+}
+
+namespace {
+
+pid_t spawn(const Sandbox& box, const std::vector<std::string>& args, const RunOptions& options,
+            int input) {
+  std::vector<std::string> words = program_command();
+  words.insert(words.end(), args.begin(), args.end());
+  std::vector<char*> argv;
+  for (std::string& word : words) argv.push_back(word.data());
+  argv.push_back(nullptr);
+  const pid_t pid = ::fork();
+  if (pid < 0) fail("fork");
+  if (pid == 0) {
+    if (::chdir(box.work().c_str()) != 0) ::_exit(126);
+    if (::dup2(input, STDIN_FILENO) < 0) ::_exit(126);
+    if (input != STDIN_FILENO) ::close(input);
+    redirect(STDOUT_FILENO, options.stdout_to, box.capture(options.capture) / "stdout");
+    redirect(STDERR_FILENO, options.stderr_to, box.capture(options.capture) / "stderr");
+    if (options.address_space != 0) {
+      const rlimit limit{options.address_space, options.address_space};
+      ::setrlimit(RLIMIT_AS, &limit);
+    }
+    ::execvp(argv[0], argv.data());
+    ::_exit(127);
+  }
+  return pid;
+}
+
+Outcome collect(const Sandbox& box, pid_t pid, const RunOptions& options) {
+  int wait_status = 0;
+  while (::waitpid(pid, &wait_status, 0) < 0) {
+    if (errno != EINTR) fail("waitpid");
+  }
+  Outcome outcome;
+  if (WIFEXITED(wait_status)) {
+    outcome.status = WEXITSTATUS(wait_status);
+  } else if (WIFSIGNALED(wait_status)) {
+    outcome.signal = WTERMSIG(wait_status);
+  }
+  const fs::path folder = box.capture(options.capture);
+  if (options.stdout_to == Output::File) outcome.out = read_file(folder / "stdout");
+  if (options.stderr_to == Output::File) outcome.err = read_file(folder / "stderr");
+  return outcome;
+}
+
+}  // namespace
+
+Outcome run(const Sandbox& box, const std::vector<std::string>& args, std::string_view input,
+            const RunOptions& options) {
+  const fs::path in_path = box.capture(options.capture) / "stdin";
+  {
+    std::ofstream in(in_path, std::ios::binary | std::ios::trunc);
+    in.write(input.data(), static_cast<std::streamsize>(input.size()));
+  }
+  const int in = ::open(in_path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (in < 0) fail("open stdin");
+  const pid_t pid = spawn(box, args, options, in);
+  ::close(in);
+  return collect(box, pid, options);
+}
+
+Running::Running(const Sandbox& box, const std::vector<std::string>& args,
+                 const RunOptions& options)
+    : box_(box), options_(options) {
+  int ends[2];
+  if (::pipe2(ends, O_CLOEXEC) != 0) fail("pipe");
+  pid_ = spawn(box, args, options, ends[0]);
+  ::close(ends[0]);
+  input_ = ends[1];
+}
+
+Running::~Running() {
+  if (input_ >= 0) ::close(input_);
+  if (pid_ > 0) {
+    ::kill(pid_, SIGKILL);
+    ::waitpid(pid_, nullptr, 0);
+  }
+}
+
+bool Running::wait_for_output(std::string_view text) {
+  for (int tries = 0; tries < 3000; ++tries) {
+    if (read_file(box_.capture(options_.capture) / "stdout").ends_with(text)) return true;
+    siginfo_t info = {};
+    if (::waitid(P_PID, static_cast<id_t>(pid_), &info, WEXITED | WNOHANG | WNOWAIT) == 0 &&
+        info.si_pid != 0) {
+      return read_file(box_.capture(options_.capture) / "stdout").ends_with(text);
+    }
+    ::usleep(10'000);
+  }
+  return false;
+}
+
+void Running::send(std::string_view input) {
+  if (::write(input_, input.data(), input.size()) != static_cast<ssize_t>(input.size())) {
+    fail("write stdin");
+  }
+}
+
+void Running::signal(int number) { ::kill(pid_, number); }
+
+Outcome Running::finish() {
+  ::close(std::exchange(input_, -1));
+  const Outcome outcome = collect(box_, pid_, options_);
+  pid_ = -1;
+  return outcome;
+}
+
+std::optional<int> report_number(std::string_view err) {
+  constexpr std::string_view kHead = "Runtime error ";
+  if (!err.starts_with(kHead)) return std::nullopt;
+  err.remove_prefix(kHead.size());
+  int number = 0;
+  std::size_t digits = 0;
+  while (digits < err.size() && err[digits] >= '0' && err[digits] <= '9') {
+    number = number * 10 + (err[digits] - '0');
+    ++digits;
+  }
+  if (digits == 0 || digits > 5 || err[0] == '0') return std::nullopt;
+  err.remove_prefix(digits);
+  if (!err.starts_with(" at $") || err.size() < 15) return std::nullopt;
+  const std::string_view location = err.substr(5, 8);
+  if (!is_hex8(location) || err.substr(13, 2) != "\r\n") return std::nullopt;
+  err.remove_prefix(15);
+  if (err.substr(0, 3) != "  $" || err.substr(3, 8) != location || err.substr(11, 2) != "\r\n") {
+    return std::nullopt;
+  }
+  err.remove_prefix(13);
+  for (int trace = 0; trace < 9 && err.starts_with("  $"); ++trace) {
+    if (err.size() < 13 || !is_hex8(err.substr(3, 8)) || err.substr(11, 2) != "\r\n") {
+      return std::nullopt;
+    }
+    err.remove_prefix(13);
+  }
+  if (err != "\r\n") return std::nullopt;
+  return number;
+}
+
+}  // namespace e2e

@@ -1,0 +1,100 @@
+// Runs the program as a user would: in a fresh directory, with its standard streams captured.
+#pragma once
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace e2e {
+
+// A fresh temporary directory for one run, removed with everything in it afterwards. The
+// program runs in work(); its captured streams live beside it, out of reach of its scans.
+class Sandbox {
+ public:
+  Sandbox();
+  Sandbox(const Sandbox&) = delete;
+  Sandbox& operator=(const Sandbox&) = delete;
+  ~Sandbox();
+
+  const std::filesystem::path& work() const { return work_; }
+  // The folder beside work() where a run's streams are captured; made on first use.
+  std::filesystem::path capture(const std::string& name) const;
+
+  void write(const std::filesystem::path& name, std::string_view bytes) const;
+  std::string read(const std::filesystem::path& name) const;
+  bool exists(const std::filesystem::path& name) const;
+  void make_directory(const std::filesystem::path& name) const;
+  void make_fifo(const std::filesystem::path& name) const;
+  // Clears every write bit: the file is read-only, also for root.
+  void make_read_only(const std::filesystem::path& name) const;
+
+ private:
+  std::filesystem::path root_;
+  std::filesystem::path work_;
+};
+
+enum class Output {
+  File,        // captured in a file
+  DevFull,     // /dev/full: every write fails with no space left
+  ClosedPipe,  // a pipe whose reader has gone
+  Closed,      // no descriptor at all
+};
+
+struct RunOptions {
+  Output stdout_to = Output::File;
+  Output stderr_to = Output::File;
+  // An address-space limit for the program, in bytes; 0 for none.
+  unsigned long long address_space = 0;
+  // Where the streams are captured, beside work(): two runs at once need two places.
+  std::string capture = "io";
+};
+
+struct Outcome {
+  std::string out;
+  std::string err;
+  int status = -1;  // the exit status, or -1 when a signal ended the program
+  int signal = 0;
+};
+
+// The command that starts the program: QUERNIX_CMD (words separated by blanks, such as
+// "wine /path/quernix.exe") when it is set, else the program built with this suite.
+std::vector<std::string> program_command();
+
+// True when the program runs as a Windows program (QUERNIX_CMD names an .exe).
+bool windows_program();
+
+Outcome run(const Sandbox& box, const std::vector<std::string>& args, std::string_view input,
+            const RunOptions& options = {});
+
+// A run whose standard input is a pipe that stays open until finish(): a query-mode run that
+// waits at its prompt, for as long as a test needs it waiting.
+class Running {
+ public:
+  Running(const Sandbox& box, const std::vector<std::string>& args, const RunOptions& options = {});
+  Running(const Running&) = delete;
+  Running& operator=(const Running&) = delete;
+  ~Running();
+
+  // Waits until the captured standard output ends with `text`; false if the program ended
+  // without it or it did not come within a generous while.
+  bool wait_for_output(std::string_view text);
+  void send(std::string_view input);
+  void signal(int number);
+  // Closes standard input and waits for the end.
+  Outcome finish();
+
+ private:
+  const Sandbox& box_;
+  RunOptions options_;
+  int pid_ = -1;
+  int input_ = -1;
+};
+
+// The number of a fatal stop report: "Runtime error N at $XXXXXXXX", "  $" and the same eight
+// digits, up to nine back-trace lines, an empty line, every line ended by CR LF. Nothing when
+// the text has any other shape.
+std::optional<int> report_number(std::string_view err);
+
+}  // namespace e2e

@@ -1,0 +1,42 @@
+#include "wildcard.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+struct MatchCase {
+  const char* pattern;
+  const char* name;
+  bool matches;
+};
+
+class Match : public testing::TestWithParam<MatchCase> {};
+
+TEST_P(Match, AgreesWithTheDirectorySearch) {
+  const MatchCase& c = GetParam();
+  EXPECT_EQ(wildcard::matches(c.pattern, c.name), c.matches) << c.pattern << " ~ " << c.name;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, Match,
+    testing::Values(MatchCase{"*", "", true}, MatchCase{"*", ".", true},
+                    MatchCase{"*", "GAME.CAS", true}, MatchCase{"*.cas", "GAME.CAS", true},
+                    MatchCase{"*.CAS", "game.cas", true}, MatchCase{"*.cas", "game.cass", false},
+                    MatchCase{"*.cas", "game.ca", false}, MatchCase{"*.cas", ".cas", true},
+                    MatchCase{"g?me.cas", "GAME.CAS", true},
+                    MatchCase{"g?me.cas", "gme.cas", false}, MatchCase{"?", "", false},
+                    MatchCase{"a*b*c", "aXXbYYc", true}, MatchCase{"a*b*c", "aXXbYY", false},
+                    MatchCase{"*a*a*a", "aaaa", true}, MatchCase{"**", "x", true},
+                    MatchCase{"", "", true}, MatchCase{"", "x", false},
+                    MatchCase{"*.*", "noext", true}, MatchCase{"*.*", "a.b", true},
+                    MatchCase{"*.*", ".", true}, MatchCase{"a*.*", "abc", true},
+                    MatchCase{"a*.*", "bc", false}, MatchCase{"x.*", "x", true},
+                    MatchCase{"x.*", "x.y.z", true}, MatchCase{"\xE1*", "\xC1X", false},
+                    MatchCase{"[ab]", "a", false}, MatchCase{"[ab]", "[AB]", true}));
+
+TEST(Match, LongSubjectsStayFast) {
+  const std::string name(100000, 'a');
+  EXPECT_FALSE(wildcard::matches("*a*a*a*a*a*a*b", name));
+}
+
+}  // namespace

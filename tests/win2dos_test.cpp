@@ -1,0 +1,54 @@
+#include <gtest/gtest.h>
+
+#include "quernix.h"
+
+namespace {
+
+struct ConvertCase {
+  std::string name;
+  std::string input;
+  std::string output;
+};
+
+void PrintTo(const ConvertCase& c, std::ostream* os) { *os << c.name; }
+
+class Win2Dos : public testing::TestWithParam<ConvertCase> {};
+
+TEST_P(Win2Dos, ConvertsByteForByte) {
+  EXPECT_EQ(quernix::WIN2DOS(GetParam().input), GetParam().output);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, Win2Dos,
+    testing::Values(ConvertCase{"Empty", "", ""},
+                    ConvertCase{"PlainAsciiUnchanged", "Game 2000 (C) X-Y", "Game 2000 (C) X-Y"},
+                    ConvertCase{
+                        "AllEighteenLetters",
+                        "\xF6\xFC\xF3\xF5\xFA\xE9\xE1\xFB\xED\xD6\xDC\xD3\xD5\xDA\xC9\xC1\xDB\xCD",
+                        "\x94\x81\xA2\x8B\xA3\x82\xA0\xFB\xA1\x99\x9A\xE0\x8A\xE9\x90\xB5\xEB\xD6"},
+                    ConvertCase{"LongUAndCapitalLongUTogether", "\xFB\xDB", "\xFB\xEB"},
+                    ConvertCase{"CapitalUAcuteIsNotConvertedTwice", "\xDA\xE9", "\xE9\x82"},
+                    ConvertCase{"AlreadyCodePage852IsTakenAs1250", "\xE9\xD6", "\x82\x99"},
+                    ConvertCase{"OtherLettersPass", "\xE4\xF4\xE8", "\xE4\xF4\xE8"},
+                    ConvertCase{"ControlBytesPass", std::string("\0\t\r\n\x1A", 5),
+                                std::string("\0\t\r\n\x1A", 5)}),
+    [](const auto& p) { return p.param.name; });
+
+TEST(Win2Dos, ConvertsEveryByteOfAnyLength) {
+  for (const std::size_t length : {255u, 256u, 100000u}) {
+    const std::string input(length, '\xE9');
+    EXPECT_EQ(quernix::WIN2DOS(input), std::string(length, '\x82')) << length;
+  }
+}
+
+TEST(Win2Dos, KeepsTheLengthOfEveryByteValue) {
+  std::string all;
+  for (int b = 0; b < 256; ++b) all.push_back(static_cast<char>(b));
+  const std::string once = quernix::WIN2DOS(all);
+  ASSERT_EQ(once.size(), all.size());
+  int changed = 0;
+  for (std::size_t i = 0; i < all.size(); ++i) changed += once[i] != all[i];
+  EXPECT_EQ(changed, 17);  // 18 letters, of which long u maps to itself
+}
+
+}  // namespace
