@@ -1,0 +1,248 @@
+// Scan mode: every directory entry that the pattern matches, in the directory's own order.
+#include <dirent.h>
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <functional>
+#include <map>
+
+#include "fixtures.h"
+#include "harness.h"
+
+namespace e2e {
+namespace {
+
+const Record kGame{"J\xE1t\xE9k", "GAME.CAS", "384"};
+const Record kOther{"M\xE1sik", "OTHER.CAS", "7"};
+
+std::string lines(std::initializer_list<std::string_view> values) {
+  std::string text;
+  for (const std::string_view v : values) text.append(v).append("\r\n");
+  return text;
+}
+
+// The names of `dir` in the order the program's directory search delivers them: the order of
+// the listing itself on Linux; "." and ".." first, then sorted without regard to case, under
+// Wine.
+std::vector<std::string> listing(const std::filesystem::path& dir) {
+  std::vector<std::string> names;
+  DIR* d = ::opendir(dir.c_str());
+  if (d == nullptr) return names;
+  while (const dirent* e = ::readdir(d)) names.emplace_back(e->d_name);
+  ::closedir(d);
+  if (windows_program()) {
+    const auto key = [](const std::string& n) {
+      std::string k = n;
+      std::transform(k.begin(), k.end(), k.begin(),
+                     [](unsigned char c) { return std::toupper(c); });
+      return std::make_pair(n != "." && n != "..", k);
+    };
+    std::stable_sort(names.begin(), names.end(),
+                     [&](const auto& a, const auto& b) { return key(a) < key(b); });
+  }
+  return names;
+}
+
+// What the scan writes for each candidate, by name; names without an entry are not matched.
+using Blocks = std::map<std::string, std::string>;
+
+std::string in_listing_order(const Sandbox& box, const Blocks& blocks) {
+  std::string out;
+  for (const std::string& name : listing(box.work())) {
+    if (const auto it = blocks.find(name); it != blocks.end()) out += name + "\r\n" + it->second;
+  }
+  return out;
+}
+
+// The DEL lines for `found`, in listing order.
+std::string batch_in_listing_order(const Sandbox& box, const std::vector<std::string>& found) {
+  std::string batch;
+  for (const std::string& name : listing(box.work())) {
+    if (std::find(found.begin(), found.end(), name) != found.end()) batch += del_line(name);
+  }
+  return batch;
+}
+
+std::string game_image() { return cas_image(2, 16, std::string(128, '\x03')); }  // raw CRC 384
+std::string game_lines(std::string_view name) {
+  return lines({"2", "16"}) + found(name, "J\xA0t\x82k", kGame.file, kGame.crc);
+}
+
+class Scan : public testing::Test {
+ protected:
+  void SetUp() override { box.write("quernixa.txt", catalogue({kGame, kOther})); }
+  Sandbox box;
+};
+
+TEST_F(Scan, NoMatchGivesOnlyTheClosingLines) {
+  box.write("GAME.CAS", game_image());
+  for (const std::string pattern : {"*.nothing", "", "missing/*.cas", "GAME.CAS/"}) {
+    const Outcome outcome = run(box, {pattern}, "");
+    EXPECT_EQ(outcome.out, kClosing) << pattern;
+    EXPECT_EQ(outcome.status, 0);
+    EXPECT_EQ(box.read("torol.bat"), "");
+  }
+}
+
+TEST_F(Scan, EveryEntryOfTheListingInItsOwnOrder) {
+  box.write("GAME.CAS", game_image());
+  box.write("other.cas", cas_image(1, 17, "\x07"));
+  box.write("NEW.CAS", cas_image(1, 17, "\x08"));
+  box.write("README.TXT", "not a cassette");
+  box.write("EMPTYHDR.CAS", cas_image(0, 0, ""));
+  box.write("ZERO.CAS", cas_image(2, 16, std::string(128, '\0')));
+  box.make_directory("SUB");
+  const Outcome outcome = run(box, {"*"}, "");
+  const Blocks blocks = {
+      {".", open_error(".")},
+      {"..", open_error("..")},
+      {"torol.bat", open_error("torol.bat")},
+      {"quernixa.txt", not_cas("quernixa.txt")},
+      {"GAME.CAS", game_lines("GAME.CAS")},
+      {"other.cas", lines({"1", "17"}) + found("other.cas", "M\xA0sik", kOther.file, kOther.crc)},
+      {"NEW.CAS", lines({"1", "17"}) + not_found("NEW.CAS", 8)},
+      {"README.TXT", not_cas("README.TXT")},
+      {"EMPTYHDR.CAS", lines({"0", "0"}) + bad_header("EMPTYHDR.CAS")},
+      {"ZERO.CAS", lines({"2", "16"})},
+      {"SUB", open_error("SUB")},
+  };
+  EXPECT_EQ(outcome.out, in_listing_order(box, blocks) + std::string(kClosing));
+  EXPECT_EQ(outcome.err, "");
+  EXPECT_EQ(outcome.status, 0);
+  EXPECT_EQ(box.read("torol.bat"), batch_in_listing_order(box, {"GAME.CAS", "other.cas"}));
+}
+
+TEST_F(Scan, LettersMatchWithoutRegardToCase) {
+  box.write("GAME.CAS", game_image());
+  box.write("game.txt", "x");
+  const Outcome outcome = run(box, {"g?ME.cAs"}, "");
+  EXPECT_EQ(outcome.out, "GAME.CAS\r\n" + game_lines("GAME.CAS") + std::string(kClosing));
+  EXPECT_EQ(box.read("torol.bat"), del_line("GAME.CAS"));
+}
+
+TEST_F(Scan, TheBatchItselfCannotBeOpened) {
+  const Outcome outcome = run(box, {"torol.bat"}, "");
+  EXPECT_EQ(outcome.out, "torol.bat\r\n" + open_error("torol.bat") + std::string(kClosing));
+  EXPECT_EQ(outcome.status, 0);
+}
+
+TEST_F(Scan, ReadOnlyImageIsSkipped) {
+  box.write("GAME.CAS", game_image());
+  box.make_read_only("GAME.CAS");
+  const Outcome outcome = run(box, {"GAME.CAS"}, "");
+  EXPECT_EQ(outcome.out, "GAME.CAS\r\n" + open_error("GAME.CAS") + std::string(kClosing));
+  EXPECT_EQ(box.read("torol.bat"), "");
+}
+
+TEST_F(Scan, SubdirectoryIsSkippedAndTheScanGoesOn) {
+  box.make_directory("A.CAS");
+  box.write("GAME.CAS", game_image());
+  const Outcome outcome = run(box, {"*.CAS"}, "");
+  const Blocks blocks = {{"A.CAS", open_error("A.CAS")}, {"GAME.CAS", game_lines("GAME.CAS")}};
+  EXPECT_EQ(outcome.out, in_listing_order(box, blocks) + std::string(kClosing));
+}
+
+TEST_F(Scan, FifoIsSkippedWithoutWaiting) {
+  if (windows_program()) GTEST_SKIP() << "a Windows folder holds no FIFO";
+  box.make_fifo("PIPE.CAS");
+  const Outcome outcome = run(box, {"PIPE.CAS"}, "");
+  EXPECT_EQ(outcome.out, "PIPE.CAS\r\n" + open_error("PIPE.CAS") + std::string(kClosing));
+}
+
+TEST_F(Scan, ImageLockedByAWriterIsSkipped) {
+  if (windows_program()) GTEST_SKIP() << "open-file-description locks are a Linux matter";
+  box.write("GAME.CAS", game_image());
+  const int fd = ::open((box.work() / "GAME.CAS").c_str(), O_RDWR | O_CLOEXEC);
+  ASSERT_GE(fd, 0);
+  struct flock lock = {};
+  lock.l_type = F_WRLCK;
+  lock.l_whence = SEEK_SET;
+  ASSERT_EQ(::fcntl(fd, F_OFD_SETLK, &lock), 0);
+  const Outcome outcome = run(box, {"GAME.CAS"}, "");
+  ::close(fd);
+  EXPECT_EQ(outcome.out, "GAME.CAS\r\n" + open_error("GAME.CAS") + std::string(kClosing));
+}
+
+TEST_F(Scan, DirectoryPartIsNotPutBeforeTheName) {
+  box.make_directory("sub");
+  box.write("sub/ONLY.CAS", game_image());
+  box.write("sub/BOTH.CAS", cas_image(1, 17, "\x01"));
+  box.write("BOTH.CAS", game_image());  // the one examined: the name is taken here
+  const Outcome outcome = run(box, {"sub/*.CAS"}, "");
+  std::string expected;
+  for (const std::string& name : listing(box.work() / "sub")) {
+    if (name == "ONLY.CAS") expected += "ONLY.CAS\r\n" + open_error("ONLY.CAS");
+    if (name == "BOTH.CAS") expected += "BOTH.CAS\r\n" + game_lines("BOTH.CAS");
+  }
+  EXPECT_EQ(outcome.out, expected + std::string(kClosing));
+  EXPECT_EQ(box.read("torol.bat"), del_line("BOTH.CAS"));
+}
+
+TEST_F(Scan, OnlyTheFirstArgumentCounts) {
+  box.write("GAME.CAS", game_image());
+  box.write("OTHER.CAS", cas_image(1, 17, "\x07"));
+  const Outcome outcome = run(box, {"GAME.CAS", "OTHER.CAS", "*"}, "");
+  EXPECT_EQ(outcome.out, "GAME.CAS\r\n" + game_lines("GAME.CAS") + std::string(kClosing));
+}
+
+TEST_F(Scan, PatternIsCutTo255Bytes) {
+  box.write("A.CAS", game_image());
+  // Cut to 255 bytes the pattern ends in stars; whole it would need a final Z.
+  const std::string pattern = "?.CAS" + std::string(250, '*') + "Z";
+  const Outcome outcome = run(box, {pattern}, "");
+  EXPECT_EQ(outcome.out, "A.CAS\r\n" + game_lines("A.CAS") + std::string(kClosing));
+}
+
+TEST_F(Scan, PercentSignsAreDoubledInTheBatch) {
+  box.write("100% JO.CAS", game_image());
+  const Outcome outcome = run(box, {"100*"}, "");
+  EXPECT_EQ(outcome.out, "100% JO.CAS\r\n" + game_lines("100% JO.CAS") + std::string(kClosing));
+  EXPECT_EQ(box.read("torol.bat"), "DEL \"100%% JO.CAS\"\r\n");
+}
+
+TEST_F(Scan, ShortImageStopsTheScanAndKeepsTheLinesFoundBeforeIt) {
+  // Enough found images before the short one that the batch passes its 256-byte buffer.
+  std::vector<std::string> names;
+  for (int i = 0; i < 40; ++i) {
+    names.push_back("GAME" + std::to_string(i) + ".CAS");
+    box.write(names.back(), game_image());
+  }
+  box.write("SHORT.CAS", cas_image(2, 16, std::string(10, '\x03')));
+  const Outcome outcome = run(box, {"*.CAS"}, "");
+  std::string expected;
+  std::vector<std::string> before;
+  for (const std::string& name : listing(box.work())) {
+    if (name == "SHORT.CAS") {
+      expected += "SHORT.CAS\r\n" + lines({"2", "16"});
+      break;
+    }
+    if (name.ends_with(".CAS")) {
+      expected += name + "\r\n" + game_lines(name);
+      before.push_back(name);
+    }
+  }
+  EXPECT_EQ(outcome.out, expected);
+  EXPECT_EQ(report_number(outcome.err), 100) << outcome.err;
+  EXPECT_EQ(outcome.status, 100);
+  EXPECT_EQ(box.read("torol.bat"), batch_in_listing_order(box, before));
+}
+
+// Linux names may hold bytes that no batch line can carry safely.
+TEST_F(Scan, NamesThatCannotStandInABatchLineGetNoDelLine) {
+  if (windows_program()) GTEST_SKIP() << "Windows names hold no quote or control byte";
+  const std::vector<std::string> unsafe = {"Q\"UOTE.CAS", "C\rR.CAS", "L\nF.CAS",
+                                           "A\" & echo x & \".CAS"};
+  for (const std::string& name : unsafe) box.write(name, game_image());
+  box.write("SAFE.CAS", game_image());
+  const Outcome outcome = run(box, {"*.CAS"}, "");
+  Blocks blocks;
+  for (const std::string& name : unsafe) blocks[name] = game_lines(name);
+  blocks["SAFE.CAS"] = game_lines("SAFE.CAS");
+  EXPECT_EQ(outcome.out, in_listing_order(box, blocks) + std::string(kClosing));
+  EXPECT_EQ(box.read("torol.bat"), del_line("SAFE.CAS"));
+}
+
+}  // namespace
+}  // namespace e2e
