@@ -56,6 +56,7 @@ std::vector<CheckCase> check_cases() {
   std::vector<CheckCase> cases = {
       {"NotCasOneByte", name5, bytes({0x10}), not_cas(name5), ""},
       {"NotCasReadsOnlyTheFirstByte", name5, "MZ" + std::string(1000, '\x11'), not_cas(name5), ""},
+      {"NotCasElevenByteName", "ABCDEFG.CAS", "x", not_cas("ABCDEFG.CAS"), ""},
       {"NotCasTwelveByteName", "ABCDEFGH.CAS", "x", not_cas("ABCDEFGH.CAS"), ""},
       {"NotCasThirteenByteName", "ABCDEFGHI.CAS", "x", not_cas("ABCDEFGHI.CAS"), ""},
       {"ZeroHeaderReadsFiveBytes", name5, bytes({0x11, 0, 0, 0, 0}),

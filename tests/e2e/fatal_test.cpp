@@ -165,6 +165,18 @@ TEST(FatalStop, CatalogueLockedByAWriterIsAccessDenied) {
   expect_stop(outcome, 5);
 }
 
+TEST(FatalStop, UnreadableCatalogueIsAccessDenied) {
+  if (windows_program()) GTEST_SKIP() << "permission bits are a Linux matter";
+  Sandbox box;
+  box.write("quernixa.txt", catalogue({kAlpha}));
+  std::filesystem::permissions(box.work() / "quernixa.txt", std::filesystem::perms::none);
+  RunOptions options;
+  options.unprivileged = true;
+  const Outcome outcome = run(box, {}, "1111\r\n", options);
+  EXPECT_EQ(outcome.out, kPrompt);
+  expect_stop(outcome, 5);
+}
+
 TEST(FatalStop, CatalogueLineBeyondTheAddressSpaceIsOutOfMemory) {
   if (windows_program()) GTEST_SKIP() << "the address-space limit is set through Linux";
   Sandbox box;

@@ -1,6 +1,7 @@
 #include "harness.h"
 
 #include <fcntl.h>
+#include <grp.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -132,6 +133,11 @@ namespace {
 
 pid_t spawn(const Sandbox& box, const std::vector<std::string>& args, const RunOptions& options,
             int input) {
+  if (options.unprivileged) {
+    fs::permissions(box.work().parent_path(),
+                    fs::perms::all & ~fs::perms::others_write & ~fs::perms::group_write);
+    fs::permissions(box.work(), fs::perms::all);
+  }
   std::vector<std::string> words = program_command();
   words.insert(words.end(), args.begin(), args.end());
   std::vector<char*> argv;
@@ -148,6 +154,12 @@ pid_t spawn(const Sandbox& box, const std::vector<std::string>& args, const RunO
     if (options.address_space != 0) {
       const rlimit limit{options.address_space, options.address_space};
       ::setrlimit(RLIMIT_AS, &limit);
+    }
+    if (options.unprivileged && ::geteuid() == 0) {
+      constexpr uid_t kNobody = 65534;
+      if (::setgroups(0, nullptr) != 0 || ::setgid(kNobody) != 0 || ::setuid(kNobody) != 0) {
+        ::_exit(126);
+      }
     }
     ::execvp(argv[0], argv.data());
     ::_exit(127);

@@ -49,6 +49,9 @@ struct RunOptions {
   unsigned long long address_space = 0;
   // Where the streams are captured, beside work(): two runs at once need two places.
   std::string capture = "io";
+  // Run as the unprivileged user nobody when the suite runs as root, so that permissions hold
+  // (work() is opened to everyone for it).
+  bool unprivileged = false;
 };
 
 struct Outcome {

@@ -151,6 +151,17 @@ TEST_F(Scan, FifoIsSkippedWithoutWaiting) {
   EXPECT_EQ(outcome.out, "PIPE.CAS\r\n" + open_error("PIPE.CAS") + std::string(kClosing));
 }
 
+TEST_F(Scan, ImageTheUserMayNotReadIsSkipped) {
+  if (windows_program()) GTEST_SKIP() << "permission bits are a Linux matter";
+  box.write("GAME.CAS", game_image());
+  std::filesystem::permissions(box.work() / "GAME.CAS", std::filesystem::perms::owner_write);
+  RunOptions options;
+  options.unprivileged = true;
+  const Outcome outcome = run(box, {"GAME.CAS"}, "", options);
+  EXPECT_EQ(outcome.out, "GAME.CAS\r\n" + open_error("GAME.CAS") + std::string(kClosing));
+  EXPECT_EQ(outcome.status, 0);
+}
+
 TEST_F(Scan, ImageLockedByAWriterIsSkipped) {
   if (windows_program()) GTEST_SKIP() << "open-file-description locks are a Linux matter";
   box.write("GAME.CAS", game_image());
