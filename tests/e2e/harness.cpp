@@ -139,13 +139,22 @@ pid_t spawn(const Sandbox& box, const std::vector<std::string>& args, const RunO
     fs::permissions(box.work(), fs::perms::all);
   }
   std::vector<std::string> words = program_command();
-  words.insert(words.end(), args.begin(), args.end());
+  const std::string app = words.back();
+  if (options.command_line) {
+    words.back() = std::getenv("QUERNIX_LAUNCHER");  // which starts `app` with the line as it is
+  } else {
+    words.insert(words.end(), args.begin(), args.end());
+  }
   std::vector<char*> argv;
   for (std::string& word : words) argv.push_back(word.data());
   argv.push_back(nullptr);
   const pid_t pid = ::fork();
   if (pid < 0) fail("fork");
   if (pid == 0) {
+    if (options.command_line) {
+      ::setenv("QUERNIX_LAUNCH_APP", app.c_str(), 1);
+      ::setenv("QUERNIX_LAUNCH_LINE", options.command_line->c_str(), 1);
+    }
     if (::chdir(box.work().c_str()) != 0) ::_exit(126);
     if (::dup2(input, STDIN_FILENO) < 0) ::_exit(126);
     if (input != STDIN_FILENO) ::close(input);
@@ -185,6 +194,32 @@ Outcome collect(const Sandbox& box, pid_t pid, const RunOptions& options) {
 }
 
 }  // namespace
+
+bool have_launcher() {
+  const char* launcher = std::getenv("QUERNIX_LAUNCHER");
+  return windows_program() && launcher != nullptr && fs::exists(launcher);
+}
+
+int run_windows_tool(const Sandbox& box, const std::vector<std::string>& words) {
+  std::vector<std::string> command = program_command();
+  command.pop_back();  // the program itself: what is left starts Windows programs
+  command.insert(command.end(), words.begin(), words.end());
+  const pid_t pid = ::fork();
+  if (pid < 0) fail("fork");
+  if (pid == 0) {
+    std::vector<char*> argv;
+    for (std::string& word : command) argv.push_back(word.data());
+    argv.push_back(nullptr);
+    if (::chdir(box.work().c_str()) != 0) ::_exit(126);
+    ::execvp(argv[0], argv.data());
+    ::_exit(127);
+  }
+  int wait_status = 0;
+  while (::waitpid(pid, &wait_status, 0) < 0) {
+    if (errno != EINTR) fail("waitpid");
+  }
+  return WIFEXITED(wait_status) ? WEXITSTATUS(wait_status) : -1;
+}
 
 Outcome run(const Sandbox& box, const std::vector<std::string>& args, std::string_view input,
             const RunOptions& options) {

@@ -52,6 +52,8 @@ struct RunOptions {
   // Run as the unprivileged user nobody when the suite runs as root, so that permissions hold
   // (work() is opened to everyone for it).
   bool unprivileged = false;
+  // Windows only: the exact command line to start the program with, instead of `args`.
+  std::optional<std::string> command_line;
 };
 
 struct Outcome {
@@ -67,6 +69,13 @@ std::vector<std::string> program_command();
 
 // True when the program runs as a Windows program (QUERNIX_CMD names an .exe).
 bool windows_program();
+
+// True when a Windows program can be started with an exact command line (QUERNIX_LAUNCHER names
+// the launcher that does it).
+bool have_launcher();
+
+// Runs a Windows tool, such as attrib, in work() under the same Wine; its exit status.
+int run_windows_tool(const Sandbox& box, const std::vector<std::string>& words);
 
 Outcome run(const Sandbox& box, const std::vector<std::string>& args, std::string_view input,
             const RunOptions& options = {});

@@ -176,6 +176,18 @@ TEST_F(Scan, ImageLockedByAWriterIsSkipped) {
   EXPECT_EQ(outcome.out, "GAME.CAS\r\n" + open_error("GAME.CAS") + std::string(kClosing));
 }
 
+TEST_F(Scan, ImageThatAnotherRunHoldsForWritingIsSkipped) {
+  // A run waiting at its prompt holds its batch; here the same file is a candidate by another
+  // name, through a hard link.
+  Sandbox other;
+  Running holder(other, {});
+  ASSERT_TRUE(holder.wait_for_output(kPrompt));
+  std::filesystem::create_hard_link(other.work() / "torol.bat", box.work() / "HELD.CAS");
+  const Outcome outcome = run(box, {"HELD.CAS"}, "");
+  EXPECT_EQ(outcome.out, "HELD.CAS\r\n" + open_error("HELD.CAS") + std::string(kClosing));
+  EXPECT_EQ(outcome.status, 0);
+}
+
 TEST_F(Scan, DirectoryPartIsNotPutBeforeTheName) {
   box.make_directory("sub");
   box.write("sub/ONLY.CAS", game_image());

@@ -1,0 +1,85 @@
+// Cases that only the Windows build can show: a command line that arrives as one string, and
+// attributes set by Windows tools.
+#include <gtest/gtest.h>
+
+#include "fixtures.h"
+#include "harness.h"
+
+namespace e2e {
+namespace {
+
+const Record kGame{"Game", "GAME.CAS", "384"};
+
+std::string game_image() { return cas_image(2, 16, std::string(128, '\x03')); }
+std::string game_report(std::string_view name) {
+  return std::string(name) + "\r\n2\r\n16\r\n" + found(name, kGame);
+}
+
+struct LineCase {
+  std::string name;
+  std::string line;  // the whole command line, the program's name first
+  std::string out;   // standard output with no input
+};
+
+void PrintTo(const LineCase& c, std::ostream* os) { *os << c.name; }
+
+class CommandLine : public testing::TestWithParam<LineCase> {};
+
+TEST_P(CommandLine, IsSplitAsTheProgramReadsIt) {
+  if (!have_launcher()) GTEST_SKIP() << "needs the Windows build and its launcher";
+  Sandbox box;
+  box.write("quernixa.txt", catalogue({kGame}));
+  box.write("GAME.CAS", game_image());
+  box.write("MY GAME.CAS", game_image());
+  RunOptions options;
+  options.command_line = GetParam().line;
+  const Outcome outcome = run(box, {}, "", options);
+  EXPECT_EQ(outcome.out, GetParam().out);
+  EXPECT_EQ(outcome.status, 0);
+}
+
+const std::string kQuery =
+    std::string(kPrompt) + not_found("", 0) + "ENTER" + std::string(kClosing);
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, CommandLine,
+    testing::Values(LineCase{"NameOnlyIsQueryMode", "quernix", kQuery},
+                    LineCase{"SeparatorsOnlyIsQueryMode", "quernix \t  ", kQuery},
+                    LineCase{"QuotedNameWithBlanks",
+                             "\"C:\\Program Files\\Q X\\quernix.exe\" GAME.CAS",
+                             game_report("GAME.CAS") + std::string(kClosing)},
+                    LineCase{"EmptyQuotesAreAnEmptyPattern", "quernix \"\"", std::string(kClosing)},
+                    LineCase{"PairOfQuotesAddsNothing", "quernix GA\"\"ME.CAS",
+                             game_report("GAME.CAS") + std::string(kClosing)},
+                    LineCase{"QuotedBlankBelongsToTheWord", "quernix MY\" \"GAME.CAS",
+                             game_report("MY GAME.CAS") + std::string(kClosing)},
+                    LineCase{"QuotedPattern", "quernix \"MY GAME.CAS\" GAME.CAS",
+                             game_report("MY GAME.CAS") + std::string(kClosing)},
+                    LineCase{"TabSeparates", "quernix\tGAME.CAS\tMY",
+                             game_report("GAME.CAS") + std::string(kClosing)}),
+    [](const auto& p) { return p.param.name; });
+
+TEST(WindowsAttributes, ReadOnlyBatchSetWithAttrib) {
+  if (!windows_program()) GTEST_SKIP() << "needs the Windows build";
+  Sandbox box;
+  box.write("torol.bat", "DEL \"KEEP.CAS\"\r\n");
+  ASSERT_EQ(run_windows_tool(box, {"attrib", "+r", "torol.bat"}), 0);
+  const Outcome outcome = run(box, {"*"}, "");
+  EXPECT_EQ(outcome.out, "");
+  EXPECT_EQ(report_number(outcome.err), 5) << outcome.err;
+  EXPECT_EQ(outcome.status, 5);
+  EXPECT_EQ(box.read("torol.bat"), "DEL \"KEEP.CAS\"\r\n");
+}
+
+TEST(WindowsAttributes, ReadOnlyImageSetWithAttrib) {
+  if (!windows_program()) GTEST_SKIP() << "needs the Windows build";
+  Sandbox box;
+  box.write("GAME.CAS", game_image());
+  ASSERT_EQ(run_windows_tool(box, {"attrib", "+r", "GAME.CAS"}), 0);
+  const Outcome outcome = run(box, {"GAME.CAS"}, "");
+  EXPECT_EQ(outcome.out, "GAME.CAS\r\n" + open_error("GAME.CAS") + std::string(kClosing));
+  EXPECT_EQ(outcome.status, 0);
+}
+
+}  // namespace
+}  // namespace e2e
