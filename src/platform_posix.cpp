@@ -21,7 +21,7 @@
 #include "platform.h"
 #include "wildcard.h"
 
-extern "C" char __ehdr_start;  // the program's ELF header: its load base
+extern "C" char __ehdr_start;  // NOLINT(bugprone-reserved-identifier): the ELF header, load base
 extern "C" char etext;         // the end of its code
 
 namespace platform {
@@ -206,7 +206,7 @@ void on_fault(int signal, siginfo_t* info, void* uc) {
     // A fault just beyond the stack pointer is the stack running into its guard page.
     const auto address = reinterpret_cast<std::uintptr_t>(info->si_addr);
     const std::uintptr_t sp = stack_pointer(uc);
-    constexpr std::uintptr_t kNear = 64 * 1024;
+    constexpr std::uintptr_t kNear = std::uintptr_t{64} * 1024;
     if (sp != 0 && address + kNear >= sp && address <= sp + kNear) number = ioerror::kStackOverflow;
   }
   const std::uint32_t location =
@@ -220,7 +220,7 @@ void on_fault(int signal, siginfo_t* info, void* uc) {
 }
 
 void install_fault_handlers() {
-  static char alternate_stack[64 * 1024];
+  static char alternate_stack[std::size_t{64} * 1024];
   stack_t ss = {};
   ss.ss_sp = alternate_stack;
   ss.ss_size = sizeof alternate_stack;

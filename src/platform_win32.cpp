@@ -14,7 +14,7 @@
 #include "ioerror.h"
 #include "platform.h"
 
-extern "C" IMAGE_DOS_HEADER __ImageBase;  // the program's load base
+extern "C" IMAGE_DOS_HEADER __ImageBase;  // NOLINT(bugprone-reserved-identifier): load base
 
 namespace platform {
 namespace {

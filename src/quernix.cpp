@@ -10,7 +10,7 @@ namespace quernix {
 namespace {
 
 // Large reads keep the system calls few; lines and images may be of any length.
-constexpr std::size_t kReadBlock = 64 * 1024;
+constexpr std::size_t kReadBlock = std::size_t{64} * 1024;
 
 }  // namespace
 

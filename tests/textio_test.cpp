@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "memory_file.h"
+#include "support/memory_file.h"
 
 namespace {
 

@@ -179,6 +179,9 @@ TEST(FatalStop, UnreadableCatalogueIsAccessDenied) {
 
 TEST(FatalStop, CatalogueLineBeyondTheAddressSpaceIsOutOfMemory) {
   if (windows_program()) GTEST_SKIP() << "the address-space limit is set through Linux";
+#ifdef QUERNIX_SANITIZED
+  GTEST_SKIP() << "a sanitized program reserves more address space than the limit";
+#endif
   Sandbox box;
   // One line of 96 MiB under a limit of 64 MiB: the line cannot be held whole.
   box.write("quernixa.txt", std::string(96u << 20, 'x'));

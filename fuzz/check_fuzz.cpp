@@ -1,0 +1,33 @@
+// CHECK over arbitrary image bytes: the lines it writes and the raw CRC it computes agree with a
+// plain reading of the CAS layout, and a missing byte is always stop 100.
+#include <cstdlib>
+
+#include "fatal.h"
+#include "quernix.h"
+#include "reference.h"
+#include "support/memory_system.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  const std::string image(reinterpret_cast<const char*>(data), size);
+  testing_support::MemorySystem system;
+  system.files["F.CAS"] = image;
+  system.chunk = size % 7 == 0 ? 1 : 4096;  // some inputs cross a buffer end at every byte
+  quernix::Quernix program(system);
+  program.INF = "F.CAS";
+  if (system.open("F.CAS", platform::Access::ReadWrite, platform::Disposition::OpenExisting,
+                  program.F.handle) != 0) {
+    std::abort();
+  }
+  const auto expected = reference::check(image, program.INF);
+  try {
+    program.CHECK();
+  } catch (const platform::FatalStop& stop) {
+    if (expected || stop.number != 100) std::abort();
+    return 0;
+  }
+  if (!expected || program.FCRC != expected->fcrc || system.output() != expected->out) {
+    std::abort();
+  }
+  if (program.F.handle) std::abort();  // closed on every path
+  return 0;
+}

@@ -1,0 +1,30 @@
+// The command-line splitter: never more words than runs of separators allow, never a byte that
+// was not in the line, and quotes only where they were doubled or flipped away.
+#include <cstdlib>
+
+#include "cmdline.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  const std::string_view line(reinterpret_cast<const char*>(data), size);
+  const std::vector<std::string> words = cmdline::split(line);
+  const std::string_view used = line.substr(0, line.find('\0'));
+  std::size_t starts = 0;  // places where a word can start: a non-separator after a separator
+  std::size_t quotes = 0;
+  bool previous_separator = true;
+  for (const char c : used) {
+    const bool separator = static_cast<unsigned char>(c) >= 1 && static_cast<unsigned char>(c) <= 32;
+    if (!separator && previous_separator) ++starts;
+    previous_separator = separator;
+    quotes += c == '"';
+  }
+  std::size_t bytes = 0;
+  for (const std::string& w : words) {
+    bytes += w.size();
+    if (w.find('"') != std::string::npos) std::abort();
+  }
+  if (words.size() > starts || bytes + quotes > used.size()) std::abort();
+  for (const std::string& a : cmdline::arguments(words)) {
+    if (a.size() > cmdline::kMaxArgument) std::abort();
+  }
+  return 0;
+}

@@ -1,0 +1,32 @@
+// FINDCRC over arbitrary catalogue bytes: the record it stops at and its report agree with a
+// plain reading of the same bytes, whatever the read sizes.
+#include <cstdlib>
+
+#include "fatal.h"
+#include "quernix.h"
+#include "reference.h"
+#include "support/memory_system.h"
+
+// Input: one byte n, then n bytes of searched text, then the catalogue.
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  if (size == 0) return 0;
+  const std::size_t n = std::min<std::size_t>(data[0] % 16, size - 1);
+  const std::string s(reinterpret_cast<const char*>(data) + 1, n);
+  const std::string text(reinterpret_cast<const char*>(data) + 1 + n, size - 1 - n);
+  testing_support::MemorySystem system;
+  system.files["quernixa.txt"] = text;
+  system.chunk = 1 + data[0] / 16;
+  quernix::Quernix program(system);
+  program.OPENBATCH();
+  program.S = s;
+  program.INF = "X.CAS";
+  program.FINDCRC();
+  const reference::LookupResult expected = reference::lookup(text, s);
+  if (program.S1 != expected.s1 || program.S2 != expected.s2 || program.S3 != expected.s3) {
+    std::abort();
+  }
+  const bool reported = system.output().starts_with("X.CAS :\r\n");
+  if (reported != expected.found) std::abort();
+  if (expected.found && system.output_writes().size() != 4) std::abort();
+  return 0;
+}

@@ -1,0 +1,77 @@
+// Plain reference readings of the program's formats, written for clarity rather than speed:
+// the fuzz targets check the program against them.
+#pragma once
+
+#include <cstdint>
+#include <limits>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace reference {
+
+// What checking `image` as a CAS image writes, and its raw CRC; nothing when a byte it needs is
+// missing (the run stops with 100).
+struct CheckResult {
+  std::string out;
+  std::int32_t fcrc = 0;
+};
+
+inline std::optional<CheckResult> check(std::string_view image, std::string_view name) {
+  const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(image[i]); };
+  const std::string field = std::string(name.size() < 12 ? 12 - name.size() : 0, ' ') +
+                            std::string(name);
+  CheckResult r;
+  if (image.empty()) return std::nullopt;
+  if (byte(0) != 0x11) {
+    r.out = field + " file isn't a valid CAS file. Skipped...\r\n";
+    return r;
+  }
+  if (image.size() < 3) return std::nullopt;
+  const long blknum = byte(1) * 256L + byte(2);
+  r.out += std::to_string(blknum) + "\r\n";
+  if (image.size() < 5) return std::nullopt;
+  const long blkmar = byte(3) * 256L + byte(4);
+  r.out += std::to_string(blkmar) + "\r\n";
+  const long bsize = blknum * 128 + blkmar;
+  if (bsize <= 0) {
+    r.out += field + " file isn't have a valid CAS header. Skipped...\r\n";
+    return r;
+  }
+  if (image.size() < static_cast<std::size_t>(bsize < 144 ? 144 : bsize)) return std::nullopt;
+  long long sum = 0;
+  for (long i = 144; i < bsize; ++i) sum += byte(static_cast<std::size_t>(i));
+  r.fcrc = sum > std::numeric_limits<std::int32_t>::max() ? 0 : static_cast<std::int32_t>(sum);
+  return r;
+}
+
+// The catalogue lookup of `s` in `text`: the record read last, and whether it matched.
+struct LookupResult {
+  std::string s1, s2, s3;
+  bool found = false;
+};
+
+inline LookupResult lookup(std::string_view text, std::string_view s) {
+  std::size_t pos = 0;
+  const auto at_end = [&] { return pos == text.size() || text[pos] == 0x1A; };
+  const auto read_line = [&] {
+    std::string line;
+    while (!at_end() && text[pos] != '\r' && text[pos] != '\n') line.push_back(text[pos++]);
+    if (!at_end()) {
+      if (text[pos] == '\r' && pos + 1 < text.size() && text[pos + 1] == '\n') ++pos;
+      ++pos;
+    }
+    return line;
+  };
+  LookupResult r;
+  for (;;) {
+    r.s1 = read_line();
+    r.s2 = read_line();
+    r.s3 = read_line();
+    if (at_end() || r.s3 == s) break;
+  }
+  r.found = r.s3 == s;
+  return r;
+}
+
+}  // namespace reference

@@ -1,0 +1,91 @@
+// An in-memory platform::System for tests and fuzzers: files, standard streams and the
+// directory listing are all held in memory, so the routines can be driven without a disk.
+#pragma once
+
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "ioerror.h"
+#include "memory_file.h"
+#include "platform.h"
+#include "wildcard.h"
+
+namespace testing_support {
+
+class MemorySystem final : public platform::System {
+ public:
+  std::vector<std::string> args;
+  std::map<std::string, std::string> files;  // what the program may open, by name
+  std::string input;                         // standard input
+
+  std::vector<std::string> arguments() override { return args; }
+
+  platform::File& standard_input() override {
+    if (!stdin_) stdin_ = std::make_unique<MemoryFile>(input);
+    return *stdin_;
+  }
+  platform::File& standard_output() override { return stdout_; }
+
+  // Every write statement on standard output, and all of it.
+  const std::vector<std::string>& output_writes() const { return stdout_.log->writes; }
+  std::string output() const { return stdout_.log->written(); }
+  // What was written to a file the program created.
+  std::string created(const std::string& name) const {
+    const auto it = created_.find(name);
+    return it == created_.end() ? std::string() : it->second->written();
+  }
+  std::string error;  // standard error
+
+  platform::IoResult open(const std::string& name, platform::Access, platform::Disposition how,
+                          std::unique_ptr<platform::File>& file) override {
+    file.reset();
+    if (how == platform::Disposition::CreateAlways) {
+      auto created = std::make_unique<MemoryFile>();
+      created_[name] = created->log;
+      file = std::move(created);
+      return 0;
+    }
+    const auto it = files.find(name);
+    if (it == files.end()) return ioerror::kFileNotFound;
+    file = std::make_unique<MemoryFile>(it->second, chunk);
+    return 0;
+  }
+
+  std::uint16_t find_first(const std::string& pattern, std::int32_t,
+                           platform::SEARCHREC& rec) override {
+    pattern_ = pattern;
+    next_ = files.begin();
+    rec.FINDHANDLE = std::make_unique<platform::Search>();
+    return find_next(rec);
+  }
+  std::uint16_t find_next(platform::SEARCHREC& rec) override {
+    for (; next_ != files.end(); ++next_) {
+      if (wildcard::matches(pattern_, next_->first)) {
+        rec.NAME = (next_++)->first;
+        return 0;
+      }
+    }
+    return platform::kSearchNoMoreFiles;
+  }
+  void find_close(platform::SEARCHREC& rec) override { rec.FINDHANDLE.reset(); }
+
+  void set_fault_hook(platform::FaultHook, void*) override {}
+  bool write_error_line(std::string_view line) noexcept override {
+    error.append(line);
+    return true;
+  }
+
+  // The most bytes that one read of a file delivers: small values cross every boundary.
+  std::size_t chunk = 1 << 20;
+
+ private:
+  std::unique_ptr<MemoryFile> stdin_;
+  MemoryFile stdout_;
+  std::map<std::string, std::shared_ptr<FileLog>> created_;
+  std::string pattern_;
+  std::map<std::string, std::string>::const_iterator next_;
+};
+
+}  // namespace testing_support
