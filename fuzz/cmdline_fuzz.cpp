@@ -12,7 +12,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   std::size_t quotes = 0;
   bool previous_separator = true;
   for (const char c : used) {
-    const bool separator = static_cast<unsigned char>(c) >= 1 && static_cast<unsigned char>(c) <= 32;
+    const bool separator =
+        static_cast<unsigned char>(c) >= 1 && static_cast<unsigned char>(c) <= 32;
     if (!separator && previous_separator) ++starts;
     previous_separator = separator;
     quotes += c == '"';

@@ -19,8 +19,8 @@ struct CheckResult {
 
 inline std::optional<CheckResult> check(std::string_view image, std::string_view name) {
   const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(image[i]); };
-  const std::string field = std::string(name.size() < 12 ? 12 - name.size() : 0, ' ') +
-                            std::string(name);
+  const std::string field =
+      std::string(name.size() < 12 ? 12 - name.size() : 0, ' ') + std::string(name);
   CheckResult r;
   if (image.empty()) return std::nullopt;
   if (byte(0) != 0x11) {

@@ -1,0 +1,68 @@
+// The routines driven through an in-memory system: what the end-to-end suite cannot see, such
+// as how the output is cut into write statements.
+#include <gtest/gtest.h>
+
+#include "quernix.h"
+#include "support/memory_system.h"
+
+namespace {
+
+using testing_support::MemorySystem;
+
+std::string cas(std::uint16_t blknum, std::uint16_t blkmar, std::string_view data) {
+  std::string image(144, '\0');
+  image[0] = 0x11;
+  image[2] = static_cast<char>(blknum);
+  image[4] = static_cast<char>(blkmar);
+  return image.append(data);
+}
+
+TEST(Routines, EveryWriteStatementIsOneWrite) {
+  MemorySystem system;
+  system.files["quernixa.txt"] = "Alfa\r\nALFA.CAS\r\n7\r\n";
+  system.input = "7\r\n\r\n";
+  quernix::Quernix program(system);
+  ASSERT_EQ(program.RUN(), 0);
+  const std::vector<std::string> expected = {
+      "Keresett CRC: ",
+      "7 :\r\n",
+      " A keresett program teljes neve: Alfa\r\n",
+      " A keresett program fileneve   : ALFA.CAS\r\n",
+      " A keresett program Raw CRC-je : 7\r\n",
+      "ENTER",
+      "\r\n",
+      "QUERNIX Ready...\r\n",
+  };
+  EXPECT_EQ(system.output_writes(), expected);
+  EXPECT_EQ(system.created("torol.bat"), "DEL \"7\"\r\n");
+}
+
+TEST(Routines, ScanFindsTheSameAtEveryReadSize) {
+  for (const std::size_t chunk : {1u, 2u, 3u, 143u, 144u, 145u, 1u << 20}) {
+    MemorySystem system;
+    system.chunk = chunk;
+    system.args = {"*.CAS"};
+    system.files["A.CAS"] = cas(1, 17, "\x07");
+    system.files["B.CAS"] = cas(2, 16, std::string(128, '\x02'));
+    system.files["quernixa.txt"] = "Egy\rEGY.CAS\r7\rKetto\nKETTO.CAS\n256";
+    quernix::Quernix program(system);
+    ASSERT_EQ(program.RUN(), 0) << chunk;
+    EXPECT_EQ(system.created("torol.bat"), "DEL \"A.CAS\"\r\nDEL \"B.CAS\"\r\n") << chunk;
+  }
+}
+
+TEST(Routines, FatalStopReportsAndReturnsItsNumber) {
+  MemorySystem system;
+  system.args = {"*.CAS"};
+  system.files["A.CAS"] = cas(1, 17, "\x07");
+  system.files["B.CAS"] = std::string("\x11\x00\x05", 3);
+  system.files["quernixa.txt"] = "Egy\r\nEGY.CAS\r\n7\r\n";
+  quernix::Quernix program(system);
+  EXPECT_EQ(program.RUN(), 100);
+  EXPECT_TRUE(system.error.starts_with("Runtime error 100 at $")) << system.error;
+  EXPECT_TRUE(system.error.ends_with("\r\n\r\n"));
+  EXPECT_EQ(system.created("torol.bat"), "DEL \"A.CAS\"\r\n");
+  EXPECT_TRUE(system.output().ends_with("B.CAS\r\n5\r\n"));
+}
+
+}  // namespace
