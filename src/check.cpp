@@ -3,7 +3,9 @@
 // A CAS image starts with 0x11, then BLKNUM and BLKMAR as two-byte values, high byte first;
 // the size it declares is BLKNUM * 128 + BLKMAR bytes from offset 0. The 144 header bytes are
 // followed by the data, whose byte sum is the raw CRC.
+#include <algorithm>
 #include <limits>
+#include <span>
 
 #include "fatal.h"
 #include "ioerror.h"
@@ -25,6 +27,12 @@ constexpr std::size_t kNameField = 12;
   file.pos = 0;
   file.end = got;
   return got == 0 ? ioerror::kReadPastEnd : 0;
+}
+
+std::int64_t sum_of(std::span<const char> bytes) {
+  std::int64_t sum = 0;
+  for (const char c : bytes) sum += static_cast<unsigned char>(c);
+  return sum;
 }
 
 }  // namespace
@@ -65,7 +73,15 @@ void Quernix::CHECK() {
       // CRC (FCRC 0), like an image without data. Every byte up to BSIZE is still read.
       std::int64_t sum = 0;
       const std::int32_t bound = BSIZE - 1;
-      for (I = 144; I <= bound; ++I) sum += GETBYTE_();
+      for (I = 144; I <= bound;) {
+        // The data bytes, as many at a time as the buffer holds, in file order.
+        if (F.pos == F.end) platform::IOCHECK(refill(F));
+        const std::size_t n = std::min(
+            F.end - F.pos, static_cast<std::size_t>(bound) - static_cast<std::size_t>(I) + 1);
+        sum += sum_of(std::span<const char>(F.buffer).subspan(F.pos, n));
+        F.pos += n;
+        I += static_cast<std::int32_t>(n);
+      }
       FCRC = sum <= std::numeric_limits<std::int32_t>::max() ? static_cast<std::int32_t>(sum) : 0;
     }
   }

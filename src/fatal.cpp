@@ -52,8 +52,8 @@ namespace {
 void stop_when_memory_runs_out() { std::set_new_handler(out_of_memory); }
 
 // Kept out of line: its return address is the place of the check in the calling routine.
-[[gnu::noinline]] void IOCHECK(IoResult result) {
-  if (result != 0) fatal_stop(result, __builtin_return_address(0));
+[[gnu::noinline]] void io_failed(IoResult result) {
+  fatal_stop(result, __builtin_return_address(0));
 }
 
 void ReportLine::append(std::string_view text) noexcept {

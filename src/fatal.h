@@ -37,9 +37,16 @@ struct OutOfMemory : std::bad_alloc {
 // Installs the new-handler that throws OutOfMemory.
 void stop_when_memory_runs_out();
 
-// The I/O check that follows every checked operation: a result other than 0 is a fatal stop
-// located right after the call of the check.
-void IOCHECK(IoResult result);
+// Ends the run with `result`, located at the place this is called from.
+[[noreturn]] void io_failed(IoResult result);
+
+// The I/O check that follows every checked operation: a result other than 0 is a fatal stop,
+// located in the routine right after the check. Inline, so that a check costs no call.
+inline void IOCHECK(IoResult result) {
+  if (result != 0) [[unlikely]] {
+    io_failed(result);
+  }
+}
 
 // One line of the report, with its CR LF: "Runtime error N at $XXXXXXXX", "  $XXXXXXXX", or the
 // closing empty line. Fixed storage, so the report can still be written when memory is gone.

@@ -1,5 +1,7 @@
 // The catalogue lookup: "quernixa.txt" holds three lines a record (full name, file name, raw
 // CRC), read afresh for every lookup until a record's third line equals S.
+#include <array>
+
 #include "fatal.h"
 #include "numtext.h"
 #include "quernix.h"
@@ -31,14 +33,18 @@ void Quernix::FINDCRC() {
   platform::IOCHECK(system_.open(std::string(kCatalogueName), platform::Access::Read,
                                  platform::Disposition::OpenExisting, catalogue));
   FF.attach(*catalogue);
+  // The record stays in the catalogue's buffer while it is compared; only the one read last is
+  // copied out.
+  std::array<textio::TextIn::Line, 3> record;
   bool at_end = false;
   for (;;) {
-    platform::IOCHECK(FF.read_line(S1));
-    platform::IOCHECK(FF.read_line(S2));
-    platform::IOCHECK(FF.read_line(S3));
+    platform::IOCHECK(FF.read_record(record));
     platform::IOCHECK(FF.eof(at_end));
-    if (at_end || S3 == S) break;
+    if (at_end || FF.text(record[2]) == S) break;
   }
+  S1.assign(FF.text(record[0]));
+  S2.assign(FF.text(record[1]));
+  S3.assign(FF.text(record[2]));
   FF.detach();
   platform::IOCHECK(catalogue->close());
   if (S3 == S) {

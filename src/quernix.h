@@ -12,8 +12,9 @@
 #include <string_view>
 #include <vector>
 
+#include "bufferedout.h"
 #include "platform.h"
-#include "textio.h"
+#include "textin.h"
 
 namespace quernix {
 

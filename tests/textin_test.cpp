@@ -1,6 +1,8 @@
-#include "textio.h"
+#include "textin.h"
 
 #include <gtest/gtest.h>
+
+#include <array>
 
 #include "support/memory_file.h"
 
@@ -65,6 +67,32 @@ INSTANTIATE_TEST_SUITE_P(
         LineCase{"NulAndTabKept", std::string("a\0\tb\n", 5), {std::string("a\0\tb", 4)}}),
     [](const auto& p) { return p.param.name; });
 
+// A record stays whole in the buffer while later reads refill it, at any buffer size.
+TEST(TextIn, RecordsSurviveEveryRefill) {
+  const std::string data = "first line\r\nsecond\rthird, longer than a small buffer\nA\r\nB\n\n";
+  for (const std::size_t chunk : {1u, 3u, 64u}) {
+    for (const std::size_t buffer : {1u, 4u, 64u, 65536u}) {
+      MemoryFile file(data, chunk);
+      textio::TextIn in(buffer);
+      in.attach(file);
+      std::array<textio::TextIn::Line, 3> record;
+      ASSERT_EQ(in.read_record(record), 0);
+      bool at_end = true;
+      ASSERT_EQ(in.eof(at_end), 0);
+      EXPECT_FALSE(at_end);
+      EXPECT_EQ(in.text(record[0]), "first line");
+      EXPECT_EQ(in.text(record[1]), "second");
+      EXPECT_EQ(in.text(record[2]), "third, longer than a small buffer");
+      ASSERT_EQ(in.read_record(record), 0);
+      ASSERT_EQ(in.eof(at_end), 0);
+      EXPECT_TRUE(at_end);
+      EXPECT_EQ(in.text(record[0]), "A");
+      EXPECT_EQ(in.text(record[1]), "B");
+      EXPECT_EQ(in.text(record[2]), "");
+    }
+  }
+}
+
 TEST(TextIn, ReadsGiveEmptyTextsAfterTheEndAndAtCtrlZ) {
   MemoryFile file(
       "a\x1A"
@@ -111,64 +139,6 @@ TEST(TextIn, PassesOnAReadFailure) {
   EXPECT_EQ(in.read_line(line), 154);
   bool at_end = false;
   EXPECT_EQ(in.eof(at_end), 154);
-}
-
-TEST(BufferedOut, WritesInLoadsOf256BytesAndTheRestAtTheClose) {
-  auto owned = std::make_unique<MemoryFile>();
-  MemoryFile& file = *owned;
-  const auto log = file.log;
-  textio::BufferedOut out;
-  out.attach(std::move(owned));
-  const std::string line(98, 'x');  // 100 bytes with CR LF
-  for (int i = 0; i < 5; ++i) ASSERT_EQ(out.write_line(line), 0);
-  ASSERT_EQ(log->writes.size(), 1u);
-  EXPECT_EQ(log->writes[0].size(), 256u);
-  ASSERT_EQ(out.close(), 0);
-  ASSERT_EQ(log->writes.size(), 2u);
-  EXPECT_EQ(log->writes[1].size(), 244u);
-  EXPECT_TRUE(log->closed);
-}
-
-TEST(BufferedOut, AFullBufferWaitsForMoreText) {
-  auto owned = std::make_unique<MemoryFile>();
-  MemoryFile& file = *owned;
-  const auto log = file.log;
-  textio::BufferedOut out;
-  out.attach(std::move(owned));
-  ASSERT_EQ(out.write_line(std::string(254, 'x')), 0);
-  EXPECT_TRUE(log->writes.empty());
-  ASSERT_EQ(out.close(), 0);
-  EXPECT_EQ(log->written(), std::string(254, 'x') + "\r\n");
-}
-
-TEST(BufferedOut, FinishedLinesReachTheFileAtAStop) {
-  auto owned = std::make_unique<MemoryFile>();
-  MemoryFile& file = *owned;
-  const auto log = file.log;
-  textio::BufferedOut out;
-  out.attach(std::move(owned));
-  for (int i = 0; i < 3; ++i)
-    ASSERT_EQ(out.write_line(std::string(120, static_cast<char>('a' + i))), 0);
-  out.write_finished_lines();
-  std::string expected;
-  for (int i = 0; i < 3; ++i) expected += std::string(120, static_cast<char>('a' + i)) + "\r\n";
-  EXPECT_EQ(log->written(), expected);
-  out.write_finished_lines();  // nothing twice
-  EXPECT_EQ(log->written(), expected);
-}
-
-TEST(BufferedOut, AFailedWriteIsWriteFailureAndLeavesTheFileAlone) {
-  auto owned = std::make_unique<MemoryFile>();
-  MemoryFile& file = *owned;
-  const auto log = file.log;
-  file.write_error = 112;
-  textio::BufferedOut out;
-  out.attach(std::move(owned));
-  for (int i = 0; i < 2; ++i) ASSERT_EQ(out.write_line(std::string(100, 'x')), 0);
-  EXPECT_EQ(out.write_line(std::string(100, 'y')), 101);
-  file.write_error = 0;
-  out.write_finished_lines();
-  EXPECT_TRUE(log->writes.empty());
 }
 
 }  // namespace

@@ -1,0 +1,88 @@
+// The two inner loops in bytes per second, each beside the plainest loop over the same bytes.
+#include <benchmark/benchmark.h>
+
+#include <cstring>
+#include <numeric>
+
+#include "quernix.h"
+#include "support/memory_system.h"
+
+namespace {
+
+std::string catalogue(std::size_t records) {
+  std::string text;
+  for (std::size_t i = 0; i < records; ++i) {
+    text += "J\xE1t\xE9k sz\xE1m " + std::to_string(i) + " (\xC1rv\xEDzt\xFBr\xF5)\r\nPROG" +
+            std::to_string(i) + ".CAS\r\n" + std::to_string(20000000 + i) + "\r\n";
+  }
+  return text;
+}
+
+void BM_CatalogueSearch(benchmark::State& state) {
+  testing_support::MemorySystem system;
+  system.files["quernixa.txt"] = catalogue(100000);
+  const std::size_t bytes = system.files["quernixa.txt"].size();
+  quernix::Quernix program(system);
+  program.OPENBATCH();
+  program.S = "1";  // in no record: every lookup reads the whole catalogue
+  program.INF = "X.CAS";
+  for (auto _ : state) program.FINDCRC();
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * bytes));
+}
+BENCHMARK(BM_CatalogueSearch);
+
+void BM_MemchrLines(benchmark::State& state) {
+  const std::string text = catalogue(100000);
+  for (auto _ : state) {
+    std::size_t lines = 0;
+    for (const char* p = text.data(); (p = static_cast<const char*>(std::memchr(
+                                             p, '\n', text.data() + text.size() - p))) != nullptr;
+         ++p) {
+      ++lines;
+    }
+    benchmark::DoNotOptimize(lines);
+  }
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * text.size()));
+}
+BENCHMARK(BM_MemchrLines);
+
+std::string image(std::size_t bsize) {
+  std::string bytes(bsize, '\x5A');
+  bytes[0] = 0x11;
+  bytes[1] = static_cast<char>((bsize / 128) >> 8);
+  bytes[2] = static_cast<char>((bsize / 128) & 0xFF);
+  bytes[3] = 0;
+  bytes[4] = static_cast<char>(bsize % 128);
+  return bytes;
+}
+
+void BM_CasSum(benchmark::State& state) {
+  testing_support::MemorySystem system;
+  system.files["F.CAS"] = image(65536);
+  quernix::Quernix program(system);
+  program.INF = "F.CAS";
+  for (auto _ : state) {
+    (void)system.open("F.CAS", platform::Access::ReadWrite, platform::Disposition::OpenExisting,
+                      program.F.handle);
+    program.F.pos = program.F.end = 0;
+    program.CHECK();
+    benchmark::DoNotOptimize(program.FCRC);
+  }
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * 65536));
+}
+BENCHMARK(BM_CasSum);
+
+void BM_PlainByteLoop(benchmark::State& state) {
+  const std::string bytes = image(65536);
+  for (auto _ : state) {
+    std::int64_t sum = 0;
+    for (std::size_t i = 144; i < bytes.size(); ++i) sum += static_cast<unsigned char>(bytes[i]);
+    benchmark::DoNotOptimize(sum);
+  }
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * 65536));
+}
+BENCHMARK(BM_PlainByteLoop);
+
+}  // namespace
+
+BENCHMARK_MAIN();

@@ -1,0 +1,52 @@
+#!/usr/bin/env bash
+# Builds the Release program and the benchmarks, makes the corpora, and prints every figure
+# beside its limit: whole processes with hyperfine (median of several runs), peak memory with
+# /usr/bin/time -v, the inner loops with Google Benchmark. Needs hyperfine and time (Debian
+# packages of those names) and libbenchmark-dev.
+#   bench/run.sh [RUNS]
+set -euo pipefail
+runs=${1:-5}
+root=$(cd "$(dirname "$0")/.." && pwd)
+(cd "$root" && cmake --workflow --preset bench >/dev/null)
+bin=$root/build/bench
+quernix=$bin/quernix
+gen=$bin/bench/gen_corpus
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+
+# median SECONDS of a command, from hyperfine's JSON
+median() {
+  hyperfine --runs "$runs" --warmup 1 --style none --export-json "$work/h.json" "$@" >/dev/null
+  sed -n 's/.*"median": *\([0-9.e-]*\).*/\1/p' "$work/h.json" | head -1
+}
+ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2f", a / b }'; }
+
+echo "== scan-heavy: 20,000 images of 2 to 64 KiB, 1,000-record catalogue holding every raw CRC"
+"$gen" scan "$work/scan" 20000 1000
+cd "$work/scan"
+echo "corpus: $(du -sh --apparent-size . | cut -f1)"
+q=$(median "$quernix '*.CAS' > /dev/null")
+limit=$(median "cd $work/scan && { ls ./*.CAS; yes quernixa.txt | head -n 20000; } | xargs -d '\n' cat > /dev/null")
+echo "quernix: ${q}s   cat limit: ${limit}s   ratio: $(ratio "$q" "$limit")   (target <= 1.5)"
+
+echo "== lookup-heavy: 200 images in no record, 100,000-record catalogue"
+"$gen" lookup "$work/lookup" 200 100000
+cd "$work/lookup"
+echo "catalogue: $(du -h --apparent-size quernixa.txt | cut -f1)"
+q=$(median "$quernix '*.CAS' > /dev/null")
+limit=$(median "cd $work/lookup && yes quernixa.txt | head -n 200 | xargs -d '\n' cat > /dev/null")
+echo "quernix: ${q}s   cat limit: ${limit}s   ratio: $(ratio "$q" "$limit")   (target <= 2)"
+
+echo "== peak memory (maximum resident set)"
+peak() { /usr/bin/time -v "$quernix" '*.CAS' 2>&1 >/dev/null | sed -n 's/.*Maximum resident set size (kbytes): //p'; }
+"$gen" scan "$work/few" 2000 1000
+cd "$work/few" && few=$(peak)
+cd "$work/scan" && many=$(peak)
+cd "$work/lookup" && big=$(peak)
+size=$(($(stat -c %s "$work/lookup/quernixa.txt") / 1024))
+echo "2,000 images: ${few} KiB   20,000 images: ${many} KiB   (target: flat)"
+echo "100,000-record catalogue of ${size} KiB: ${big} KiB   (target <= $((16 * 1024 + size)) KiB)"
+
+echo "== inner loops"
+"$bin/bench/inner_bench" --benchmark_repetitions="$runs" --benchmark_report_aggregates_only=true \
+  2>/dev/null | grep -E '^(Benchmark|BM_.*_median)'

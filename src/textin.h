@@ -1,0 +1,73 @@
+// Text read from the catalogue and from standard input. The rules are the same on every
+// platform; the bytes come from a platform::File.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "lineends.h"
+#include "platform.h"
+
+namespace textio {
+
+// Reads lines ended by LF, CR LF or a lone CR. The first Ctrl-Z ends the data for good: it is
+// never passed over. At the end of the data a line is the empty text, which is no failure.
+//
+// The lines of a record stay in the buffer, which grows to hold a record of any length, so a
+// search through a file copies nothing until it has found what it looks for.
+class TextIn {
+ public:
+  // A line of the record read last, by its place within the record.
+  struct Line {
+    std::size_t begin = 0;
+    std::size_t size = 0;
+  };
+
+  explicit TextIn(std::size_t buffer_size);
+
+  // Starts reading `file` from its current position; the buffer is kept from source to source.
+  void attach(platform::File& file);
+  void detach();
+
+  // Reads lines.size() lines, which stay readable through text() until the next read.
+  [[nodiscard]] platform::IoResult read_record(std::span<Line> lines);
+  std::string_view text(Line line) const {
+    return {buffer_.data() + record_ + line.begin, line.size};
+  }
+
+  [[nodiscard]] platform::IoResult read_line(std::string& line);
+  // Passes over one line without keeping it, however long it is.
+  [[nodiscard]] platform::IoResult skip_line();
+  // True when no byte is left or the next byte is a Ctrl-Z. Keeps the record.
+  [[nodiscard]] platform::IoResult eof(bool& at_end);
+
+ private:
+  static constexpr std::size_t kNone = static_cast<std::size_t>(-1);
+
+  // Makes a byte available at pos_ unless the data have ended; the refill itself is rare.
+  platform::IoResult fill() { return pos_ < end_ || data_ended_ ? 0 : refill(); }
+  platform::IoResult refill();
+  platform::IoResult take_line(Line* line);
+  platform::IoResult pass_pending_lf();
+  std::size_t next_line_end(std::size_t from) const;
+  void classify(std::size_t from);
+
+  platform::File* file_ = nullptr;
+  std::vector<char> buffer_;
+  std::size_t pos_ = 0;
+  std::size_t end_ = 0;
+  std::size_t record_ = kNone;  // where the record being kept starts, or none
+  bool data_ended_ = false;
+  // A line ended by CR passes over an LF that follows it. The LF is looked for only when the
+  // next byte is needed, so a console read never waits for a byte after the CR.
+  bool pending_lf_ = false;
+  // Bit i of the bitmap is set when buffer_[i] ends a line or the data, and bit end_ always:
+  // finding the next line end is then a look at a word or two, whatever the line's length.
+  std::vector<std::uint64_t> ends_;
+};
+
+}  // namespace textio
