@@ -5,7 +5,8 @@
 # Run as root.
 set -euo pipefail
 
-packages=(cmake g++ make libgtest-dev clang clang-tidy libclang-rt-14-dev g++-mingw-w64-i686 wine
+packages=(cmake g++ make libgtest-dev clang clang-tidy libclang-rt-14-dev dpkg-dev unzip man-db
+  g++-mingw-w64-i686 wine
   wine32:i386)
 missing=()
 for p in "${packages[@]}"; do
