@@ -1,7 +1,5 @@
 // Fatal stops: the report on standard error, the exit status, and what stays behind.
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <csignal>
 
@@ -153,14 +151,10 @@ TEST(FatalStop, CatalogueLockedByAWriterIsAccessDenied) {
   if (windows_program()) GTEST_SKIP() << "open-file-description locks are a Linux matter";
   Sandbox box;
   box.write("quernixa.txt", catalogue({kAlpha}));
-  const int fd = ::open((box.work() / "quernixa.txt").c_str(), O_RDWR | O_CLOEXEC);
-  ASSERT_GE(fd, 0);
-  struct flock lock = {};
-  lock.l_type = F_WRLCK;
-  lock.l_whence = SEEK_SET;
-  ASSERT_EQ(::fcntl(fd, F_OFD_SETLK, &lock), 0);
-  const Outcome outcome = run(box, {}, "1111\r\n");
-  ::close(fd);
+  const Outcome outcome = [&] {
+    const WriteLock writer(box, "quernixa.txt");
+    return run(box, {}, "1111\r\n");
+  }();
   EXPECT_EQ(outcome.out, kPrompt);
   expect_stop(outcome, 5);
 }

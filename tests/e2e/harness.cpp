@@ -113,6 +113,17 @@ void Sandbox::make_read_only(const fs::path& name) const {
                   fs::perm_options::remove);
 }
 
+WriteLock::WriteLock(const Sandbox& box, const fs::path& name)
+    : fd_(::open((box.work() / name).c_str(), O_RDWR | O_CLOEXEC)) {
+  if (fd_ < 0) fail("open " + name.string());
+  struct flock lock = {};
+  lock.l_type = F_WRLCK;
+  lock.l_whence = SEEK_SET;
+  if (::fcntl(fd_, F_OFD_SETLK, &lock) != 0) fail("lock " + name.string());
+}
+
+WriteLock::~WriteLock() { ::close(fd_); }
+
 std::vector<std::string> program_command() {
   std::vector<std::string> words;
   if (const char* command = std::getenv("QUERNIX_CMD"); command != nullptr && *command != '\0') {

@@ -80,6 +80,19 @@ int run_windows_tool(const Sandbox& box, const std::vector<std::string>& words);
 Outcome run(const Sandbox& box, const std::vector<std::string>& args, std::string_view input,
             const RunOptions& options = {});
 
+// Holds an open-file-description write lock on a file of the sandbox, as another writer would,
+// for as long as it lives.
+class WriteLock {
+ public:
+  WriteLock(const Sandbox& box, const std::filesystem::path& name);
+  WriteLock(const WriteLock&) = delete;
+  WriteLock& operator=(const WriteLock&) = delete;
+  ~WriteLock();
+
+ private:
+  int fd_ = -1;
+};
+
 // A run whose standard input is a pipe that stays open until finish(): a query-mode run that
 // waits at its prompt, for as long as a test needs it waiting.
 class Running {

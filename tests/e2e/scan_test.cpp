@@ -1,8 +1,6 @@
 // Scan mode: every directory entry that the pattern matches, in the directory's own order.
 #include <dirent.h>
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <functional>
@@ -165,14 +163,10 @@ TEST_F(Scan, ImageTheUserMayNotReadIsSkipped) {
 TEST_F(Scan, ImageLockedByAWriterIsSkipped) {
   if (windows_program()) GTEST_SKIP() << "open-file-description locks are a Linux matter";
   box.write("GAME.CAS", game_image());
-  const int fd = ::open((box.work() / "GAME.CAS").c_str(), O_RDWR | O_CLOEXEC);
-  ASSERT_GE(fd, 0);
-  struct flock lock = {};
-  lock.l_type = F_WRLCK;
-  lock.l_whence = SEEK_SET;
-  ASSERT_EQ(::fcntl(fd, F_OFD_SETLK, &lock), 0);
-  const Outcome outcome = run(box, {"GAME.CAS"}, "");
-  ::close(fd);
+  const Outcome outcome = [&] {
+    const WriteLock writer(box, "GAME.CAS");
+    return run(box, {"GAME.CAS"}, "");
+  }();
   EXPECT_EQ(outcome.out, "GAME.CAS\r\n" + open_error("GAME.CAS") + std::string(kClosing));
 }
 
