@@ -22,7 +22,7 @@ inline std::uint64_t line_end_mask(const char* p, std::size_t n) {
     const __m128i cr = _mm_set1_epi8('\r');
     const __m128i ctrl_z = _mm_set1_epi8(kCtrlZ);
     std::uint64_t mask = 0;
-    for (int i = 0; i < 4; ++i) {
+    for (std::size_t i = 0; i < 4; ++i) {
       const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * i));
       const __m128i hit = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, lf), _mm_cmpeq_epi8(v, cr)),
                                        _mm_cmpeq_epi8(v, ctrl_z));
