@@ -11,16 +11,18 @@ zip=$(ls build/windows/quernix-*-win32.zip)
 fail() { echo "check-packages: $*" >&2; exit 1; }
 
 echo "== $deb"
-dpkg-deb -c "$deb" | tee /dev/stderr | awk '{print $6}' >"$root/build/deb-files.txt"
+listing=$(dpkg-deb -c "$deb")
+echo "$listing"
 for f in ./usr/bin/quernix ./usr/share/man/man1/quernix.1; do
-  grep -qx "$f" "$root/build/deb-files.txt" || fail "$f missing from the .deb"
+  awk '{print $6}' <<<"$listing" | grep -qx "$f" || fail "$f missing from the .deb"
 done
 dpkg-deb -f "$deb" Package Version Depends
 
 echo "== $zip"
-unzip -l "$zip"
+listing=$(unzip -l "$zip")
+echo "$listing"
 for f in quernix.exe README.md quernixa.txt; do
-  unzip -l "$zip" | awk '{print $4}' | grep -qx "$f" || fail "$f missing from the .zip"
+  awk '{print $4}' <<<"$listing" | grep -qx "$f" || fail "$f missing from the .zip"
 done
 
 scratch=$(mktemp -d)
