@@ -13,7 +13,7 @@ fail() { echo "check-packages: $*" >&2; exit 1; }
 echo "== $deb"
 listing=$(dpkg-deb -c "$deb")
 echo "$listing"
-for f in ./usr/bin/quernix ./usr/share/man/man1/quernix.1; do
+for f in ./usr/bin/quernix ./usr/share/man/man1/quernix.1.gz; do
   awk '{print $6}' <<<"$listing" | grep -qx "$f" || fail "$f missing from the .deb"
 done
 dpkg-deb -f "$deb" Package Version Depends
@@ -34,6 +34,6 @@ cp samples/collection/* "$scratch/run"
   fail "the installed program failed"
 grep -q 'QUERNIX Ready' "$scratch/out" || fail "the installed program wrote no closing line"
 [[ $(grep -c '^DEL ' "$scratch/run/torol.bat") == 2 ]] || fail "the installed program found too few"
-MANWIDTH=80 man --warnings -l "$scratch/root/usr/share/man/man1/quernix.1" >/dev/null 2>"$scratch/warn"
+MANWIDTH=80 man --warnings -l "$scratch/root/usr/share/man/man1/quernix.1.gz" >/dev/null 2>"$scratch/warn"
 [[ ! -s $scratch/warn ]] || { cat "$scratch/warn" >&2; fail "the manual page has warnings"; }
 echo "packages: ok"
