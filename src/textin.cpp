@@ -38,11 +38,12 @@ platform::IoResult TextIn::refill() {
   }
   std::size_t got = 0;
   const platform::IoResult result = file_->read(std::span<char>(buffer_).subspan(end_), got);
-  if (result != 0) return result;
-  end_ += got;
-  data_ended_ = got == 0;
-  classify(unclassified);
-  return 0;
+  if (result == 0) {
+    end_ += got;
+    data_ended_ = got == 0;
+  }
+  classify(unclassified);  // also after a failure: the bytes may have moved
+  return result;
 }
 
 void TextIn::classify(std::size_t from) {
