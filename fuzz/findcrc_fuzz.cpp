@@ -7,7 +7,8 @@
 #include "reference.h"
 #include "support/memory_system.h"
 
-// Input: one byte n, then n bytes of searched text, then the catalogue.
+// Input: one byte (n in its low half, the read size in its high one), then n bytes of searched
+// text, then the catalogue.
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   if (size == 0) return 0;
   const std::size_t n = std::min<std::size_t>(data[0] % 16, size - 1);
@@ -15,7 +16,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::string text(reinterpret_cast<const char*>(data) + 1 + n, size - 1 - n);
   testing_support::MemorySystem system;
   system.files["quernixa.txt"] = text;
-  system.chunk = 1 + data[0] / 16;
+  // Reads from a byte at a time to whole files: records at every place against the buffer end.
+  static constexpr std::size_t kChunks[] = {1, 2, 3, 7, 16, 64, 4096, 1 << 20};
+  system.chunk = kChunks[(data[0] >> 4) & 7];
   quernix::Quernix program(system);
   program.OPENBATCH();
   program.S = s;

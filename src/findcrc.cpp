@@ -36,12 +36,7 @@ void Quernix::FINDCRC() {
   // The record stays in the catalogue's buffer while it is compared; only the one read last is
   // copied out.
   std::array<textio::TextIn::Line, 3> record;
-  bool at_end = false;
-  for (;;) {
-    platform::IOCHECK(FF.read_record(record));
-    platform::IOCHECK(FF.eof(at_end));
-    if (at_end || FF.text(record[2]) == S) break;
-  }
+  platform::IOCHECK(FF.find_record(record, S));
   S1.assign(FF.text(record[0]));
   S2.assign(FF.text(record[1]));
   S3.assign(FF.text(record[2]));

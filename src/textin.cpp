@@ -1,11 +1,15 @@
 #include "textin.h"
 
+#include <algorithm>
 #include <bit>
 #include <cstring>
 
 namespace textio {
 
-TextIn::TextIn(std::size_t buffer_size) : buffer_(buffer_size), ends_(buffer_size / 64 + 1) {}
+TextIn::TextIn(std::size_t buffer_size)
+    : buffer_(buffer_size), ends_(buffer_size / 64 + 1), crlf_(buffer_size / 64 + 1) {
+  classify(0);
+}
 
 void TextIn::attach(platform::File& file) {
   file_ = &file;
@@ -13,6 +17,7 @@ void TextIn::attach(platform::File& file) {
   record_ = kNone;
   data_ended_ = false;
   pending_lf_ = false;
+  classify(0);  // the empty buffer: its bitmaps hold just the mark at end_
 }
 
 void TextIn::detach() {
@@ -35,6 +40,7 @@ platform::IoResult TextIn::refill() {
   if (end_ == buffer_.size()) {
     buffer_.resize(buffer_.size() * 2);
     ends_.resize(buffer_.size() / 64 + 1);
+    crlf_.resize(buffer_.size() / 64 + 1);
   }
   std::size_t got = 0;
   const platform::IoResult result = file_->read(std::span<char>(buffer_).subspan(end_), got);
@@ -48,11 +54,29 @@ platform::IoResult TextIn::refill() {
 
 void TextIn::classify(std::size_t from) {
   const std::size_t last = end_ / 64;
-  for (std::size_t w = from / 64; w < last; ++w) {
-    ends_[w] = line_end_mask(buffer_.data() + 64 * w, 64);
+  // From the word of the byte before `from`: a CR there may just have got its LF.
+  std::size_t w = from == 0 ? 0 : (from - 1) / 64;
+  std::uint64_t cr_before = w > 0 && buffer_[64 * w - 1] == '\r' ? 1 : 0;
+  for (; w <= last; ++w) {
+    const char* const p = buffer_.data() + 64 * w;
+    const std::size_t n = w < last ? 64 : end_ % 64;
+    const std::uint64_t cr = byte_mask(p, n, '\r');
+    const std::uint64_t lf = byte_mask(p, n, '\n');
+    const std::uint64_t next_lf = 64 * (w + 1) < end_ && p[64] == '\n' ? 1 : 0;
+    const std::uint64_t lf_follows = lf >> 1 | next_lf << 63;
+    ends_[w] = lf | (cr & ~lf_follows);
+    crlf_[w] = lf & (cr << 1 | cr_before);
+    cr_before = cr >> 63;
   }
-  const std::size_t tail = end_ % 64;
-  ends_[last] = line_end_mask(buffer_.data() + 64 * last, tail) | std::uint64_t{1} << tail;
+  ends_[last] |= std::uint64_t{1} << (end_ % 64);
+  // The first Ctrl-Z ends the data for good: nothing is ever read past it.
+  if (from == 0) ctrl_z_ = kNone;
+  if (ctrl_z_ == kNone) {
+    const void* z = std::memchr(buffer_.data() + from, kCtrlZ, end_ - from);
+    if (z != nullptr) {
+      ctrl_z_ = static_cast<std::size_t>(static_cast<const char*>(z) - buffer_.data());
+    }
+  }
 }
 
 std::size_t TextIn::next_line_end(std::size_t from) const {
@@ -76,14 +100,26 @@ platform::IoResult TextIn::take_line(Line* line) {
   const std::size_t begin = line != nullptr ? pos_ - record_ : 0;
   for (;;) {
     if (const platform::IoResult result = fill(); result != 0) return result;
-    if (pos_ == end_) break;
+    if (pos_ == end_ || pos_ == ctrl_z_) break;
     const std::size_t stop = next_line_end(pos_);
-    pos_ = stop;
-    if (stop == end_) continue;
-    if (buffer_[stop] == kCtrlZ) break;
-    pending_lf_ = buffer_[stop] == '\r';
-    ++pos_;
-    if (line != nullptr) *line = {begin, stop - record_ - begin};
+    if (ctrl_z_ < stop) {
+      pos_ = ctrl_z_;
+      break;
+    }
+    if (stop == end_) {
+      pos_ = end_;
+      continue;
+    }
+    pos_ = stop + 1;
+    std::size_t text_end = stop;
+    if (buffer_[stop] == '\r') {
+      // A CR whose next byte is not read yet: an LF that follows is passed when the next byte
+      // is needed.
+      if (pos_ == end_) pending_lf_ = true;
+    } else if (is_crlf(stop)) {
+      --text_end;
+    }
+    if (line != nullptr) *line = {begin, text_end - record_ - begin};
     return 0;
   }
   if (line != nullptr) *line = {begin, pos_ - record_ - begin};
@@ -113,8 +149,40 @@ platform::IoResult TextIn::skip_line() {
 platform::IoResult TextIn::eof(bool& at_end) {
   if (const platform::IoResult result = pass_pending_lf(); result != 0) return result;
   if (const platform::IoResult result = fill(); result != 0) return result;
-  at_end = pos_ == end_ || buffer_[pos_] == kCtrlZ;
+  at_end = pos_ == end_ || pos_ == ctrl_z_;
   return 0;
+}
+
+// A record that lies wholly in the buffer, with the byte after it, and before any Ctrl-Z, is
+// taken straight from the bitmaps, without a look at its bytes. False, with nothing taken,
+// when the record needs more than that.
+bool TextIn::take_buffered_record(std::span<Line> record) {
+  if (pending_lf_) return false;
+  const std::size_t limit = std::min(end_, ctrl_z_);
+  const std::size_t start = pos_;
+  std::size_t at = start;
+  for (Line& line : record) {
+    const std::size_t stop = next_line_end(at);
+    if (stop + 1 >= limit) return false;
+    line = {at - start, stop - at - (is_crlf(stop) ? 1 : 0)};
+    at = stop + 1;
+  }
+  if (at >= limit) return false;  // whether the data end here is a matter for eof()
+  record_ = start;
+  pos_ = at;
+  return true;
+}
+
+platform::IoResult TextIn::find_record(std::span<Line> record, std::string_view last) {
+  for (;;) {
+    while (take_buffered_record(record)) {
+      if (text(record.back()) == last) return 0;
+    }
+    if (const platform::IoResult result = read_record(record); result != 0) return result;
+    bool at_end = false;
+    if (const platform::IoResult result = eof(at_end); result != 0) return result;
+    if (at_end || text(record.back()) == last) return 0;
+  }
 }
 
 }  // namespace textio

@@ -45,6 +45,10 @@ class TextIn {
   // True when no byte is left or the next byte is a Ctrl-Z. Keeps the record.
   [[nodiscard]] platform::IoResult eof(bool& at_end);
 
+  // Reads records of record.size() lines, as read_record does, until the data end (eof) or the
+  // last line of a record equals `last`. Keeps the record read last.
+  [[nodiscard]] platform::IoResult find_record(std::span<Line> record, std::string_view last);
+
  private:
   static constexpr std::size_t kNone = static_cast<std::size_t>(-1);
 
@@ -54,6 +58,8 @@ class TextIn {
   platform::IoResult take_line(Line* line);
   platform::IoResult pass_pending_lf();
   std::size_t next_line_end(std::size_t from) const;
+  bool is_crlf(std::size_t at) const { return (crlf_[at / 64] >> (at % 64) & 1) != 0; }
+  bool take_buffered_record(std::span<Line> record);
   void classify(std::size_t from);
 
   platform::File* file_ = nullptr;
@@ -65,9 +71,13 @@ class TextIn {
   // A line ended by CR passes over an LF that follows it. The LF is looked for only when the
   // next byte is needed, so a console read never waits for a byte after the CR.
   bool pending_lf_ = false;
-  // Bit i of the bitmap is set when buffer_[i] ends a line or the data, and bit end_ always:
-  // finding the next line end is then a look at a word or two, whatever the line's length.
+  // Bitmaps of the buffer, bit i for buffer_[i]. ends_: the last byte of every line end (an LF,
+  // or a CR that no LF follows), and bit end_ always; the next line starts one byte further.
+  // crlf_: an LF that follows a CR, so that the line's text ends a byte earlier. Finding the
+  // next line is then a look at a word or two, whatever the line's length.
   std::vector<std::uint64_t> ends_;
+  std::vector<std::uint64_t> crlf_;
+  std::size_t ctrl_z_ = kNone;  // where the first Ctrl-Z stands, once it is in the buffer
 };
 
 }  // namespace textio

@@ -93,6 +93,49 @@ TEST(TextIn, RecordsSurviveEveryRefill) {
   }
 }
 
+// find_record takes whole buffered records by a faster road; it must stop where the plain
+// loop of read_record and eof stops, with the same lines. The empty file came from the fuzzer:
+// a search before the first read looked at bitmaps that held nothing yet.
+TEST(TextIn, FindRecordStopsWhereThePlainLoopStops) {
+  const std::vector<std::pair<std::string, std::string>> cases = {
+      {"", ""},
+      {"", "x"},
+      {"\r\n\r\n\r\n", ""},
+      {"a\r\nb\r\nc\r\nd\ne\nf\n", "f"},
+      {"a\rb\rc\rd\re\rf\r", "c"},
+      {"a\r\r\nb\n\rc\r\n\n", "c"},
+      {"a\nb\nc\nd\x1A"
+       "e\nf\n",
+       "f"},
+      {"1\n2\n3\n4\n5\n6\n7\n8", "9"},
+      {std::string(200, 'x') + "\r\n\r\n7\r\n", "7"},
+  };
+  for (const auto& [data, last] : cases) {
+    for (const std::size_t chunk : {1u, 2u, 5u, 64u, 4096u}) {
+      for (const std::size_t buffer : {1u, 3u, 64u, 65536u}) {
+        MemoryFile plain_file(data, chunk);
+        textio::TextIn plain(buffer);
+        plain.attach(plain_file);
+        std::array<textio::TextIn::Line, 3> want;
+        for (bool at_end = false;;) {
+          ASSERT_EQ(plain.read_record(want), 0);
+          ASSERT_EQ(plain.eof(at_end), 0);
+          if (at_end || plain.text(want[2]) == last) break;
+        }
+        MemoryFile fast_file(data, chunk);
+        textio::TextIn fast(buffer);
+        fast.attach(fast_file);
+        std::array<textio::TextIn::Line, 3> got;
+        ASSERT_EQ(fast.find_record(got, last), 0);
+        for (std::size_t i = 0; i < 3; ++i) {
+          EXPECT_EQ(fast.text(got[i]), plain.text(want[i]))
+              << "line " << i << " chunk " << chunk << " buffer " << buffer;
+        }
+      }
+    }
+  }
+}
+
 TEST(TextIn, ReadsGiveEmptyTextsAfterTheEndAndAtCtrlZ) {
   MemoryFile file(
       "a\x1A"
