@@ -8,12 +8,25 @@ namespace {
 
 using testing_support::MemoryFile;
 
-TEST(BufferedOut, WritesInLoadsOf256BytesAndTheRestAtTheClose) {
-  auto owned = std::make_unique<MemoryFile>();
-  MemoryFile& file = *owned;
-  const auto log = file.log;
+// A batch stream on a file in memory, whose log outlives the close.
+class BufferedOutTest : public testing::Test {
+ protected:
+  BufferedOutTest() {
+    auto owned = std::make_unique<MemoryFile>();
+    log = owned->log;
+    file_ = owned.get();
+    out.attach(std::move(owned));
+  }
+  MemoryFile& file() { return *file_; }
+
+  std::shared_ptr<testing_support::FileLog> log;
   textio::BufferedOut out;
-  out.attach(std::move(owned));
+
+ private:
+  MemoryFile* file_ = nullptr;
+};
+
+TEST_F(BufferedOutTest, WritesInLoadsOf256BytesAndTheRestAtTheClose) {
   const std::string line(98, 'x');  // 100 bytes with CR LF
   for (int i = 0; i < 5; ++i) ASSERT_EQ(out.write_line(line), 0);
   ASSERT_EQ(log->writes.size(), 1u);
@@ -24,24 +37,14 @@ TEST(BufferedOut, WritesInLoadsOf256BytesAndTheRestAtTheClose) {
   EXPECT_TRUE(log->closed);
 }
 
-TEST(BufferedOut, AFullBufferWaitsForMoreText) {
-  auto owned = std::make_unique<MemoryFile>();
-  MemoryFile& file = *owned;
-  const auto log = file.log;
-  textio::BufferedOut out;
-  out.attach(std::move(owned));
+TEST_F(BufferedOutTest, AFullBufferWaitsForMoreText) {
   ASSERT_EQ(out.write_line(std::string(254, 'x')), 0);
   EXPECT_TRUE(log->writes.empty());
   ASSERT_EQ(out.close(), 0);
   EXPECT_EQ(log->written(), std::string(254, 'x') + "\r\n");
 }
 
-TEST(BufferedOut, FinishedLinesReachTheFileAtAStop) {
-  auto owned = std::make_unique<MemoryFile>();
-  MemoryFile& file = *owned;
-  const auto log = file.log;
-  textio::BufferedOut out;
-  out.attach(std::move(owned));
+TEST_F(BufferedOutTest, FinishedLinesReachTheFileAtAStop) {
   for (int i = 0; i < 3; ++i)
     ASSERT_EQ(out.write_line(std::string(120, static_cast<char>('a' + i))), 0);
   out.write_finished_lines();
@@ -52,16 +55,11 @@ TEST(BufferedOut, FinishedLinesReachTheFileAtAStop) {
   EXPECT_EQ(log->written(), expected);
 }
 
-TEST(BufferedOut, AFailedWriteIsWriteFailureAndLeavesTheFileAlone) {
-  auto owned = std::make_unique<MemoryFile>();
-  MemoryFile& file = *owned;
-  const auto log = file.log;
-  file.write_error = 112;
-  textio::BufferedOut out;
-  out.attach(std::move(owned));
+TEST_F(BufferedOutTest, AFailedWriteIsWriteFailureAndLeavesTheFileAlone) {
+  file().write_error = 112;
   for (int i = 0; i < 2; ++i) ASSERT_EQ(out.write_line(std::string(100, 'x')), 0);
   EXPECT_EQ(out.write_line(std::string(100, 'y')), 101);
-  file.write_error = 0;
+  file().write_error = 0;
   out.write_finished_lines();
   EXPECT_TRUE(log->writes.empty());
 }
