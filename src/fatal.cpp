@@ -51,6 +51,24 @@ namespace {
 
 void stop_when_memory_runs_out() { std::set_new_handler(out_of_memory); }
 
+namespace {
+// Read by a fault handler at any moment: the hook is cleared first and set last.
+struct {
+  volatile FaultHook hook = nullptr;
+  void* volatile context = nullptr;
+} fault_hook;
+}  // namespace
+
+void set_fault_hook(FaultHook hook, void* context) noexcept {
+  fault_hook.hook = nullptr;
+  fault_hook.context = context;
+  fault_hook.hook = hook;
+}
+
+void run_fault_hook() noexcept {
+  if (const FaultHook hook = fault_hook.hook; hook != nullptr) hook(fault_hook.context);
+}
+
 // Kept out of line: its return address is the place of the check in the calling routine.
 [[gnu::noinline]] void io_failed(IoResult result) {
   fatal_stop(result, __builtin_return_address(0));

@@ -64,6 +64,13 @@ class ReportLine {
   std::size_t size_ = 0;
 };
 
+// What a fault still writes out before the process ends (the finished lines of the delete
+// batch). Called from the fault handler: it must only hand bytes already in place to the
+// system.
+using FaultHook = void (*)(void* context) noexcept;
+void set_fault_hook(FaultHook hook, void* context) noexcept;
+void run_fault_hook() noexcept;
+
 // Writes the whole report to standard error, a line at a time.
 void write_report(System& system, const FatalStop& stop) noexcept;
 

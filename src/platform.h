@@ -64,9 +64,6 @@ inline constexpr std::int32_t kAttrAnyFile = 63;
 inline constexpr std::uint16_t kSearchNoMoreFiles = 18;
 inline constexpr std::uint16_t kSearchPathNotFound = 3;
 
-// Called at a fault, from the fault handler: must only hand finished bytes to the system.
-using FaultHook = void (*)(void* context) noexcept;
-
 class System {
  public:
   virtual ~System() = default;
@@ -86,9 +83,6 @@ class System {
                                    SEARCHREC& rec) = 0;
   virtual std::uint16_t find_next(SEARCHREC& rec) = 0;
   virtual void find_close(SEARCHREC& rec) = 0;
-
-  // Lets a fault still write out what `hook` guards (the finished lines of the delete batch).
-  virtual void set_fault_hook(FaultHook hook, void* context) = 0;
 
   // Writes one line of the fatal stop report to standard error; false if it could not.
   virtual bool write_error_line(std::string_view line) noexcept = 0;

@@ -156,13 +156,6 @@ IoResult lock_whole(int fd, short type) {
 
 bool no_write_bits(const struct stat& st) { return (st.st_mode & 0222) == 0; }
 
-// What a fault handler needs, set before any fault can matter.
-struct FaultState {
-  FaultHook hook = nullptr;
-  void* context = nullptr;
-};
-FaultState fault_state;
-
 bool write_all_stderr(std::string_view line) noexcept {
   while (!line.empty()) {
     const ssize_t n = ::write(STDERR_FILENO, line.data(), line.size());
@@ -215,7 +208,7 @@ void on_fault(int signal, siginfo_t* info, void* uc) {
       write_all_stderr(ReportLine::address(location).view())) {
     write_all_stderr(ReportLine::empty().view());
   }
-  if (fault_state.hook != nullptr) fault_state.hook(fault_state.context);
+  run_fault_hook();
   ::_exit(number);
 }
 
@@ -319,12 +312,6 @@ class PosixSystem final : public System {
   }
 
   void find_close(SEARCHREC& rec) override { rec.FINDHANDLE.reset(); }
-
-  void set_fault_hook(FaultHook hook, void* context) override {
-    fault_state.hook = nullptr;
-    fault_state.context = context;
-    fault_state.hook = hook;
-  }
 
   bool write_error_line(std::string_view line) noexcept override { return write_all_stderr(line); }
 

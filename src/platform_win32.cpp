@@ -136,13 +136,6 @@ bool is_console(HANDLE handle) {
          GetFileType(handle) == FILE_TYPE_CHAR && GetConsoleMode(handle, &mode);
 }
 
-// What the fault filter needs, set before any fault can matter.
-struct FaultState {
-  FaultHook hook = nullptr;
-  void* context = nullptr;
-};
-FaultState fault_state;
-
 bool write_stderr(std::string_view line) noexcept {
   const HANDLE handle = GetStdHandle(STD_ERROR_HANDLE);
   DWORD n = 0;
@@ -169,7 +162,7 @@ LONG WINAPI on_fault(EXCEPTION_POINTERS* info) {
       write_stderr(ReportLine::address(location).view())) {
     write_stderr(ReportLine::empty().view());
   }
-  if (fault_state.hook != nullptr) fault_state.hook(fault_state.context);
+  run_fault_hook();
   ExitProcess(number);
 }
 
@@ -278,12 +271,6 @@ class Win32System final : public System {
   }
 
   void find_close(SEARCHREC& rec) override { rec.FINDHANDLE.reset(); }
-
-  void set_fault_hook(FaultHook hook, void* context) override {
-    fault_state.hook = nullptr;
-    fault_state.context = context;
-    fault_state.hook = hook;
-  }
 
   bool write_error_line(std::string_view line) noexcept override { return write_stderr(line); }
 

@@ -36,7 +36,7 @@ void Quernix::OPENBATCH() {
   platform::IOCHECK(system_.open(std::string(kBatchName), platform::Access::Write,
                                  platform::Disposition::CreateAlways, file));
   FT.attach(std::move(file));
-  system_.set_fault_hook(
+  platform::set_fault_hook(
       [](void* batch) noexcept {
         static_cast<textio::BufferedOut*>(batch)->write_finished_lines();
       },
@@ -56,7 +56,7 @@ void Quernix::QUERY() {
 void Quernix::CLOSEALL() {
   WRITELN({});
   WRITELN({"QUERNIX Ready..."});
-  system_.set_fault_hook(nullptr, nullptr);
+  platform::set_fault_hook(nullptr, nullptr);
   platform::IOCHECK(FT.close());
 }
 
@@ -65,7 +65,7 @@ int Quernix::RUN() {
   const auto report = [this](const platform::FatalStop& stop) {
     platform::write_report(system_, stop);
     FT.write_finished_lines();
-    system_.set_fault_hook(nullptr, nullptr);
+    platform::set_fault_hook(nullptr, nullptr);
     return static_cast<int>(stop.number);
   };
   try {

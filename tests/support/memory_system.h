@@ -71,7 +71,6 @@ class MemorySystem final : public platform::System {
   }
   void find_close(platform::SEARCHREC& rec) override { rec.FINDHANDLE.reset(); }
 
-  void set_fault_hook(platform::FaultHook, void*) override {}
   bool write_error_line(std::string_view line) noexcept override {
     error.append(line);
     return true;
