@@ -36,10 +36,14 @@ enum class Disposition {
   CreateAlways,  // create it, or truncate it to empty
 };
 
-// One directory search and its current entry.
+struct SEARCHREC;
+
+// One running directory search of the platform.
 class Search {
  public:
   virtual ~Search() = default;
+  // Delivers the next matching entry into `rec`: 0, or the search status that ends it.
+  virtual std::uint16_t next(SEARCHREC& rec) = 0;
 };
 
 struct SEARCHREC {
@@ -81,8 +85,10 @@ class System {
   // Directory search by wildcard pattern; 0 while an entry is delivered into `rec`.
   virtual std::uint16_t find_first(const std::string& pattern, std::int32_t attributes,
                                    SEARCHREC& rec) = 0;
-  virtual std::uint16_t find_next(SEARCHREC& rec) = 0;
-  virtual void find_close(SEARCHREC& rec) = 0;
+  std::uint16_t find_next(SEARCHREC& rec) {
+    return rec.FINDHANDLE ? rec.FINDHANDLE->next(rec) : kSearchNoMoreFiles;
+  }
+  void find_close(SEARCHREC& rec) { rec.FINDHANDLE.reset(); }
 
   // Writes one line of the fatal stop report to standard error; false if it could not.
   virtual bool write_error_line(std::string_view line) noexcept = 0;

@@ -236,7 +236,7 @@ class DirSearch final : public Search {
   ~DirSearch() override { ::closedir(dir_); }
 
   // The next entry that matches, in the order the directory lists them.
-  std::uint16_t next(SEARCHREC& rec) {
+  std::uint16_t next(SEARCHREC& rec) override {
     while (const dirent* entry = ::readdir(dir_)) {
       const std::string_view name = entry->d_name;
       if (!wildcard::matches(pattern_, name)) continue;
@@ -305,13 +305,6 @@ class PosixSystem final : public System {
     rec.FINDHANDLE = std::make_unique<DirSearch>(dir, last, rec.EXCLUDEATTR);
     return find_next(rec);
   }
-
-  std::uint16_t find_next(SEARCHREC& rec) override {
-    if (!rec.FINDHANDLE) return kSearchNoMoreFiles;
-    return static_cast<DirSearch&>(*rec.FINDHANDLE).next(rec);
-  }
-
-  void find_close(SEARCHREC& rec) override { rec.FINDHANDLE.reset(); }
 
   bool write_error_line(std::string_view line) noexcept override { return write_all_stderr(line); }
 

@@ -198,7 +198,7 @@ class FindSearch final : public Search {
     return 0;
   }
 
-  std::uint16_t next(SEARCHREC& rec) {
+  std::uint16_t next(SEARCHREC& rec) override {
     if (!FindNextFileA(handle_, &WINFINDDATA)) return status(GetLastError());
     return deliver(rec);
   }
@@ -264,13 +264,6 @@ class Win32System final : public System {
     rec.FINDHANDLE = std::move(search);
     return running.deliver(rec);
   }
-
-  std::uint16_t find_next(SEARCHREC& rec) override {
-    if (!rec.FINDHANDLE) return kSearchNoMoreFiles;
-    return static_cast<FindSearch&>(*rec.FINDHANDLE).next(rec);
-  }
-
-  void find_close(SEARCHREC& rec) override { rec.FINDHANDLE.reset(); }
 
   bool write_error_line(std::string_view line) noexcept override { return write_stderr(line); }
 

@@ -14,6 +14,28 @@
 
 namespace testing_support {
 
+// The names of the files, in their sorted order, that match a pattern.
+class MapSearch final : public platform::Search {
+ public:
+  MapSearch(const std::map<std::string, std::string>& files, std::string pattern)
+      : files_(files), pattern_(std::move(pattern)), next_(files.begin()) {}
+
+  std::uint16_t next(platform::SEARCHREC& rec) override {
+    for (; next_ != files_.end(); ++next_) {
+      if (wildcard::matches(pattern_, next_->first)) {
+        rec.NAME = (next_++)->first;
+        return 0;
+      }
+    }
+    return platform::kSearchNoMoreFiles;
+  }
+
+ private:
+  const std::map<std::string, std::string>& files_;
+  std::string pattern_;
+  std::map<std::string, std::string>::const_iterator next_;
+};
+
 class MemorySystem final : public platform::System {
  public:
   std::vector<std::string> args;
@@ -55,21 +77,9 @@ class MemorySystem final : public platform::System {
 
   std::uint16_t find_first(const std::string& pattern, std::int32_t,
                            platform::SEARCHREC& rec) override {
-    pattern_ = pattern;
-    next_ = files.begin();
-    rec.FINDHANDLE = std::make_unique<platform::Search>();
+    rec.FINDHANDLE = std::make_unique<MapSearch>(files, pattern);
     return find_next(rec);
   }
-  std::uint16_t find_next(platform::SEARCHREC& rec) override {
-    for (; next_ != files.end(); ++next_) {
-      if (wildcard::matches(pattern_, next_->first)) {
-        rec.NAME = (next_++)->first;
-        return 0;
-      }
-    }
-    return platform::kSearchNoMoreFiles;
-  }
-  void find_close(platform::SEARCHREC& rec) override { rec.FINDHANDLE.reset(); }
 
   bool write_error_line(std::string_view line) noexcept override {
     error.append(line);
@@ -83,8 +93,6 @@ class MemorySystem final : public platform::System {
   std::unique_ptr<MemoryFile> stdin_;
   MemoryFile stdout_;
   std::map<std::string, std::shared_ptr<FileLog>> created_;
-  std::string pattern_;
-  std::map<std::string, std::string>::const_iterator next_;
 };
 
 }  // namespace testing_support
