@@ -21,21 +21,24 @@ median() {
 }
 ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2f", a / b }'; }
 
+# compare DIR TARGET LIMIT_COMMAND: quernix '*.CAS' in DIR beside the limit command, run there
+compare() {
+  local q limit
+  q=$(median "cd $1 && $quernix '*.CAS' > /dev/null")
+  limit=$(median "cd $1 && $3")
+  echo "quernix: ${q}s   cat limit: ${limit}s   ratio: $(ratio "$q" "$limit")   (target <= $2)"
+}
+
 echo "== scan-heavy: 20,000 images of 2 to 64 KiB, 1,000-record catalogue holding every raw CRC"
 "$gen" scan "$work/scan" 20000 1000
-cd "$work/scan"
-echo "corpus: $(du -sh --apparent-size . | cut -f1)"
-q=$(median "$quernix '*.CAS' > /dev/null")
-limit=$(median "cd $work/scan && { ls ./*.CAS; yes quernixa.txt | head -n 20000; } | xargs -d '\n' cat > /dev/null")
-echo "quernix: ${q}s   cat limit: ${limit}s   ratio: $(ratio "$q" "$limit")   (target <= 1.5)"
+echo "corpus: $(du -sh --apparent-size "$work/scan" | cut -f1)"
+# cat of every image, then of the catalogue once per lookup, in one process
+compare "$work/scan" 1.5 "{ ls ./*.CAS; yes quernixa.txt | head -n 20000; } | xargs -d '\\n' cat > /dev/null"
 
 echo "== lookup-heavy: 200 images in no record, 100,000-record catalogue"
 "$gen" lookup "$work/lookup" 200 100000
-cd "$work/lookup"
-echo "catalogue: $(du -h --apparent-size quernixa.txt | cut -f1)"
-q=$(median "$quernix '*.CAS' > /dev/null")
-limit=$(median "cd $work/lookup && yes quernixa.txt | head -n 200 | xargs -d '\n' cat > /dev/null")
-echo "quernix: ${q}s   cat limit: ${limit}s   ratio: $(ratio "$q" "$limit")   (target <= 2)"
+echo "catalogue: $(du -h --apparent-size "$work/lookup/quernixa.txt" | cut -f1)"
+compare "$work/lookup" 2 "yes quernixa.txt | head -n 200 | xargs -d '\\n' cat > /dev/null"
 
 echo "== peak memory (maximum resident set)"
 peak() { /usr/bin/time -v "$quernix" '*.CAS' 2>&1 >/dev/null | sed -n 's/.*Maximum resident set size (kbytes): //p'; }
