@@ -17,7 +17,6 @@ class BufferedOut {
   static constexpr std::size_t kBufferSize = 256;
 
   void attach(std::unique_ptr<platform::File> file);
-  bool is_open() const { return file_ != nullptr; }
 
   // Appends `text` and CR LF.
   [[nodiscard]] platform::IoResult write_line(std::string_view text);
