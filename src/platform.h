@@ -16,6 +16,13 @@ namespace platform {
 // I/O error number of a failed operation, 0 for success (see ioerror.h for the table).
 using IoResult = std::uint16_t;
 
+// Which file an open file is: its device and file number, where the system has them.
+struct FileIdentity {
+  std::uint64_t device = 0;
+  std::uint64_t number = 0;
+  bool operator==(const FileIdentity&) const = default;
+};
+
 // An open file or standard stream. Every call reports its own result; nothing throws.
 class File {
  public:
@@ -26,6 +33,11 @@ class File {
   [[nodiscard]] virtual IoResult write(std::string_view bytes) = 0;
   [[nodiscard]] virtual IoResult seek(std::uint32_t position) = 0;
   [[nodiscard]] virtual IoResult close() = 0;
+  // Tells whether a name still leads to this very file; false where the system cannot say.
+  virtual bool identity(FileIdentity& id) const {
+    (void)id;
+    return false;
+  }
 };
 
 // What a file is opened for. Every open of the program lets other openers read the file but

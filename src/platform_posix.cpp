@@ -106,6 +106,14 @@ class FdFile final : public File {
     return ::lseek(fd_, static_cast<off_t>(position), SEEK_SET) < 0 ? from_errno(errno) : 0;
   }
 
+  bool identity(FileIdentity& id) const override {
+    struct stat st;
+    if (::fstat(fd_, &st) < 0) return false;
+    id.device = st.st_dev;
+    id.number = st.st_ino;
+    return true;
+  }
+
   IoResult close() override {
     if (!owned_) return 0;  // a standard stream stays open for the process
     const int fd = fd_;
