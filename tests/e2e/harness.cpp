@@ -149,7 +149,7 @@ pid_t spawn(const Sandbox& box, const std::vector<std::string>& args, const RunO
                     fs::perms::all & ~fs::perms::others_write & ~fs::perms::group_write);
     fs::permissions(box.work(), fs::perms::all);
   }
-  std::vector<std::string> words = program_command();
+  std::vector<std::string> words = options.command.empty() ? program_command() : options.command;
   const std::string app = words.back();
   if (options.command_line) {
     words.back() = std::getenv("QUERNIX_LAUNCHER");  // which starts `app` with the line as it is

@@ -52,6 +52,8 @@ struct RunOptions {
   // Run as the unprivileged user nobody when the suite runs as root, so that permissions hold
   // (work() is opened to everyone for it).
   bool unprivileged = false;
+  // Another program built with the suite, started instead of program_command().
+  std::vector<std::string> command;
   // Windows only: the exact command line to start the program with, instead of `args`.
   std::optional<std::string> command_line;
 };

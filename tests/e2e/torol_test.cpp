@@ -1,0 +1,410 @@
+// quernix-torol: acts on the delete batch, re-checking every file it names. Linux only.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <functional>
+#include <memory>
+
+#include "fixtures.h"
+#include "harness.h"
+
+namespace e2e {
+namespace {
+namespace fs = std::filesystem;
+
+const Record kGame{"J\xE1t\xE9k", "GAME.CAS", "384"};
+const Record kOther{"M\xE1sik", "OTHER.CAS", "7"};
+std::string game_image() { return cas_image(2, 16, std::string(128, '\x03')); }  // 272 bytes
+std::string other_image() { return cas_image(1, 17, "\x07"); }                   // 145 bytes
+
+constexpr std::string_view kBatch = "DEL \"GAME.CAS\"\r\nDEL \"OTHER.CAS\"\r\n";
+constexpr std::string_view kUsage = "Usage: quernix-torol [--apply | --move-to DIR]\n";
+
+Outcome torol(const Sandbox& box, const std::vector<std::string>& args, RunOptions options = {}) {
+  options.command = {QUERNIX_TOROL_BINARY};
+  options.capture = "torol";
+  return run(box, args, "", options);
+}
+
+class Torol : public testing::Test {
+ protected:
+  void SetUp() override {
+    if (windows_program()) {
+      GTEST_SKIP() << "quernix-torol is a Linux program; on Windows torol.bat runs itself";
+    }
+    box.write("quernixa.txt", catalogue({kGame, kOther}));
+    box.write("GAME.CAS", game_image());
+    box.write("OTHER.CAS", other_image());
+  }
+  Sandbox box;
+};
+
+TEST_F(Torol, DryRunSaysWhatItWouldDoAndChangesNothing) {
+  box.write("\xE1%.CAS", game_image());
+  const std::string batch = std::string(kBatch) + "DEL \"\xE1%%.CAS\"\n";
+  box.write("torol.bat", batch);
+  const Outcome outcome = torol(box, {});
+  EXPECT_EQ(outcome.out,
+            "line 1: GAME.CAS: would delete (272 bytes)\n"
+            "line 2: OTHER.CAS: would delete (145 bytes)\n"
+            "line 3: \xE1%.CAS: would delete (272 bytes)\n"
+            "3 lines: 3 would be deleted (689 bytes), 0 left alone\n");
+  EXPECT_EQ(outcome.err, "");
+  EXPECT_EQ(outcome.status, 0);
+  EXPECT_EQ(box.read("GAME.CAS"), game_image());
+  EXPECT_EQ(box.read("OTHER.CAS"), other_image());
+  EXPECT_TRUE(box.exists("\xE1%.CAS"));
+  EXPECT_EQ(box.read("torol.bat"), batch);
+}
+
+TEST_F(Torol, ApplyDeletesWhatTheScanFound) {
+  box.write("NEW.CAS", cas_image(1, 17, "\x08"));  // not in the catalogue: no DEL line
+  ASSERT_EQ(run(box, {"*.CAS"}, "").status, 0);
+  const std::string batch = box.read("torol.bat");
+  const Outcome outcome = torol(box, {"--apply"});
+  EXPECT_EQ(outcome.status, 0);
+  EXPECT_EQ(outcome.err, "");
+  EXPECT_TRUE(outcome.out.ends_with("2 lines: 2 deleted (417 bytes), 0 left alone\n"))
+      << outcome.out;
+  EXPECT_FALSE(box.exists("GAME.CAS"));
+  EXPECT_FALSE(box.exists("OTHER.CAS"));
+  EXPECT_TRUE(box.exists("NEW.CAS"));
+  EXPECT_EQ(box.read("torol.bat"), batch);
+}
+
+// Mode and times of the file, as mv keeps them.
+void set_mode_and_time(const fs::path& path) {
+  ASSERT_EQ(::chmod(path.c_str(), 0640), 0);
+  const timespec times[2] = {{1'000'000'000, 0}, {1'100'000'000, 123'456'789}};
+  ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), times, 0), 0);
+}
+
+void expect_mode_and_time(const fs::path& path) {
+  struct stat st;
+  ASSERT_EQ(::stat(path.c_str(), &st), 0) << path;
+  EXPECT_EQ(st.st_mode & 07777, 0640u);
+  EXPECT_EQ(st.st_mtim.tv_sec, 1'100'000'000);
+  EXPECT_EQ(st.st_mtim.tv_nsec, 123'456'789);
+}
+
+TEST_F(Torol, MoveToPutsTheFilesIntoTheFolder) {
+  box.make_directory("kept");
+  box.write("torol.bat", kBatch);
+  set_mode_and_time(box.work() / "GAME.CAS");
+  const Outcome outcome = torol(box, {"--move-to", "kept"});
+  EXPECT_EQ(outcome.out,
+            "line 1: GAME.CAS: moved to kept/GAME.CAS (272 bytes)\n"
+            "line 2: OTHER.CAS: moved to kept/OTHER.CAS (145 bytes)\n"
+            "2 lines: 2 moved (417 bytes), 0 left alone\n");
+  EXPECT_EQ(outcome.status, 0);
+  EXPECT_FALSE(box.exists("GAME.CAS"));
+  EXPECT_FALSE(box.exists("OTHER.CAS"));
+  EXPECT_EQ(box.read("kept/GAME.CAS"), game_image());
+  EXPECT_EQ(box.read("kept/OTHER.CAS"), other_image());
+  expect_mode_and_time(box.work() / "kept/GAME.CAS");
+}
+
+TEST_F(Torol, MoveToAnotherFileSystemCopiesThenRemoves) {
+  struct stat here;
+  struct stat shm;
+  if (::stat(box.work().c_str(), &here) != 0 || ::stat("/dev/shm", &shm) != 0 ||
+      here.st_dev == shm.st_dev) {
+    GTEST_SKIP() << "no /dev/shm on a file system other than the temporary directory's";
+  }
+  std::string pattern = "/dev/shm/quernix-torol-XXXXXX";
+  if (::mkdtemp(pattern.data()) == nullptr) GTEST_SKIP() << "/dev/shm takes no folder";
+  const fs::path folder = pattern;
+  const std::unique_ptr<const fs::path, void (*)(const fs::path*)> cleanup(
+      &folder, [](const fs::path* p) { fs::remove_all(*p); });
+  box.write("torol.bat", kBatch);
+  set_mode_and_time(box.work() / "GAME.CAS");
+  const Outcome outcome = torol(box, {"--move-to", folder.string() + "/"});
+  EXPECT_EQ(outcome.out, "line 1: GAME.CAS: moved to " + folder.string() +
+                             "/GAME.CAS (272 bytes)\n"
+                             "line 2: OTHER.CAS: moved to " +
+                             folder.string() +
+                             "/OTHER.CAS (145 bytes)\n"
+                             "2 lines: 2 moved (417 bytes), 0 left alone\n");
+  EXPECT_EQ(outcome.status, 0);
+  EXPECT_FALSE(box.exists("GAME.CAS"));
+  EXPECT_FALSE(box.exists("OTHER.CAS"));
+  EXPECT_EQ(box.read(folder / "GAME.CAS"), game_image());
+  expect_mode_and_time(folder / "GAME.CAS");
+}
+
+TEST_F(Torol, HelpAndVersion) {
+  const Outcome help = torol(box, {"--help"});
+  EXPECT_TRUE(help.out.starts_with(kUsage)) << help.out;
+  EXPECT_EQ(help.status, 0);
+  const Outcome version = torol(box, {"--version"});
+  EXPECT_EQ(version.out, "quernix-torol 1.0.0\n");
+  EXPECT_EQ(version.status, 0);
+  EXPECT_FALSE(box.exists("torol.bat"));
+}
+
+// A refused run: status 2, a reason on standard error, nothing changed.
+struct Refusal {
+  std::string label;
+  std::function<void(const Sandbox&)> setup;
+  std::vector<std::string> args;
+  std::string err;
+  bool unprivileged = false;
+};
+
+std::vector<Refusal> refusals() {
+  const auto with_batch = [](const Sandbox& box) { box.write("torol.bat", kBatch); };
+  const std::string usage(kUsage);
+  return {
+      {"missing batch",
+       [](const Sandbox&) {},
+       {"--apply"},
+       "quernix-torol: torol.bat: no such file (run the scan first); nothing changed\n"},
+      {"batch a symbolic link",
+       [](const Sandbox& box) {
+         box.write("real.bat", kBatch);
+         fs::create_symlink("real.bat", box.work() / "torol.bat");
+       },
+       {"--apply"},
+       "quernix-torol: torol.bat: a symbolic link, not a batch of the scan; nothing changed\n"},
+      {"batch unreadable",
+       [](const Sandbox& box) {
+         box.write("torol.bat", kBatch);
+         fs::permissions(box.work() / "torol.bat", fs::perms::none);
+       },
+       {"--apply"},
+       "quernix-torol: torol.bat: cannot be read (Permission denied); nothing changed\n",
+       true},
+      {"batch a directory",
+       [](const Sandbox& box) { box.make_directory("torol.bat"); },
+       {"--apply"},
+       "quernix-torol: torol.bat: not a regular file; nothing changed\n"},
+      {"catalogue missing",
+       [&](const Sandbox& box) {
+         with_batch(box);
+         fs::remove(box.work() / "quernixa.txt");
+       },
+       {"--apply"},
+       "quernix-torol: quernixa.txt: cannot be read (No such file or directory); nothing "
+       "changed\n"},
+      {"catalogue unreadable",
+       [&](const Sandbox& box) {
+         with_batch(box);
+         fs::permissions(box.work() / "quernixa.txt", fs::perms::none);
+       },
+       {"--apply"},
+       "quernix-torol: quernixa.txt: cannot be read (Permission denied); nothing changed\n",
+       true},
+      {"unknown option",
+       with_batch,
+       {"--apply", "--force"},
+       "quernix-torol: unknown option '--force'\n" + usage},
+      {"an argument",
+       with_batch,
+       {"GAME.CAS"},
+       "quernix-torol: unexpected argument 'GAME.CAS'\n" + usage},
+      {"both actions",
+       [&](const Sandbox& box) {
+         with_batch(box);
+         box.make_directory("kept");
+       },
+       {"--apply", "--move-to", "kept"},
+       "quernix-torol: --apply and --move-to exclude each other\n" + usage},
+      {"no folder", with_batch, {"--move-to"}, "quernix-torol: --move-to needs a folder\n" + usage},
+      {"folder missing",
+       with_batch,
+       {"--move-to", "kept"},
+       "quernix-torol: kept: not an existing directory\n" + usage},
+      {"folder a file",
+       with_batch,
+       {"--move-to", "GAME.CAS"},
+       "quernix-torol: GAME.CAS: not an existing directory\n" + usage},
+  };
+}
+
+TEST_F(Torol, RefusesAndChangesNothing) {
+  for (const Refusal& c : refusals()) {
+    SCOPED_TRACE(c.label);
+    Sandbox case_box;
+    case_box.write("quernixa.txt", catalogue({kGame, kOther}));
+    case_box.write("GAME.CAS", game_image());
+    case_box.write("OTHER.CAS", other_image());
+    c.setup(case_box);
+    RunOptions options;
+    options.unprivileged = c.unprivileged;
+    const Outcome outcome = torol(case_box, c.args, options);
+    EXPECT_EQ(outcome.out, "");
+    EXPECT_EQ(outcome.err, c.err);
+    EXPECT_EQ(outcome.status, 2);
+    EXPECT_EQ(case_box.read("GAME.CAS"), game_image());
+    EXPECT_EQ(case_box.read("OTHER.CAS"), other_image());
+  }
+}
+
+TEST_F(Torol, RefusesABatchThatARunningScanHolds) {
+  Running scan(box, {});  // query mode holds torol.bat while it waits at its prompt
+  ASSERT_TRUE(scan.wait_for_output(kPrompt));
+  const Outcome outcome = torol(box, {"--apply"});
+  EXPECT_EQ(outcome.err, "quernix-torol: torol.bat: held by a running scan; nothing changed\n");
+  EXPECT_EQ(outcome.status, 2);
+  EXPECT_TRUE(box.exists("GAME.CAS"));
+  scan.send("384\n\n");
+  EXPECT_EQ(scan.finish().status, 0);
+}
+
+// A name that is left alone: GAME.CAS on line 1 is deleted, line 2 is not acted on, and the
+// files of the case are still there.
+struct Hostile {
+  std::string label;
+  std::function<void(const Sandbox&)> setup;
+  std::string line;  // line 2 of the batch, with its line end
+  std::string out;   // what is said about it
+  std::vector<std::string> kept;
+  std::string locked = {};  // a file that another program holds a write lock on
+};
+
+std::vector<Hostile> hostile_cases() {
+  const auto none = [](const Sandbox&) {};
+  const std::string malformed = "line 2: left alone: not a DEL line the scan writes";
+  return {
+      {"symbolic link",
+       [](const Sandbox& box) { fs::create_symlink("OTHER.CAS", box.work() / "LINK.CAS"); },
+       "DEL \"LINK.CAS\"\r\n",
+       "line 2: LINK.CAS: left alone: a symbolic link",
+       {"LINK.CAS", "OTHER.CAS"}},
+      {"hard link",
+       [](const Sandbox& box) {
+         fs::create_hard_link(box.work() / "OTHER.CAS", box.work() / "HARD.CAS");
+       },
+       "DEL \"HARD.CAS\"\r\n",
+       "line 2: HARD.CAS: left alone: has 2 hard links",
+       {"HARD.CAS", "OTHER.CAS"}},
+      {"FIFO",
+       [](const Sandbox& box) { box.make_fifo("PIPE.CAS"); },
+       "DEL \"PIPE.CAS\"\r\n",
+       "line 2: PIPE.CAS: left alone: not a regular file",
+       {"PIPE.CAS"}},
+      {"directory",
+       [](const Sandbox& box) { box.make_directory("SUB.CAS"); },
+       "DEL \"SUB.CAS\"\r\n",
+       "line 2: SUB.CAS: left alone: not a regular file",
+       {"SUB.CAS"}},
+      {"missing", none, "DEL \"GONE.CAS\"\r\n", "line 2: GONE.CAS: left alone: no such file", {}},
+      {"changed file",
+       [](const Sandbox& box) { box.write("OTHER.CAS", cas_image(1, 17, "\x09")); },
+       "DEL \"OTHER.CAS\"\r\n",
+       "line 2: OTHER.CAS: left alone: not identified now: raw CRC 9 is not in quernixa.txt",
+       {"OTHER.CAS"}},
+      {"changed catalogue",
+       [](const Sandbox& box) { box.write("quernixa.txt", catalogue({kGame})); },
+       "DEL \"OTHER.CAS\"\r\n",
+       "line 2: OTHER.CAS: left alone: not identified now: raw CRC 7 is not in quernixa.txt",
+       {"OTHER.CAS"}},
+      {"short image",
+       [](const Sandbox& box) { box.write("OTHER.CAS", other_image().substr(0, 144)); },
+       "DEL \"OTHER.CAS\"\r\n",
+       "line 2: OTHER.CAS: left alone: not identified now: shorter than its header declares",
+       {"OTHER.CAS"}},
+      {"no CAS image",
+       [](const Sandbox& box) { box.write("OTHER.CAS", "plain text"); },
+       "DEL \"OTHER.CAS\"\r\n",
+       "line 2: OTHER.CAS: left alone: not identified now: no raw CRC (not a CAS image, an empty "
+       "header or no data)",
+       {"OTHER.CAS"}},
+      {"read-only image",
+       [](const Sandbox& box) { box.make_read_only("OTHER.CAS"); },
+       "DEL \"OTHER.CAS\"\r\n",
+       "line 2: OTHER.CAS: left alone: read-only (no write permission bit)",
+       {"OTHER.CAS"}},
+      {"image locked by a writer",
+       none,
+       "DEL \"OTHER.CAS\"\r\n",
+       "line 2: OTHER.CAS: left alone: cannot be opened for reading and writing, or another "
+       "program holds a write lock on it",
+       {"OTHER.CAS"},
+       "OTHER.CAS"},
+      {"outside the folder",
+       [](const Sandbox& box) { box.write("../x", other_image()); },
+       "DEL \"../x\"\r\n",
+       "line 2: ../x: left alone: not a bare name of this folder",
+       {"../x"}},
+      {"the batch",
+       none,
+       "DEL \"torol.bat\"\r\n",
+       "line 2: torol.bat: left alone: the batch itself",
+       {"torol.bat"}},
+      {"the catalogue",
+       none,
+       "DEL \"quernixa.txt\"\r\n",
+       "line 2: quernixa.txt: left alone: the catalogue",
+       {"quernixa.txt"}},
+      {"repeated",
+       none,
+       "DEL \"GAME.CAS\"\r\n",
+       "line 2: GAME.CAS: left alone: already handled in this batch (line 1)",
+       {}},
+      {"lone percent", none, "DEL \"OTHER%.CAS\"\r\n", malformed, {"OTHER.CAS"}},
+      {"not a DEL line", none, "del \"OTHER.CAS\"\r\n", malformed, {"OTHER.CAS"}},
+      {"quote in the name", none, "DEL \"OTHER.CAS\" \"x\"\r\n", malformed, {"OTHER.CAS"}},
+      {"no line end", none, "DEL \"OTHER.CAS\"", malformed, {"OTHER.CAS"}},
+  };
+}
+
+TEST_F(Torol, LeavesAloneWhatIsNoLongerSafeToRemove) {
+  for (const Hostile& c : hostile_cases()) {
+    SCOPED_TRACE(c.label);
+    Sandbox case_box;
+    case_box.write("quernixa.txt", catalogue({kGame, kOther}));
+    case_box.write("GAME.CAS", game_image());
+    case_box.write("OTHER.CAS", other_image());
+    const std::string batch = "DEL \"GAME.CAS\"\r\n" + c.line;
+    case_box.write("torol.bat", batch);
+    c.setup(case_box);
+    std::optional<WriteLock> lock;
+    if (!c.locked.empty()) lock.emplace(case_box, c.locked);
+    const Outcome outcome = torol(case_box, {"--apply"});
+    EXPECT_EQ(outcome.out, "line 1: GAME.CAS: deleted (272 bytes)\n" + c.out +
+                               "\n2 lines: 1 deleted (272 bytes), 1 left alone\n");
+    EXPECT_EQ(outcome.err, "");
+    EXPECT_EQ(outcome.status, 1);
+    EXPECT_FALSE(case_box.exists("GAME.CAS"));
+    for (const std::string& name : c.kept) {
+      EXPECT_TRUE(fs::exists(fs::symlink_status(case_box.work() / name))) << name;
+    }
+    EXPECT_EQ(case_box.read("torol.bat"), batch);
+  }
+}
+
+TEST_F(Torol, ACatalogueLockedByAWriterIdentifiesNothing) {
+  box.write("torol.bat", kBatch);
+  const WriteLock lock(box, "quernixa.txt");
+  const Outcome outcome = torol(box, {"--apply"});
+  EXPECT_EQ(outcome.out,
+            "line 1: GAME.CAS: left alone: not identified now: quernixa.txt cannot be read (stop "
+            "5)\n"
+            "line 2: OTHER.CAS: left alone: not identified now: quernixa.txt cannot be read (stop "
+            "5)\n"
+            "2 lines: 0 deleted (0 bytes), 2 left alone\n");
+  EXPECT_EQ(outcome.status, 1);
+  EXPECT_TRUE(box.exists("GAME.CAS"));
+  EXPECT_TRUE(box.exists("OTHER.CAS"));
+}
+
+TEST_F(Torol, ATakenNameInTheFolderIsLeftAlone) {
+  box.make_directory("kept");
+  box.write("kept/OTHER.CAS", "already here");
+  box.write("torol.bat", kBatch);
+  const Outcome outcome = torol(box, {"--move-to", "kept"});
+  EXPECT_EQ(outcome.out,
+            "line 1: GAME.CAS: moved to kept/GAME.CAS (272 bytes)\n"
+            "line 2: OTHER.CAS: left alone: the name is taken in the folder\n"
+            "2 lines: 1 moved (272 bytes), 1 left alone\n");
+  EXPECT_EQ(outcome.status, 1);
+  EXPECT_EQ(box.read("kept/OTHER.CAS"), "already here");
+  EXPECT_EQ(box.read("OTHER.CAS"), other_image());
+}
+
+}  // namespace
+}  // namespace e2e
