@@ -118,8 +118,11 @@ bool Destination::copy_across(const std::string& name, platform::File& file,
   const timespec times[2] = {source.st_atim, source.st_mtim};
   bool copied = copy_bytes(file, out) && ::fchmod(out, source.st_mode & 07777) == 0 &&
                 ::futimens(out, times) == 0 && ::fsync(out) == 0;
-  const int error = errno;
-  copied = ::close(out) == 0 && copied;
+  int error = errno;
+  if (::close(out) != 0 && copied) {
+    copied = false;
+    error = errno;
+  }
   if (!copied) {
     ::unlinkat(fd_, name.c_str(), 0);
     reason = "cannot be copied into the folder (" + system_text(error) + ")";
