@@ -269,11 +269,14 @@ std::vector<Hostile> hostile_cases() {
   const auto none = [](const Sandbox&) {};
   const std::string malformed = "line 2: left alone: not a DEL line the scan writes";
   return {
-      {"symbolic link",
-       [](const Sandbox& box) { fs::create_symlink("OTHER.CAS", box.work() / "LINK.CAS"); },
-       "DEL \"LINK.CAS\"\r\n",
-       "line 2: LINK.CAS: left alone: a symbolic link",
-       {"LINK.CAS", "OTHER.CAS"}},
+      {"became a symbolic link",
+       [](const Sandbox& box) {
+         fs::rename(box.work() / "OTHER.CAS", box.work() / "REAL.CAS");
+         fs::create_symlink("REAL.CAS", box.work() / "OTHER.CAS");
+       },
+       "DEL \"OTHER.CAS\"\r\n",
+       "line 2: OTHER.CAS: left alone: a symbolic link",
+       {"OTHER.CAS", "REAL.CAS"}},
       {"hard link",
        [](const Sandbox& box) {
          fs::create_hard_link(box.work() / "OTHER.CAS", box.work() / "HARD.CAS");
