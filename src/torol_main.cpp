@@ -8,7 +8,6 @@
 #include <cerrno>
 #include <cstring>
 #include <exception>
-#include <map>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -18,7 +17,7 @@
 #include "quernix.h"
 #include "torol_act.h"
 #include "torol_batch.h"
-#include "torol_check.h"
+#include "torol_run.h"
 
 namespace torol {
 namespace {
@@ -40,8 +39,6 @@ constexpr int kAllDone = 0;
 constexpr int kSomeLeft = 1;
 constexpr int kRefused = 2;
 
-enum class Mode { DryRun, Apply, Move };
-
 struct Options {
   Mode mode = Mode::DryRun;
   std::string folder;
@@ -58,10 +55,9 @@ void put(int fd, std::string_view text) {
   }
 }
 
-void say(std::string_view line) {
-  std::string text(line);
-  text.push_back('\n');
-  put(STDOUT_FILENO, text);
+void say(std::string line) {
+  line.push_back('\n');
+  put(STDOUT_FILENO, line);
 }
 
 int refuse(std::string_view why) {
@@ -158,114 +154,6 @@ std::optional<std::string> catalogue_unreadable() {
   return std::nullopt;
 }
 
-// What lstat and the name alone tell before the file is opened; empty when it may be checked.
-std::string first_look(const std::string& name, struct stat& st) {
-  if (name.find('/') != std::string::npos || name == "." || name == "..") {
-    return "not a bare name of this folder";
-  }
-  if (name == quernix::kBatchName) return "the batch itself";
-  if (name == quernix::kCatalogueName) return "the catalogue";
-  if (::lstat(name.c_str(), &st) != 0) {
-    return errno == ENOENT ? "no such file"
-                           : "cannot be looked at (" + std::string(std::strerror(errno)) + ")";
-  }
-  if (S_ISLNK(st.st_mode)) return "a symbolic link";
-  if (!S_ISREG(st.st_mode)) return "not a regular file";
-  if (st.st_nlink != 1) return "has " + std::to_string(st.st_nlink) + " hard links";
-  if ((st.st_mode & 0222) == 0) return "read-only (no write permission bit)";
-  return {};
-}
-
-std::string joined(std::string folder, const std::string& name) {
-  if (!folder.ends_with('/')) folder.push_back('/');
-  return folder + name;
-}
-
-class Runner {
- public:
-  Runner(platform::System& system, const Options& options, std::optional<Destination>& folder)
-      : recheck_(system), options_(options), folder_(folder) {}
-
-  void line(const BatchLine& line) {
-    const std::string at = "line " + std::to_string(line.number) + ": ";
-    if (!line.name) {
-      left(at + "left alone: not a DEL line the scan writes");
-      return;
-    }
-    const std::string& name = *line.name;
-    const std::string head = at + name + ": ";
-    const auto [earlier, fresh] = handled_.try_emplace(name, line.number);
-    if (!fresh) {
-      left(head + "left alone: already handled in this batch (line " +
-           std::to_string(earlier->second) + ")");
-      return;
-    }
-    struct stat st;
-    std::string reason = first_look(name, st);
-    Identified checked;
-    if (reason.empty() && recheck_.check(name, checked, reason) &&
-        (checked.id.device != st.st_dev || checked.id.number != st.st_ino)) {
-      reason = "replaced while it was checked";
-    }
-    if (!reason.empty()) {
-      left(head + "left alone: " + reason);
-      return;
-    }
-    const auto size = static_cast<std::uintmax_t>(st.st_size);
-    const std::string bytes = " (" + std::to_string(size) + " bytes)";
-    switch (options_.mode) {
-      case Mode::DryRun:
-        done(head + "would delete" + bytes, size);
-        return;
-      case Mode::Apply:
-        if (delete_checked(name, checked.id, reason)) {
-          done(head + "deleted" + bytes, size);
-          return;
-        }
-        break;
-      case Mode::Move:
-        if (!folder_->free(name)) {
-          reason = "the name is taken in the folder";
-        } else if (folder_->move_checked(name, *checked.file, checked.id, reason)) {
-          done(head + "moved to " + joined(options_.folder, name) + bytes, size);
-          return;
-        }
-        break;
-    }
-    left(head + "left alone: " + reason);
-  }
-
-  std::string summary(std::size_t lines) const {
-    const char* verb = options_.mode == Mode::Apply  ? " deleted"
-                       : options_.mode == Mode::Move ? " moved"
-                                                     : " would be deleted";
-    return std::to_string(lines) + (lines == 1 ? " line: " : " lines: ") + std::to_string(acted_) +
-           verb + " (" + std::to_string(bytes_) + " bytes), " + std::to_string(left_) +
-           " left alone";
-  }
-
-  bool all_acted() const { return left_ == 0; }
-
- private:
-  void done(const std::string& text, std::uintmax_t size) {
-    say(text);
-    ++acted_;
-    bytes_ += size;
-  }
-  void left(const std::string& text) {
-    say(text);
-    ++left_;
-  }
-
-  Recheck recheck_;
-  const Options& options_;
-  std::optional<Destination>& folder_;
-  std::map<std::string, std::size_t> handled_;
-  std::size_t acted_ = 0;
-  std::size_t left_ = 0;
-  std::uintmax_t bytes_ = 0;
-};
-
 int run(int argc, char** argv) {
   Options options;
   const std::vector<std::string_view> words(argv + 1, argv + argc);
@@ -291,8 +179,8 @@ int run(int argc, char** argv) {
   if (const auto why = read_batch_file(batch, text)) return refuse(*why);
   if (const auto why = catalogue_unreadable()) return refuse(*why);
   const std::vector<BatchLine> lines = read_batch(text);
-  Runner runner(*system, options, folder);
-  for (const BatchLine& line : lines) runner.line(line);
+  Runner runner(*system, options.mode, options.folder, folder ? &*folder : nullptr);
+  for (const BatchLine& line : lines) say(runner.line(line));
   say(runner.summary(lines.size()));
   return runner.all_acted() ? kAllDone : kSomeLeft;
 }

@@ -1,0 +1,106 @@
+#include "torol_run.h"
+
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <cstring>
+#include <utility>
+
+#include "quernix.h"
+
+namespace torol {
+namespace {
+
+// What lstat and the name alone tell before the file is opened; empty when it may be checked.
+std::string first_look(const std::string& name, struct stat& st) {
+  if (name.find('/') != std::string::npos || name == "." || name == "..") {
+    return "not a bare name of this folder";
+  }
+  if (name == quernix::kBatchName) return "the batch itself";
+  if (name == quernix::kCatalogueName) return "the catalogue";
+  if (::lstat(name.c_str(), &st) != 0) {
+    return errno == ENOENT ? "no such file"
+                           : "cannot be looked at (" + std::string(std::strerror(errno)) + ")";
+  }
+  if (S_ISLNK(st.st_mode)) return "a symbolic link";
+  if (!S_ISREG(st.st_mode)) return "not a regular file";  // a FIFO or device is never opened
+  if (st.st_nlink != 1) return "has " + std::to_string(st.st_nlink) + " hard links";
+  // The scan's rule: no write bit is read-only, also for root.
+  if ((st.st_mode & 0222) == 0) return "read-only (no write permission bit)";
+  return {};
+}
+
+std::string joined(std::string folder, const std::string& name) {
+  if (!folder.ends_with('/')) folder.push_back('/');
+  return folder + name;
+}
+
+}  // namespace
+
+Runner::Runner(platform::System& system, Mode mode, std::string folder_name,
+               const Destination* folder)
+    : recheck_(system), mode_(mode), folder_name_(std::move(folder_name)), folder_(folder) {}
+
+std::string Runner::line(const BatchLine& line) {
+  const std::string at = "line " + std::to_string(line.number) + ": ";
+  if (!line.name) {
+    ++left_;
+    return at + "left alone: not a DEL line the scan writes";
+  }
+  const std::string& name = *line.name;
+  struct stat st = {};
+  Identified checked;
+  std::string reason = why_not(name, line.number, st, checked);
+  std::string done;
+  if (reason.empty() && act(name, checked, done, reason)) {
+    const auto size = static_cast<std::uintmax_t>(st.st_size);
+    ++acted_;
+    bytes_ += size;
+    return at + name + ": " + done + " (" + std::to_string(size) + " bytes)";
+  }
+  ++left_;
+  return at + name + ": left alone: " + reason;
+}
+
+std::string Runner::why_not(const std::string& name, std::size_t number, struct stat& st,
+                            Identified& checked) {
+  if (const auto [earlier, fresh] = handled_.try_emplace(name, number); !fresh) {
+    return "already handled in this batch (line " + std::to_string(earlier->second) + ")";
+  }
+  if (std::string reason = first_look(name, st); !reason.empty()) return reason;
+  if (std::string reason; !recheck_.check(name, checked, reason)) return reason;
+  if (checked.id.device != st.st_dev || checked.id.number != st.st_ino) {
+    return "replaced while it was checked";
+  }
+  return {};
+}
+
+bool Runner::act(const std::string& name, Identified& checked, std::string& done,
+                 std::string& reason) const {
+  switch (mode_) {
+    case Mode::DryRun:
+      done = "would delete";
+      return true;
+    case Mode::Apply:
+      done = "deleted";
+      return delete_checked(name, checked.id, reason);
+    case Mode::Move:
+      if (!folder_->free(name)) {
+        reason = "the name is taken in the folder";
+        return false;
+      }
+      done = "moved to " + joined(folder_name_, name);
+      return folder_->move_checked(name, *checked.file, checked.id, reason);
+  }
+  return false;
+}
+
+std::string Runner::summary(std::size_t lines) const {
+  const char* verb = mode_ == Mode::Apply  ? " deleted"
+                     : mode_ == Mode::Move ? " moved"
+                                           : " would be deleted";
+  return std::to_string(lines) + (lines == 1 ? " line: " : " lines: ") + std::to_string(acted_) +
+         verb + " (" + std::to_string(bytes_) + " bytes), " + std::to_string(left_) + " left alone";
+}
+
+}  // namespace torol

@@ -1,0 +1,54 @@
+// quernix-torol's work on the lines of the batch, in order: the first look at each name, the
+// re-check, the act, and the line that tells what happened or why not.
+#pragma once
+
+#include <sys/stat.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <map>
+#include <string>
+
+#include "platform.h"
+#include "torol_act.h"
+#include "torol_batch.h"
+#include "torol_check.h"
+
+namespace torol {
+
+enum class Mode { DryRun, Apply, Move };
+
+class Runner {
+ public:
+  // `folder` (shown as `folder_name`) is where Mode::Move puts the files.
+  Runner(platform::System& system, Mode mode, std::string folder_name, const Destination* folder);
+
+  // Acts on one line of the batch; the line of output about it, without its line end.
+  std::string line(const BatchLine& line);
+
+  // The closing line: the counts and bytes.
+  std::string summary(std::size_t lines) const;
+
+  bool all_acted() const { return left_ == 0; }
+
+ private:
+  // Why `name`, named on line `number`, is not acted on; empty when it is the file
+  // that lstat showed (`st`) and is still identified (`checked`).
+  std::string why_not(const std::string& name, std::size_t number, struct stat& st,
+                      Identified& checked);
+  // Deletes or moves the checked file (or, in a dry run, only says so): true with what was
+  // done, or false with the reason.
+  bool act(const std::string& name, Identified& checked, std::string& done,
+           std::string& reason) const;
+
+  Recheck recheck_;
+  Mode mode_;
+  std::string folder_name_;
+  const Destination* folder_;
+  std::map<std::string, std::size_t> handled_;  // name, and the line that named it first
+  std::size_t acted_ = 0;
+  std::size_t left_ = 0;
+  std::uintmax_t bytes_ = 0;
+};
+
+}  // namespace torol
