@@ -2,6 +2,7 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -378,6 +379,21 @@ TEST_F(Torol, LeavesAloneWhatIsNoLongerSafeToRemove) {
     }
     EXPECT_EQ(case_box.read("torol.bat"), batch);
   }
+}
+
+TEST_F(Torol, ADeviceIsNeverOpened) {
+  // The null device's numbers: opening it would succeed, so only the look before opening
+  // keeps it out.
+  if (::mknod((box.work() / "NULL.CAS").c_str(), S_IFCHR | 0666, makedev(1, 3)) != 0) {
+    GTEST_SKIP() << "making a device node needs root";
+  }
+  box.write("torol.bat", "DEL \"NULL.CAS\"\r\n");
+  const Outcome outcome = torol(box, {"--apply"});
+  EXPECT_EQ(outcome.out,
+            "line 1: NULL.CAS: left alone: not a regular file\n"
+            "1 line: 0 deleted (0 bytes), 1 left alone\n");
+  EXPECT_EQ(outcome.status, 1);
+  EXPECT_TRUE(fs::is_character_file(box.work() / "NULL.CAS"));
 }
 
 TEST_F(Torol, ACatalogueLockedByAWriterIdentifiesNothing) {
