@@ -131,9 +131,11 @@ std::optional<std::string> read_batch_file(std::optional<Held>& held, std::strin
   struct flock lock = {};
   lock.l_type = F_RDLCK;
   lock.l_whence = SEEK_SET;
+  // A file system without such locks has no running scan to show either.
   if (::fcntl(held->get(), F_OFD_SETLK, &lock) != 0 && errno != ENOLCK && errno != EINVAL &&
       errno != EOPNOTSUPP) {
-    return name + ": held by a running scan";
+    if (errno == EAGAIN || errno == EACCES) return name + ": held by a running scan";
+    return name + ": cannot be locked (" + std::strerror(errno) + ")";
   }
   char buffer[16384];
   for (;;) {
@@ -193,6 +195,6 @@ int main(int argc, char** argv) {
     return torol::run(argc, argv);
   } catch (const std::exception& error) {
     torol::put(STDERR_FILENO, std::string("quernix-torol: ") + error.what() + "\n");
-    return 2;
+    return torol::kRefused;
   }
 }
