@@ -11,7 +11,7 @@ namespace {
 const Record kGame{"Game", "GAME.CAS", std::string(kGameCrc)};
 
 std::string game_report(std::string_view name) {
-  return std::string(name) + "\r\n2\r\n16\r\n" + found(name, kGame);
+  return std::string(name) + "\r\n" + lines({"2", "16"}) + found(name, kGame);
 }
 
 struct LineCase {
