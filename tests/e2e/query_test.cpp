@@ -23,17 +23,19 @@ struct QueryCase {
 
 void PrintTo(const QueryCase& c, std::ostream* os) { *os << c.name; }
 
+std::string found_batch(const std::string& typed) { return del_line(typed); }
+
 std::vector<QueryCase> query_cases() {
   const std::string abc = catalogue({kAlpha, kBeta, kGamma});
   return {
-      {"FirstRecord", abc, "1111\r\n\r\n", found("1111", kAlpha), del_line("1111")},
-      {"MiddleRecord", abc, "2222\n\n", found("2222", kBeta), del_line("2222")},
-      {"LastRecordWithLineEnd", abc, "3333\r\n", found("3333", kGamma), del_line("3333")},
+      {"FirstRecord", abc, "1111\r\n\r\n", found("1111", kAlpha), found_batch("1111")},
+      {"MiddleRecord", abc, "2222\n\n", found("2222", kBeta), found_batch("2222")},
+      {"LastRecordWithLineEnd", abc, "3333\r\n", found("3333", kGamma), found_batch("3333")},
       {"LastRecordWithoutLineEnd", "Alfa\r\nALFA.CAS\r\n1111\r\nGamma\r\nGAMMA.CAS\r\n3333",
-       "3333\r\n", found("3333", kGamma), del_line("3333")},
+       "3333\r\n", found("3333", kGamma), found_batch("3333")},
       {"NotFoundShowsTypedTextAndZero", abc, "4444\r\n", not_found("4444", 0), ""},
       {"FirstOfTwoEqualCrcs", catalogue({kAlpha, {"Masik", "MASIK.CAS", "1111"}}), "1111\r\n",
-       found("1111", kAlpha), del_line("1111")},
+       found("1111", kAlpha), found_batch("1111")},
       {"CrcOnlyInFullNameLine", catalogue({{"5555", "X.CAS", "1"}}), "5555\r\n",
        not_found("5555", 0), ""},
       {"CrcOnlyInFileNameLine", catalogue({{"X", "5555", "1"}}), "5555\r\n", not_found("5555", 0),
@@ -45,39 +47,39 @@ std::vector<QueryCase> query_cases() {
        not_found("1111", 0), ""},
       {"TabDiffers", catalogue({{"X", "X.CAS", "\t1111"}}), "1111\r\n", not_found("1111", 0), ""},
       {"MixedLineEnds", "Alfa\nALFA.CAS\r1111\r\nBeta\rBETA.CAS\n2222\rGamma\r\nGAMMA.CAS\r3333",
-       "3333\r\n", found("3333", kGamma), del_line("3333")},
+       "3333\r\n", found("3333", kGamma), found_batch("3333")},
       {"LoneCrAtTheEndOfTheLastLine", "Alfa\rALFA.CAS\r1111\r", "1111\r\n", found("1111", kAlpha),
-       del_line("1111")},
+       found_batch("1111")},
       {"EmptyLineAfterLastRecordMatchesEmptyText", abc + "\r\n", "\r\n", found("", "", "", ""),
-       del_line("")},
+       found_batch("")},
       {"EmptyLineAfterLastRecordNoMatch", abc + "\r\n", "9\r\n", not_found("9", 0), ""},
-      {"EmptyCatalogueMatchesEmptyText", "", "\r\n", found("", "", "", ""), del_line("")},
+      {"EmptyCatalogueMatchesEmptyText", "", "\r\n", found("", "", "", ""), found_batch("")},
       {"EmptyCatalogueNoMatch", "", "1111\r\n", not_found("1111", 0), ""},
       {"EmptyTextMatchesMissingLinesAtTheEnd", catalogue({kAlpha}) + "Delta\r\n", "",
-       found("", "Delta", "", ""), del_line("")},
+       found("", "Delta", "", ""), found_batch("")},
       {"EmptyTextFirstEmptyThirdLine", catalogue({kAlpha, {"Ures", "URES.CAS", ""}, kBeta}), "\r\n",
-       found("", "Ures", "URES.CAS", ""), del_line("")},
+       found("", "Ures", "URES.CAS", ""), found_batch("")},
       {"CtrlZHidesTheRecordsAfterIt", catalogue({kAlpha}) + "\x1A" + catalogue({kBeta}), "2222\r\n",
        not_found("2222", 0), ""},
       {"CtrlZCutsARecord", "Alfa\r\nALFA\x1A.CAS\r\n1111\r\n", "\r\n",
-       found("", "Alfa", "ALFA", ""), del_line("")},
+       found("", "Alfa", "ALFA", ""), found_batch("")},
       {"CtrlZBeforeTheEndStillFindsEarlierRecords", catalogue({kAlpha}) + "\x1Ajunk", "1111\r\n",
-       found("1111", kAlpha), del_line("1111")},
+       found("1111", kAlpha), found_batch("1111")},
       {"ByteOrderMarkBelongsToTheFullName", "\xEF\xBB\xBF" + abc, "1111\r\n",
        found("1111",
              "\xEF\xBB\xBF"
              "Alfa",
              "ALFA.CAS", "1111"),
-       del_line("1111")},
+       found_batch("1111")},
       {"ControlBytesBelongToTheLines", catalogue({{"A\tB\x01", std::string("X\0Y", 3), "7"}}),
-       "7\r\n", found("7", "A\tB\x01", std::string("X\0Y", 3), "7"), del_line("7")},
+       "7\r\n", found("7", "A\tB\x01", std::string("X\0Y", 3), "7"), found_batch("7")},
       {"LongLinesAreReadWhole",
        catalogue({{std::string(200000, 'n'), std::string(70000, 'f'), "8"}}), "8\r\n",
-       found("8", std::string(200000, 'n'), std::string(70000, 'f'), "8"), del_line("8")},
+       found("8", std::string(200000, 'n'), std::string(70000, 'f'), "8"), found_batch("8")},
       {"BlanksOfTheTypedLineAreKept", catalogue({{"X", "X.CAS", " 12 "}}), " 12 \r\n",
-       found(" 12 ", "X", "X.CAS", " 12 "), del_line(" 12 ")},
-      {"TypedLineEndedByLoneCr", abc, "2222\r", found("2222", kBeta), del_line("2222")},
-      {"TypedLineCutByCtrlZ", abc, "2222\x1A\r\n", found("2222", kBeta), del_line("2222")},
+       found(" 12 ", "X", "X.CAS", " 12 "), found_batch(" 12 ")},
+      {"TypedLineEndedByLoneCr", abc, "2222\r", found("2222", kBeta), found_batch("2222")},
+      {"TypedLineCutByCtrlZ", abc, "2222\x1A\r\n", found("2222", kBeta), found_batch("2222")},
       {"NoInputAtAll", abc, "", not_found("", 0), ""},
       {"PercentAndBlanksInTheBatchLine", catalogue({{"X", "X.CAS", "a %1 b%%"}}), "a %1 b%%\r\n",
        found("a %1 b%%", "X", "X.CAS", "a %1 b%%"), "DEL \"a %%1 b%%%%\"\r\n"},
@@ -88,7 +90,7 @@ std::vector<QueryCase> query_cases() {
        catalogue({{"\xC1rv\xEDzt\xFBr\xF5 t\xFCk\xF6rf\xFAr\xF3g\xE9p", "ARVIZ.CAS", "42"}}),
        "42\r\n",
        found("42", "\xB5rv\xA1zt\xFBr\x8B t\x81k\x94rf\xA3r\xA2g\x82p", "ARVIZ.CAS", "42"),
-       del_line("42")},
+       found_batch("42")},
   };
 }
 
@@ -127,6 +129,7 @@ TEST(QueryFrame, TheCatalogueIsOnlyLookedForAtTheLookup) {
   EXPECT_EQ(outcome.out,
             std::string(kPrompt) + found("1111", kAlpha) + "ENTER" + std::string(kClosing));
   EXPECT_EQ(outcome.status, 0);
+  EXPECT_EQ(box.read("torol.bat"), del_line("1111"));
 }
 
 TEST(QueryFrame, TheWaitForEnterReturnsAtTheEndOfInput) {
