@@ -5,17 +5,18 @@
 #include <numeric>
 
 #include "quernix.h"
+#include "support/fixtures.h"
 #include "support/memory_system.h"
 
 namespace {
 
+// A catalogue in which no raw CRC of a 64 KiB image stands.
 std::string catalogue(std::size_t records) {
-  std::string text;
+  std::vector<fixtures::Record> all;
   for (std::size_t i = 0; i < records; ++i) {
-    text += "J\xE1t\xE9k sz\xE1m " + std::to_string(i) + " (\xC1rv\xEDzt\xFBr\xF5)\r\nPROG" +
-            std::to_string(i) + ".CAS\r\n" + std::to_string(20000000 + i) + "\r\n";
+    all.push_back(fixtures::numbered_record(i, std::to_string(20000000 + i)));
   }
-  return text;
+  return fixtures::catalogue(all);
 }
 
 void BM_CatalogueSearch(benchmark::State& state) {
@@ -35,8 +36,9 @@ void BM_MemchrLines(benchmark::State& state) {
   const std::string text = catalogue(100000);
   for (auto _ : state) {
     std::size_t lines = 0;
-    for (const char* p = text.data(); (p = static_cast<const char*>(std::memchr(
-                                             p, '\n', text.data() + text.size() - p))) != nullptr;
+    for (const char* p = text.data();
+         (p = static_cast<const char*>(std::memchr(p, '\n', text.data() + text.size() - p))) !=
+         nullptr;
          ++p) {
       ++lines;
     }
@@ -46,14 +48,11 @@ void BM_MemchrLines(benchmark::State& state) {
 }
 BENCHMARK(BM_MemchrLines);
 
-std::string image(std::size_t bsize) {
-  std::string bytes(bsize, '\x5A');
-  bytes[0] = 0x11;
-  bytes[1] = static_cast<char>((bsize / 128) >> 8);
-  bytes[2] = static_cast<char>((bsize / 128) & 0xFF);
-  bytes[3] = 0;
-  bytes[4] = static_cast<char>(bsize % 128);
-  return bytes;
+// An image of `bsize` bytes, every one after the first five 0x5A.
+std::string image(std::uint32_t bsize) {
+  return fixtures::cas_image(static_cast<std::uint16_t>(bsize / 128),
+                             static_cast<std::uint16_t>(bsize % 128),
+                             std::string(bsize - fixtures::kCasHeaderSize, '\x5A'), '\x5A');
 }
 
 void BM_CasSum(benchmark::State& state) {

@@ -2,11 +2,15 @@
 // the fuzz targets check the program against them.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <limits>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
+
+#include "support/fixtures.h"
 
 namespace reference {
 
@@ -23,7 +27,7 @@ inline std::optional<CheckResult> check(std::string_view image, std::string_view
       std::string(name.size() < 12 ? 12 - name.size() : 0, ' ') + std::string(name);
   CheckResult r;
   if (image.empty()) return std::nullopt;
-  if (byte(0) != 0x11) {
+  if (byte(0) != fixtures::kCasMark) {
     r.out = field + " file isn't a valid CAS file. Skipped...\r\n";
     return r;
   }
@@ -33,14 +37,13 @@ inline std::optional<CheckResult> check(std::string_view image, std::string_view
   if (image.size() < 5) return std::nullopt;
   const long blkmar = byte(3) * 256L + byte(4);
   r.out += std::to_string(blkmar) + "\r\n";
-  const long bsize = blknum * 128 + blkmar;
-  if (bsize <= 0) {
+  const std::size_t bsize = fixtures::cas_declared_size(image);
+  if (bsize == 0) {
     r.out += field + " file isn't have a valid CAS header. Skipped...\r\n";
     return r;
   }
-  if (image.size() < static_cast<std::size_t>(bsize < 144 ? 144 : bsize)) return std::nullopt;
-  long long sum = 0;
-  for (long i = 144; i < bsize; ++i) sum += byte(static_cast<std::size_t>(i));
+  if (image.size() < std::max(bsize, fixtures::kCasHeaderSize)) return std::nullopt;
+  const std::int64_t sum = fixtures::cas_data_sum(image, bsize);
   r.fcrc = sum > std::numeric_limits<std::int32_t>::max() ? 0 : static_cast<std::int32_t>(sum);
   return r;
 }
@@ -52,23 +55,16 @@ struct LookupResult {
 };
 
 inline LookupResult lookup(std::string_view text, std::string_view s) {
-  std::size_t pos = 0;
-  const auto at_end = [&] { return pos == text.size() || text[pos] == 0x1A; };
-  const auto read_line = [&] {
-    std::string line;
-    while (!at_end() && text[pos] != '\r' && text[pos] != '\n') line.push_back(text[pos++]);
-    if (!at_end()) {
-      if (text[pos] == '\r' && pos + 1 < text.size() && text[pos + 1] == '\n') ++pos;
-      ++pos;
-    }
-    return line;
-  };
+  const std::vector<std::string> lines = fixtures::split_lines(text);
+  std::size_t next = 0;
+  // Past the end of the text every read gives an empty line.
+  const auto read_line = [&] { return next < lines.size() ? lines[next++] : std::string(); };
   LookupResult r;
   for (;;) {
     r.s1 = read_line();
     r.s2 = read_line();
     r.s3 = read_line();
-    if (at_end() || r.s3 == s) break;
+    if (next == lines.size() || r.s3 == s) break;
   }
   r.found = r.s3 == s;
   return r;

@@ -3,23 +3,18 @@
 #include <gtest/gtest.h>
 
 #include "quernix.h"
+#include "support/fixtures.h"
 #include "support/memory_system.h"
 
 namespace {
 
+using fixtures::cas_image;
+using fixtures::catalogue;
 using testing_support::MemorySystem;
-
-std::string cas(std::uint16_t blknum, std::uint16_t blkmar, std::string_view data) {
-  std::string image(144, '\0');
-  image[0] = 0x11;
-  image[2] = static_cast<char>(blknum);
-  image[4] = static_cast<char>(blkmar);
-  return image.append(data);
-}
 
 TEST(Routines, EveryWriteStatementIsOneWrite) {
   MemorySystem system;
-  system.files["quernixa.txt"] = "Alfa\r\nALFA.CAS\r\n7\r\n";
+  system.files["quernixa.txt"] = catalogue({{"Alfa", "ALFA.CAS", "7"}});
   system.input = "7\r\n\r\n";
   quernix::Quernix program(system);
   ASSERT_EQ(program.RUN(), 0);
@@ -42,8 +37,8 @@ TEST(Routines, ScanFindsTheSameAtEveryReadSize) {
     MemorySystem system;
     system.chunk = chunk;
     system.args = {"*.CAS"};
-    system.files["A.CAS"] = cas(1, 17, "\x07");
-    system.files["B.CAS"] = cas(2, 16, std::string(128, '\x02'));
+    system.files["A.CAS"] = cas_image(1, 17, "\x07");
+    system.files["B.CAS"] = cas_image(2, 16, std::string(128, '\x02'));
     system.files["quernixa.txt"] = "Egy\rEGY.CAS\r7\rKetto\nKETTO.CAS\n256";
     quernix::Quernix program(system);
     ASSERT_EQ(program.RUN(), 0) << chunk;
@@ -54,9 +49,9 @@ TEST(Routines, ScanFindsTheSameAtEveryReadSize) {
 TEST(Routines, FatalStopReportsAndReturnsItsNumber) {
   MemorySystem system;
   system.args = {"*.CAS"};
-  system.files["A.CAS"] = cas(1, 17, "\x07");
+  system.files["A.CAS"] = cas_image(1, 17, "\x07");
   system.files["B.CAS"] = std::string("\x11\x00\x05", 3);
-  system.files["quernixa.txt"] = "Egy\r\nEGY.CAS\r\n7\r\n";
+  system.files["quernixa.txt"] = catalogue({{"Egy", "EGY.CAS", "7"}});
   quernix::Quernix program(system);
   EXPECT_EQ(program.RUN(), 100);
   EXPECT_TRUE(system.error.starts_with("Runtime error 100 at $")) << system.error;

@@ -4,6 +4,7 @@
 
 #include <array>
 
+#include "support/fixtures.h"
 #include "support/memory_file.h"
 
 namespace {
@@ -37,8 +38,10 @@ void PrintTo(const LineCase& c, std::ostream* os) { *os << c.name; }
 class Lines : public testing::TestWithParam<LineCase> {};
 
 // The same lines whatever the read sizes and the buffer: ends split across reads included.
+// The plain reading that the fuzzers check the catalogue lookup against gives them too.
 TEST_P(Lines, AreTheSameForEveryBufferBoundary) {
   const LineCase& c = GetParam();
+  EXPECT_EQ(fixtures::split_lines(c.data), c.lines) << "the plain reading";
   for (const std::size_t chunk : {1u, 2u, 3u, 7u, 4096u}) {
     for (const std::size_t buffer : {1u, 2u, 5u, 65536u}) {
       EXPECT_EQ(lines_of(c.data, chunk, buffer), c.lines)

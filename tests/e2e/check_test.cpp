@@ -20,7 +20,7 @@ void PrintTo(const CheckCase& c, std::ostream* os) { *os << c.name; }
 
 // The catalogue every case can look up in.
 const Record kSmall{"Kicsi j\xE1t\xE9k", "KICSI.CAS", "7"};
-const Record kFirst{"Els\xF5", "ELSO.CAS", std::to_string(128 * 3)};
+const Record kFirst{"Els\xF5", "ELSO.CAS", std::string(kGameCrc)};
 const Record kLargest{"Legnagyobb", "NAGY.CAS", "2147483520"};
 
 // The found report of each, with the full name as the console shows it.
@@ -29,12 +29,6 @@ std::string found_small(std::string_view name) {
 }
 std::string found_first(std::string_view name) {
   return found(name, "Els\x8B", kFirst.file, kFirst.crc);
-}
-
-std::string lines(std::initializer_list<std::string_view> values) {
-  std::string text;
-  for (const std::string_view v : values) text.append(v).append("\r\n");
-  return text;
 }
 
 std::string bytes(std::initializer_list<int> values) {
@@ -63,8 +57,8 @@ std::vector<CheckCase> check_cases() {
        lines({"0", "0"}) + bad_header(name5), ""},
       {"ZeroHeaderWithMoreBytes", name5, cas_image(0, 0, "\x07"),
        lines({"0", "0"}) + bad_header(name5), ""},
-      {"TwoAndSixteen", name5, cas_image(2, 16, std::string(128, '\x03')),
-       lines({"2", "16"}) + found_first(name5), del_line(name5)},
+      {"TwoAndSixteen", name5, game_image(), lines({"2", "16"}) + found_first(name5),
+       del_line(name5)},
       {"HighByteFirst", name5, cas_image(256, 0, "") + std::string(256 * 128 - 144, '\0'),
        lines({"256", "0"}), ""},
       {"DeclaredOneByte", name5, cas_image(0, 1, ""), lines({"0", "1"}), ""},

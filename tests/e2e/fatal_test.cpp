@@ -25,15 +25,12 @@ TEST(FatalStop, MissingCatalogueStopsWithTwoAfterThePrompt) {
   expect_stop(outcome, 2);
   ASSERT_TRUE(box.exists("torol.bat"));
   EXPECT_EQ(box.read("torol.bat"), "");
-  // "Runtime error 2 at $XXXXXXXX" and CR LF: 30 bytes.
-  EXPECT_EQ(outcome.err.find("\r\n"), 28u);
 }
 
+// report_number takes only a report whose second line repeats the location of the first.
 TEST(FatalStop, ReportLinesRepeatTheLocation) {
   Sandbox box;
-  const Outcome outcome = run(box, {}, "");
-  ASSERT_TRUE(report_number(outcome.err));
-  EXPECT_EQ(outcome.err.substr(20, 8), outcome.err.substr(33, 8));
+  expect_stop(run(box, {}, ""), 2);
 }
 
 TEST(FatalStop, CatalogueThatIsADirectoryIsAccessDenied) {
@@ -128,9 +125,7 @@ TEST(FatalStop, FaultWhileWaitingKeepsTheFinishedBatchLines) {
   Sandbox box;
   box.write("quernixa.txt", catalogue({kAlpha}));
   Running program(box, {});
-  ASSERT_TRUE(program.wait_for_output(kPrompt));
-  program.send("1111\r\n");
-  ASSERT_TRUE(program.wait_for_output("ENTER"));
+  ASSERT_TRUE(answer_query(program, "1111\r\n"));
   program.signal(SIGFPE);
   const Outcome outcome = program.finish();
   EXPECT_EQ(outcome.out, std::string(kPrompt) + found("1111", kAlpha) + "ENTER");

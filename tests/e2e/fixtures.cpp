@@ -1,45 +1,8 @@
 #include "fixtures.h"
 
+#include "harness.h"
+
 namespace e2e {
-
-std::string cas_image(std::uint16_t blknum, std::uint16_t blkmar, std::string_view data,
-                      char filler) {
-  std::string image(144, filler);
-  image[0] = 0x11;
-  image[1] = static_cast<char>(blknum >> 8);
-  image[2] = static_cast<char>(blknum & 0xFF);
-  image[3] = static_cast<char>(blkmar >> 8);
-  image[4] = static_cast<char>(blkmar & 0xFF);
-  image.append(data);
-  return image;
-}
-
-std::string cas_sized(std::uint32_t bsize, std::string_view pattern) {
-  if (pattern.empty()) pattern = "\x01";
-  std::string data;
-  for (std::uint32_t i = 144; i < bsize; ++i) data.push_back(pattern[(i - 144) % pattern.size()]);
-  return cas_image(static_cast<std::uint16_t>(bsize / 128), static_cast<std::uint16_t>(bsize % 128),
-                   data);
-}
-
-std::int64_t raw_crc(std::string_view image) {
-  const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(image[i]); };
-  const std::size_t bsize = (byte(1) * 256u + byte(2)) * 128u + byte(3) * 256u + byte(4);
-  std::int64_t sum = 0;
-  for (std::size_t i = 144; i < bsize; ++i) sum += byte(i);
-  return sum;
-}
-
-std::string catalogue(const std::vector<Record>& records, std::string_view line_end) {
-  std::string text;
-  for (const Record& r : records) {
-    for (const std::string* line : {&r.full, &r.file, &r.crc}) {
-      text += *line;
-      text += line_end;
-    }
-  }
-  return text;
-}
 
 std::string found(std::string_view name, const Record& record) {
   return found(name, record.full, record.file, record.crc);
@@ -85,6 +48,12 @@ std::string del_line(std::string_view name) {
     if (c == '%') line.push_back('%');
   }
   return line + "\"\r\n";
+}
+
+bool answer_query(Running& program, std::string_view typed) {
+  if (!program.wait_for_output(kPrompt)) return false;
+  program.send(typed);
+  return program.wait_for_output("ENTER");
 }
 
 }  // namespace e2e

@@ -120,19 +120,23 @@ TEST(QueryFrame, TruncatesAnExistingBatch) {
 }
 
 TEST(QueryFrame, TheCatalogueIsOnlyLookedForAtTheLookup) {
-  Sandbox box;  // no catalogue: a scan that looks nothing up needs none
-  const Outcome outcome = run(box, {"*.none"}, "");
-  EXPECT_EQ(outcome.out, kClosing);
+  Sandbox box;  // no catalogue until the prompt has been written
+  Running program(box, {});
+  ASSERT_TRUE(program.wait_for_output(kPrompt));
+  box.write("quernixa.txt", catalogue({kAlpha}));
+  program.send("1111\r\n");
+  const Outcome outcome = program.finish();
+  EXPECT_EQ(outcome.out,
+            std::string(kPrompt) + found("1111", kAlpha) + "ENTER" + std::string(kClosing));
   EXPECT_EQ(outcome.status, 0);
+  EXPECT_EQ(box.read("torol.bat"), del_line("1111"));
 }
 
 TEST(QueryFrame, TheWaitForEnterReturnsAtTheEndOfInput) {
   Sandbox box;
   box.write("quernixa.txt", catalogue({kAlpha}));
   Running program(box, {});
-  ASSERT_TRUE(program.wait_for_output(kPrompt));
-  program.send("1111\n");
-  ASSERT_TRUE(program.wait_for_output("ENTER"));
+  ASSERT_TRUE(answer_query(program, "1111\n"));
   const Outcome outcome = program.finish();
   EXPECT_EQ(outcome.out,
             std::string(kPrompt) + found("1111", kAlpha) + "ENTER" + std::string(kClosing));

@@ -12,14 +12,8 @@
 namespace e2e {
 namespace {
 
-const Record kGame{"J\xE1t\xE9k", "GAME.CAS", "384"};
+const Record kGame{"J\xE1t\xE9k", "GAME.CAS", std::string(kGameCrc)};
 const Record kOther{"M\xE1sik", "OTHER.CAS", "7"};
-
-std::string lines(std::initializer_list<std::string_view> values) {
-  std::string text;
-  for (const std::string_view v : values) text.append(v).append("\r\n");
-  return text;
-}
 
 // The names of `dir` in the order the program's directory search delivers them: the order of
 // the listing itself on Linux; "." and ".." first, then sorted without regard to case, under
@@ -63,7 +57,6 @@ std::string batch_in_listing_order(const Sandbox& box, const std::vector<std::st
   return batch;
 }
 
-std::string game_image() { return cas_image(2, 16, std::string(128, '\x03')); }  // raw CRC 384
 std::string game_lines(std::string_view name) {
   return lines({"2", "16"}) + found(name, "J\xA0t\x82k", kGame.file, kGame.crc);
 }
@@ -73,6 +66,18 @@ class Scan : public testing::Test {
   void SetUp() override { box.write("quernixa.txt", catalogue({kGame, kOther})); }
   Sandbox box;
 };
+
+// The catalogue is opened for the first lookup: a scan that looks nothing up needs none.
+TEST(ScanWithoutCatalogue, RunsWhenNothingIsLookedUp) {
+  Sandbox box;
+  box.write("README.TXT", "not a cassette");
+  const Outcome none = run(box, {"*.none"}, "");
+  EXPECT_EQ(none.out, kClosing);
+  EXPECT_EQ(none.status, 0);
+  const Outcome not_cas_only = run(box, {"*.TXT"}, "");
+  EXPECT_EQ(not_cas_only.out, "README.TXT\r\n" + not_cas("README.TXT") + std::string(kClosing));
+  EXPECT_EQ(not_cas_only.status, 0);
+}
 
 TEST_F(Scan, NoMatchGivesOnlyTheClosingLines) {
   box.write("GAME.CAS", game_image());

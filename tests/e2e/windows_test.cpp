@@ -8,11 +8,10 @@
 namespace e2e {
 namespace {
 
-const Record kGame{"Game", "GAME.CAS", "384"};
+const Record kGame{"Game", "GAME.CAS", std::string(kGameCrc)};
 
-std::string game_image() { return cas_image(2, 16, std::string(128, '\x03')); }
 std::string game_report(std::string_view name) {
-  return std::string(name) + "\r\n2\r\n16\r\n" + found(name, kGame);
+  return std::string(name) + "\r\n" + lines({"2", "16"}) + found(name, kGame);
 }
 
 struct LineCase {
