@@ -13,4 +13,4 @@ awk '
     reading = 0; next
   }
   reading { reason = reason (reason == "" ? "" : " ") $0 }
-' "$log"
+' "$log" | sort
