@@ -12,10 +12,6 @@
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 cd "$root"
-cmake --workflow --preset deb >/dev/null
-cmake --workflow --preset zip >/dev/null
-deb=$(ls build/release/quernix_*.deb)
-zip=$(ls build/windows/quernix-*-win32.zip)
 fail() {
   echo "check-packages: $*" >&2
   exit 1
@@ -23,6 +19,14 @@ fail() {
 scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT
 chmod 755 "$scratch"
+for preset in deb zip; do
+  cmake --workflow --preset $preset >"$scratch/build" 2>&1 || {
+    cat "$scratch/build" >&2
+    fail "the $preset workflow failed"
+  }
+done
+deb=$(ls build/release/quernix_*.deb)
+zip=$(ls build/windows/quernix-*-win32.zip)
 
 echo "== $deb"
 listing=$(dpkg-deb -c "$deb")
