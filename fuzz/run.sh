@@ -1,13 +1,15 @@
 #!/usr/bin/env bash
 # run.sh BUILD_DIR [SECONDS]: runs every fuzz target for SECONDS (default 30), starting from its
-# committed seed corpus, which is left as it is. Fails on the first finding.
+# committed seed corpus, which is left as it is. Fails on the first finding. The targets are
+# those of fuzz/targets.txt, the list the build uses.
 set -euo pipefail
 build=$1
 seconds=${2:-30}
 here=$(cd "$(dirname "$0")" && pwd)
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
-for target in check_fuzz findcrc_fuzz cmdline_fuzz wildcard_fuzz win2dos_fuzz; do
+mapfile -t targets < <(grep -E '^[a-z0-9_]+$' "$here/targets.txt")
+for target in "${targets[@]}"; do
   mkdir -p "$work/$target"
   echo "== $target for ${seconds}s"
   "$build/fuzz/$target" -max_total_time="$seconds" -print_final_stats=1 \
