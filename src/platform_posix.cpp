@@ -5,6 +5,7 @@
 // is read-only also for root, who could open it for writing all the same.
 #include <dirent.h>
 #include <fcntl.h>
+#include <langinfo.h>
 #include <poll.h>
 #include <signal.h>
 #include <sys/stat.h>
@@ -12,6 +13,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <clocale>
 #include <cstring>
 #include <utility>
 
@@ -190,6 +192,20 @@ std::uintptr_t stack_pointer(const void* uc_raw) noexcept {
 #endif
 }
 
+// Whether standard error is a terminal, asked once at the start: the fault handler cannot ask.
+volatile bool error_terminal = false;
+
+// Standard output is a terminal, and the user's locale gives it the UTF-8 character set. The
+// locale is only asked: the program itself keeps working in the "C" locale.
+bool output_shows_utf8_now() {
+  if (::isatty(STDOUT_FILENO) != 1) return false;
+  if (std::setlocale(LC_CTYPE, "") == nullptr) return false;
+  const std::string_view codeset = ::nl_langinfo(CODESET);
+  const bool utf8 = codeset == "UTF-8" || codeset == "utf8";
+  std::setlocale(LC_CTYPE, "C");
+  return utf8;
+}
+
 // Only async-signal-safe calls: the report from fixed storage, the finished batch lines, _exit.
 void on_fault(int signal, siginfo_t* info, void* uc) {
   std::uint16_t number = ioerror::kAccessViolation;
@@ -205,8 +221,9 @@ void on_fault(int signal, siginfo_t* info, void* uc) {
   const std::uint32_t location =
       info->si_code > 0 ? code_location(fault_address(uc)) : code_location(nullptr);
   if (write_all_stderr(ReportLine::first(number, location).view()) &&
-      write_all_stderr(ReportLine::address(location).view())) {
-    write_all_stderr(ReportLine::empty().view());
+      write_all_stderr(ReportLine::address(location).view()) &&
+      write_all_stderr(ReportLine::empty().view()) && error_terminal) {
+    write_all_stderr(ReportLine::in_words(number, {}).view());
   }
   run_fault_hook();
   ::_exit(number);
@@ -273,7 +290,8 @@ class DirSearch final : public Search {
 class PosixSystem final : public System {
  public:
   PosixSystem(int argc, char** argv)
-      : arguments_(cmdline::arguments(std::vector<std::string>(argv, argv + argc))) {}
+      : arguments_(cmdline::arguments(std::vector<std::string>(argv, argv + argc))),
+        output_utf8_(output_shows_utf8_now()) {}
 
   std::vector<std::string> arguments() override { return arguments_; }
   File& standard_input() override { return stdin_; }
@@ -307,6 +325,8 @@ class PosixSystem final : public System {
   }
 
   bool write_error_line(std::string_view line) noexcept override { return write_all_stderr(line); }
+  bool output_shows_utf8() const noexcept override { return output_utf8_; }
+  bool error_is_terminal() const noexcept override { return error_terminal; }
 
  private:
   // The delete batch: write-only, locked against every other opener, then emptied. Opened
@@ -375,6 +395,7 @@ class PosixSystem final : public System {
   }
 
   std::vector<std::string> arguments_;
+  bool output_utf8_;
   FdFile stdin_{STDIN_FILENO, false};
   FdFile stdout_{STDOUT_FILENO, false};
   bool have_batch_ = false;
@@ -400,6 +421,7 @@ void hold_standard_descriptors() {
 
 std::unique_ptr<System> open_system(int argc, char** argv) {
   hold_standard_descriptors();
+  error_terminal = ::isatty(STDERR_FILENO) == 1;
   install_fault_handlers();
   return std::make_unique<PosixSystem>(argc, argv);
 }
