@@ -15,6 +15,7 @@
 #include <cerrno>
 #include <clocale>
 #include <cstring>
+#include <unordered_map>
 #include <utility>
 
 #include "cmdline.h"
@@ -244,6 +245,27 @@ void install_fault_handlers() {
   ::signal(SIGPIPE, SIG_IGN);
 }
 
+// The attribute bits of a directory entry of `dir`.
+std::int32_t attributes_of(DIR* dir, const dirent& entry) {
+  bool directory = entry.d_type == DT_DIR;
+  if (entry.d_type == DT_UNKNOWN) {
+    struct stat st;
+    directory =
+        ::fstatat(::dirfd(dir), entry.d_name, &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISDIR(st.st_mode);
+  }
+  const std::string_view name = entry.d_name;
+  const bool hidden = name.starts_with('.') && name != "." && name != "..";
+  return (directory ? kAttrDirectory : kAttrArchive) | (hidden ? kAttrHidden : 0);
+}
+
+// Fills `rec` with an entry: scan mode needs only the name, the time and size would cost a stat.
+void deliver(SEARCHREC& rec, std::string_view name, std::int32_t attributes) {
+  rec.ATTR = attributes;
+  rec.TIME = 0;
+  rec.SIZE = 0;
+  rec.NAME.assign(name);
+}
+
 class DirSearch final : public Search {
  public:
   DirSearch(DIR* dir, std::string pattern, std::int32_t exclude)
@@ -257,34 +279,71 @@ class DirSearch final : public Search {
     while (const dirent* entry = ::readdir(dir_)) {
       const std::string_view name = entry->d_name;
       if (!wildcard::matches(pattern_, name)) continue;
-      const std::int32_t attributes = attributes_of(*entry);
+      const std::int32_t attributes = attributes_of(dir_, *entry);
       if ((attributes & exclude_) != 0) continue;
-      // Scan mode needs only the name: the time and size would cost a stat per entry.
-      rec.ATTR = attributes;
-      rec.TIME = 0;
-      rec.SIZE = 0;
-      rec.NAME.assign(name);
+      deliver(rec, name, attributes);
       return 0;
     }
     return kSearchNoMoreFiles;  // also when reading the directory fails: the scan just ends
   }
 
  private:
-  std::int32_t attributes_of(const dirent& entry) const {
-    bool directory = entry.d_type == DT_DIR;
-    if (entry.d_type == DT_UNKNOWN) {
-      struct stat st;
-      directory = ::fstatat(::dirfd(dir_), entry.d_name, &st, AT_SYMLINK_NOFOLLOW) == 0 &&
-                  S_ISDIR(st.st_mode);
-    }
-    const std::string_view name = entry.d_name;
-    const bool hidden = name.starts_with('.') && name != "." && name != "..";
-    return (directory ? kAttrDirectory : kAttrArchive) | (hidden ? kAttrHidden : 0);
-  }
-
   DIR* dir_;
   std::string pattern_;
   std::int32_t exclude_;
+};
+
+// A directory read once and kept, for a run that searches it again and again (a shell-expanded
+// `*.cas` hands over one pattern per file): listing it anew for each pattern would make the
+// run quadratic in the number of files. Later searches see the directory as it was then.
+struct Listing {
+  struct Entry {
+    std::string name;
+    std::int32_t attributes = 0;
+  };
+  std::vector<Entry> entries;  // in the order the directory lists them
+  std::unordered_map<std::string, std::vector<std::size_t>> by_folded_name;
+
+  explicit Listing(DIR* dir) {
+    while (const dirent* entry = ::readdir(dir)) {
+      entries.push_back({entry->d_name, attributes_of(dir, *entry)});
+      by_folded_name[wildcard::folded(entries.back().name)].push_back(entries.size() - 1);
+    }
+  }
+};
+
+class ListingSearch final : public Search {
+ public:
+  ListingSearch(std::shared_ptr<const Listing> listing, std::string pattern, std::int32_t exclude)
+      : listing_(std::move(listing)), pattern_(std::move(pattern)), exclude_(exclude) {
+    // A pattern without wildcards names its entries: they are looked up, not searched for.
+    if (wildcard::is_literal(pattern_)) {
+      const auto it = listing_->by_folded_name.find(wildcard::folded(pattern_));
+      candidates_ = it == listing_->by_folded_name.end() ? &kNone : &it->second;
+    }
+  }
+
+  std::uint16_t next(SEARCHREC& rec) override {
+    const std::size_t count = candidates_ ? candidates_->size() : listing_->entries.size();
+    while (at_ < count) {
+      const std::size_t index = candidates_ ? (*candidates_)[at_] : at_;
+      ++at_;
+      const Listing::Entry& entry = listing_->entries[index];
+      if (!candidates_ && !wildcard::matches(pattern_, entry.name)) continue;
+      if ((entry.attributes & exclude_) != 0) continue;
+      deliver(rec, entry.name, entry.attributes);
+      return 0;
+    }
+    return kSearchNoMoreFiles;
+  }
+
+ private:
+  static inline const std::vector<std::size_t> kNone;
+  std::shared_ptr<const Listing> listing_;
+  std::string pattern_;
+  std::int32_t exclude_;
+  const std::vector<std::size_t>* candidates_ = nullptr;  // a literal pattern's entries
+  std::size_t at_ = 0;
 };
 
 class PosixSystem final : public System {
@@ -314,13 +373,27 @@ class PosixSystem final : public System {
     if (pattern.empty()) return kSearchPathNotFound;
     const std::size_t slash = pattern.rfind('/');
     const std::string directory = slash == std::string::npos ? "." : pattern.substr(0, slash + 1);
+    rec.EXCLUDEATTR = ~attributes & (kAttrHidden | kAttrSystem | kAttrVolumeId | kAttrDirectory);
+    std::string last = slash == std::string::npos ? pattern : pattern.substr(slash + 1);
+    // The first search of a directory reads it as it goes, holding nothing; the next one of the
+    // same directory reads it once for all that follow.
+    if (directory == searched_directory_ && listing_) {
+      rec.FINDHANDLE = std::make_unique<ListingSearch>(listing_, std::move(last), rec.EXCLUDEATTR);
+      return find_next(rec);
+    }
     DIR* dir = ::opendir(directory.c_str());
     if (dir == nullptr) {
       return errno == ENOENT || errno == ENOTDIR ? kSearchPathNotFound : from_errno(errno);
     }
-    rec.EXCLUDEATTR = ~attributes & (kAttrHidden | kAttrSystem | kAttrVolumeId | kAttrDirectory);
-    const std::string last = slash == std::string::npos ? pattern : pattern.substr(slash + 1);
-    rec.FINDHANDLE = std::make_unique<DirSearch>(dir, last, rec.EXCLUDEATTR);
+    if (directory == searched_directory_) {
+      listing_ = std::make_shared<const Listing>(dir);
+      ::closedir(dir);
+      rec.FINDHANDLE = std::make_unique<ListingSearch>(listing_, std::move(last), rec.EXCLUDEATTR);
+      return find_next(rec);
+    }
+    searched_directory_ = directory;
+    listing_.reset();
+    rec.FINDHANDLE = std::make_unique<DirSearch>(dir, std::move(last), rec.EXCLUDEATTR);
     return find_next(rec);
   }
 
@@ -395,6 +468,8 @@ class PosixSystem final : public System {
   }
 
   std::vector<std::string> arguments_;
+  std::string searched_directory_;          // of the search before
+  std::shared_ptr<const Listing> listing_;  // that directory, once searched twice
   bool output_utf8_;
   FdFile stdin_{STDIN_FILENO, false};
   FdFile stdout_{STDOUT_FILENO, false};

@@ -259,6 +259,22 @@ INSTANTIATE_TEST_SUITE_P(
                      {{"GAME.CAS"}, {"A1.CAS", "ABC.DAT"}}}),
     [](const auto& p) { return p.param.name; });
 
+// A name without wildcards is still a pattern: every spelling of it in the folder matches, for
+// the first pattern and for the later ones alike.
+TEST_F(Scan, NameMatchesEverySpellingOfItAlsoAfterOtherPatterns) {
+  if (windows_program()) GTEST_SKIP() << "a Windows folder holds one spelling of a name";
+  box.write("a1.cas", game_image());
+  box.write("A1.CAS", game_image());
+  box.write("ZZ.CAS", cas_image(1, 17, "\x08"));
+  const Blocks both = {{"a1.cas", game_lines("a1.cas")}, {"A1.CAS", game_lines("A1.CAS")}};
+  const Outcome alone = run(box, {"a1.CAS"}, "");
+  EXPECT_EQ(alone.out, in_listing_order(box, both) + std::string(kClosing));
+  const Outcome later = run(box, {"ZZ.CAS", "*.nothing", "a1.CAS", "A1.cas", "zz.cas"}, "");
+  EXPECT_EQ(later.out, "ZZ.CAS\r\n" + lines({"1", "17"}) + not_found("ZZ.CAS", 8) +
+                           in_listing_order(box, both) + std::string(kClosing));
+  EXPECT_EQ(box.read("torol.bat"), batch_in_listing_order(box, {"a1.cas", "A1.CAS"}));
+}
+
 TEST_F(Scan, PatternIsCutTo255Bytes) {
   box.write("A.CAS", game_image());
   // Cut to 255 bytes the pattern ends in stars; whole it would need a final Z.
