@@ -35,6 +35,11 @@ echo "corpus: $(du -sh --apparent-size "$work/scan" | cut -f1)"
 # cat of every image, then of the catalogue once per lookup, in one process
 compare "$work/scan" 1.5 "{ ls ./*.CAS; yes quernixa.txt | head -n 20000; } | xargs -d '\\n' cat > /dev/null"
 
+echo "== shell-expanded: the same corpus as one argument per image, beside the quoted pattern"
+expanded=$(median "cd $work/scan && $quernix *.CAS > /dev/null")
+quoted=$(median "cd $work/scan && $quernix '*.CAS' > /dev/null")
+echo "quernix *.CAS: ${expanded}s   quernix '*.CAS': ${quoted}s   ratio: $(ratio "$expanded" "$quoted")   (target <= 1.2)"
+
 echo "== lookup-heavy: 200 images in no record, 100,000-record catalogue"
 "$gen" lookup "$work/lookup" 200 100000
 echo "catalogue: $(du -h --apparent-size "$work/lookup/quernixa.txt" | cut -f1)"

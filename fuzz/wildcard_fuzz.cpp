@@ -1,4 +1,5 @@
-// The wildcard matcher agrees with a plain dynamic-programming reading of the same pattern.
+// The wildcard matcher agrees with a plain dynamic-programming reading of the same pattern, and
+// with the folded-name lookup for a pattern without wildcards.
 #include <cstdlib>
 #include <vector>
 
@@ -38,5 +39,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     expected = reference_match(pattern.substr(0, pattern.size() - 2), name);
   }
   if (wildcard::matches(pattern, name) != expected) std::abort();
+  // A pattern without wildcards is looked up by its folded form instead of matched.
+  if (wildcard::is_literal(pattern) &&
+      (wildcard::folded(pattern) == wildcard::folded(name)) != expected) {
+    std::abort();
+  }
   return 0;
 }

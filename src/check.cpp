@@ -38,7 +38,7 @@ std::int64_t sum_of(std::span<const char> bytes) {
 }  // namespace
 
 std::uint8_t Quernix::GETBYTE_() {
-  if (F.pos == F.end) platform::IOCHECK(refill(F));
+  if (F.pos == F.end) platform::IOCHECK(refill(F), INF);
   return static_cast<std::uint8_t>(F.buffer[F.pos++]);
 }
 
@@ -47,18 +47,19 @@ void Quernix::CHECK() {
   std::int32_t BLKMAR = 0;
   FCRC = 0;
   if (GETBYTE_() != kCasMark) {
-    WRITELN({numtext::right_aligned(INF, kNameField), " file isn't a valid CAS file. Skipped..."});
+    WRITELN({as_is(numtext::right_aligned(INF, kNameField)),
+             own(" file isn't a valid CAS file. Skipped...")});
   } else {
     BLKNUM = GETBYTE_() * 256;
     BLKNUM += GETBYTE_();
-    WRITELN({numtext::decimal(BLKNUM)});
+    WRITELN({as_is(numtext::decimal(BLKNUM))});
     BLKMAR = GETBYTE_() * 256;
     BLKMAR += GETBYTE_();
-    WRITELN({numtext::decimal(BLKMAR)});
+    WRITELN({as_is(numtext::decimal(BLKMAR))});
     const std::int32_t BSIZE = BLKNUM * 128 + BLKMAR;
     if (BSIZE <= 0) {
-      WRITELN({numtext::right_aligned(INF, kNameField),
-               " file isn't have a valid CAS header. Skipped..."});
+      WRITELN({as_is(numtext::right_aligned(INF, kNameField)),
+               own(" file isn't have a valid CAS header. Skipped...")});
     } else {
       std::uint8_t NULL_ = 0;
       for (I = 6; I <= 129; ++I) NULL_ = GETBYTE_();
@@ -75,7 +76,7 @@ void Quernix::CHECK() {
       const std::int32_t bound = BSIZE - 1;
       for (I = 144; I <= bound;) {
         // The data bytes, as many at a time as the buffer holds, in file order.
-        if (F.pos == F.end) platform::IOCHECK(refill(F));
+        if (F.pos == F.end) platform::IOCHECK(refill(F), INF);
         const std::size_t n = std::min(
             F.end - F.pos, static_cast<std::size_t>(bound) - static_cast<std::size_t>(I) + 1);
         sum += sum_of(std::span<const char>(F.buffer).subspan(F.pos, n));
@@ -85,7 +86,7 @@ void Quernix::CHECK() {
       FCRC = sum <= std::numeric_limits<std::int32_t>::max() ? static_cast<std::int32_t>(sum) : 0;
     }
   }
-  platform::IOCHECK(F.handle->close());
+  platform::IOCHECK(F.handle->close(), INF);
   F.handle.reset();
 }
 

@@ -2,6 +2,8 @@
 
 #include <unwind.h>
 
+#include <algorithm>
+
 #include "ioerror.h"
 
 namespace platform {
@@ -69,9 +71,16 @@ void run_fault_hook() noexcept {
   if (const FaultHook hook = fault_hook.hook; hook != nullptr) hook(fault_hook.context);
 }
 
+void FatalStop::set_subject(std::string_view name) noexcept {
+  subject_size = std::min(name.size(), subject.size());
+  std::copy_n(name.data(), subject_size, subject.data());
+}
+
 // Kept out of line: its return address is the place of the check in the calling routine.
-[[gnu::noinline]] void io_failed(IoResult result) {
-  fatal_stop(result, __builtin_return_address(0));
+[[gnu::noinline]] void io_failed(IoResult result, std::string_view subject) {
+  FatalStop stop = make_stop(result, __builtin_return_address(0));
+  stop.set_subject(subject);
+  throw stop;
 }
 
 void ReportLine::append(std::string_view text) noexcept {
@@ -117,6 +126,54 @@ ReportLine ReportLine::empty() noexcept {
   return line;
 }
 
+namespace {
+
+// What went wrong, for a person reading the terminal.
+std::string_view cause(std::uint16_t number) noexcept {
+  switch (number) {
+    case ioerror::kFileNotFound:
+      return "no such file";
+    case ioerror::kPathNotFound:
+      return "no such directory, or the name is too long";
+    case ioerror::kTooManyOpenFiles:
+      return "too many open files";
+    case ioerror::kAccessDenied:
+      return "access denied (read-only, a directory, or held by another program)";
+    case ioerror::kInvalidHandle:
+      return "not open (the program was started without it)";
+    case ioerror::kReadPastEnd:
+      return "shorter than its header declares";
+    case ioerror::kWriteFailure:
+      return "cannot be written (disk full, or nothing reads it any more)";
+    case ioerror::kWriteProtected:
+      return "write-protected";
+    case ioerror::kDivisionByZero:
+      return "internal error: division by zero";
+    case ioerror::kStackOverflow:
+      return "internal error: stack overflow";
+    case ioerror::kOutOfMemory:
+      return "out of memory";
+    case ioerror::kAccessViolation:
+      return "internal error: access violation";
+    default:
+      return "system failure";
+  }
+}
+
+}  // namespace
+
+ReportLine ReportLine::in_words(std::uint16_t number, std::string_view subject) noexcept {
+  ReportLine line;
+  line.append("quernix: ");
+  if (!subject.empty()) {
+    line.append(subject);
+    line.append(": ");
+  }
+  line.append(cause(number));
+  line.append("\r\n");
+  return line;
+}
+
 void write_report(System& system, const FatalStop& stop) noexcept {
   // Standard error that refuses a line gets none of the rest; the exit status still tells.
   if (!system.write_error_line(ReportLine::first(stop.number, stop.location).view())) return;
@@ -124,7 +181,10 @@ void write_report(System& system, const FatalStop& stop) noexcept {
   for (std::size_t i = 0; i < stop.depth; ++i) {
     if (!system.write_error_line(ReportLine::address(stop.trace[i]).view())) return;
   }
-  system.write_error_line(ReportLine::empty().view());
+  if (!system.write_error_line(ReportLine::empty().view())) return;
+  if (system.error_is_terminal()) {
+    system.write_error_line(ReportLine::in_words(stop.number, stop.subject_view()).view());
+  }
 }
 
 }  // namespace platform

@@ -18,6 +18,12 @@ struct FatalStop {
   std::uint32_t location = 0;               // where the failure was detected
   std::array<std::uint32_t, 9> trace = {};  // the callers, innermost first
   std::size_t depth = 0;                    // how many of `trace` are set
+  // The file or stream the failed operation was on, if any; fixed storage, as for the trace.
+  std::array<char, 256> subject = {};
+  std::size_t subject_size = 0;
+
+  void set_subject(std::string_view name) noexcept;
+  std::string_view subject_view() const noexcept { return {subject.data(), subject_size}; }
 };
 
 // A fatal stop with `number`, detected just before `where` in the program's code, with the
@@ -37,30 +43,33 @@ struct OutOfMemory : std::bad_alloc {
 // Installs the new-handler that throws OutOfMemory.
 void stop_when_memory_runs_out();
 
-// Ends the run with `result`, located at the place this is called from.
-[[noreturn]] void io_failed(IoResult result);
+// Ends the run with `result` on `subject`, located at the place this is called from.
+[[noreturn]] void io_failed(IoResult result, std::string_view subject);
 
 // The I/O check that follows every checked operation: a result other than 0 is a fatal stop,
-// located in the routine right after the check. Inline, so that a check costs no call.
-inline void IOCHECK(IoResult result) {
+// located in the routine right after the check. `subject` names the file or stream operated
+// on, for the report. Inline, so that a check costs no call.
+inline void IOCHECK(IoResult result, std::string_view subject = {}) {
   if (result != 0) [[unlikely]] {
-    io_failed(result);
+    io_failed(result, subject);
   }
 }
 
-// One line of the report, with its CR LF: "Runtime error N at $XXXXXXXX", "  $XXXXXXXX", or the
-// closing empty line. Fixed storage, so the report can still be written when memory is gone.
+// One line of the report, with its CR LF: "Runtime error N at $XXXXXXXX", "  $XXXXXXXX", the
+// closing empty line, or the words for a person: "quernix: torol.bat: access denied". Fixed
+// storage, so the report can still be written when memory is gone.
 class ReportLine {
  public:
   static ReportLine first(std::uint16_t number, std::uint32_t location) noexcept;
   static ReportLine address(std::uint32_t location) noexcept;
   static ReportLine empty() noexcept;
+  static ReportLine in_words(std::uint16_t number, std::string_view subject) noexcept;
   std::string_view view() const noexcept { return {bytes_.data(), size_}; }
 
  private:
   void append(std::string_view text) noexcept;
   void append_hex8(std::uint32_t value) noexcept;
-  std::array<char, 40> bytes_ = {};
+  std::array<char, 360> bytes_ = {};
   std::size_t size_ = 0;
 };
 
@@ -71,7 +80,8 @@ using FaultHook = void (*)(void* context) noexcept;
 void set_fault_hook(FaultHook hook, void* context) noexcept;
 void run_fault_hook() noexcept;
 
-// Writes the whole report to standard error, a line at a time.
+// Writes the whole report to standard error, a line at a time; where standard error is a
+// terminal, the line in words follows.
 void write_report(System& system, const FatalStop& stop) noexcept;
 
 }  // namespace platform

@@ -31,27 +31,28 @@ bool batch_safe(std::string_view name) {
 void Quernix::FINDCRC() {
   std::unique_ptr<platform::File> catalogue;
   platform::IOCHECK(system_.open(std::string(kCatalogueName), platform::Access::Read,
-                                 platform::Disposition::OpenExisting, catalogue));
+                                 platform::Disposition::OpenExisting, catalogue),
+                    kCatalogueName);
   FF.attach(*catalogue);
   // The record stays in the catalogue's buffer while it is compared; only the one read last is
   // copied out.
   std::array<textio::TextIn::Line, 3> record;
-  platform::IOCHECK(FF.find_record(record, S));
+  platform::IOCHECK(FF.find_record(record, S), kCatalogueName);
   S1.assign(FF.text(record[0]));
   S2.assign(FF.text(record[1]));
   S3.assign(FF.text(record[2]));
   FF.detach();
-  platform::IOCHECK(catalogue->close());
+  platform::IOCHECK(catalogue->close(), kCatalogueName);
   if (S3 == S) {
-    WRITELN({INF, " :"});
-    WRITELN({" A keresett program teljes neve: ", WIN2DOS(S1)});
-    WRITELN({" A keresett program fileneve   : ", S2});
-    WRITELN({" A keresett program Raw CRC-je : ", S3});
+    WRITELN({as_is(INF), own(" :")});
+    WRITELN({own(" A keresett program teljes neve: "), own(WIN2DOS(S1))});
+    WRITELN({own(" A keresett program fileneve   : "), as_is(S2)});
+    WRITELN({own(" A keresett program Raw CRC-je : "), as_is(S3)});
     // A quote or a control byte in the name would let the rest of it run as commands.
-    if (batch_safe(INF)) platform::IOCHECK(FT.write_line(batch_line(INF)));
+    if (batch_safe(INF)) platform::IOCHECK(FT.write_line(batch_line(INF)), kBatchName);
   } else {
-    WRITELN({"!!! Ez a program (", INF, ") (", numtext::decimal(FCRC),
-             ") m\x82g nem szerepel az adatb\xA0zisban!"});
+    WRITELN({own("!!! Ez a program ("), as_is(INF), own(") ("), as_is(numtext::decimal(FCRC)),
+             own(") m\x82g nem szerepel az adatb\xA0zisban!")});
   }
 }
 

@@ -84,7 +84,7 @@ class System {
  public:
   virtual ~System() = default;
 
-  // The words after the program's name, each first argument already cut to 255 bytes.
+  // The words after the program's name, each already cut to 255 bytes.
   virtual std::vector<std::string> arguments() = 0;
 
   virtual File& standard_input() = 0;
@@ -104,6 +104,13 @@ class System {
 
   // Writes one line of the fatal stop report to standard error; false if it could not.
   virtual bool write_error_line(std::string_view line) noexcept = 0;
+
+  // Standard output is a terminal that shows UTF-8, not code page 852. No by default: the
+  // bytes go out as they are.
+  virtual bool output_shows_utf8() const noexcept { return false; }
+  // Standard error is a terminal, read by a person: a fatal stop report is followed by a line
+  // that says in words what went wrong.
+  virtual bool error_is_terminal() const noexcept { return false; }
 };
 
 // The running process's own system. Call once, at the start.

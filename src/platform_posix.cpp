@@ -5,6 +5,7 @@
 // is read-only also for root, who could open it for writing all the same.
 #include <dirent.h>
 #include <fcntl.h>
+#include <langinfo.h>
 #include <poll.h>
 #include <signal.h>
 #include <sys/stat.h>
@@ -12,7 +13,9 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <clocale>
 #include <cstring>
+#include <unordered_map>
 #include <utility>
 
 #include "cmdline.h"
@@ -198,6 +201,20 @@ std::uintptr_t stack_pointer(const void* uc_raw) noexcept {
 #endif
 }
 
+// Whether standard error is a terminal, asked once at the start: the fault handler cannot ask.
+volatile bool error_terminal = false;
+
+// Standard output is a terminal, and the user's locale gives it the UTF-8 character set. The
+// locale is only asked: the program itself keeps working in the "C" locale.
+bool output_shows_utf8_now() {
+  if (::isatty(STDOUT_FILENO) != 1) return false;
+  if (std::setlocale(LC_CTYPE, "") == nullptr) return false;
+  const std::string_view codeset = ::nl_langinfo(CODESET);
+  const bool utf8 = codeset == "UTF-8" || codeset == "utf8";
+  std::setlocale(LC_CTYPE, "C");
+  return utf8;
+}
+
 // Only async-signal-safe calls: the report from fixed storage, the finished batch lines, _exit.
 void on_fault(int signal, siginfo_t* info, void* uc) {
   std::uint16_t number = ioerror::kAccessViolation;
@@ -213,8 +230,9 @@ void on_fault(int signal, siginfo_t* info, void* uc) {
   const std::uint32_t location =
       info->si_code > 0 ? code_location(fault_address(uc)) : code_location(nullptr);
   if (write_all_stderr(ReportLine::first(number, location).view()) &&
-      write_all_stderr(ReportLine::address(location).view())) {
-    write_all_stderr(ReportLine::empty().view());
+      write_all_stderr(ReportLine::address(location).view()) &&
+      write_all_stderr(ReportLine::empty().view()) && error_terminal) {
+    write_all_stderr(ReportLine::in_words(number, {}).view());
   }
   run_fault_hook();
   ::_exit(number);
@@ -235,6 +253,27 @@ void install_fault_handlers() {
   ::signal(SIGPIPE, SIG_IGN);
 }
 
+// The attribute bits of a directory entry of `dir`.
+std::int32_t attributes_of(DIR* dir, const dirent& entry) {
+  bool directory = entry.d_type == DT_DIR;
+  if (entry.d_type == DT_UNKNOWN) {
+    struct stat st;
+    directory =
+        ::fstatat(::dirfd(dir), entry.d_name, &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISDIR(st.st_mode);
+  }
+  const std::string_view name = entry.d_name;
+  const bool hidden = name.starts_with('.') && name != "." && name != "..";
+  return (directory ? kAttrDirectory : kAttrArchive) | (hidden ? kAttrHidden : 0);
+}
+
+// Fills `rec` with an entry: scan mode needs only the name, the time and size would cost a stat.
+void deliver(SEARCHREC& rec, std::string_view name, std::int32_t attributes) {
+  rec.ATTR = attributes;
+  rec.TIME = 0;
+  rec.SIZE = 0;
+  rec.NAME.assign(name);
+}
+
 class DirSearch final : public Search {
  public:
   DirSearch(DIR* dir, std::string pattern, std::int32_t exclude)
@@ -248,40 +287,78 @@ class DirSearch final : public Search {
     while (const dirent* entry = ::readdir(dir_)) {
       const std::string_view name = entry->d_name;
       if (!wildcard::matches(pattern_, name)) continue;
-      const std::int32_t attributes = attributes_of(*entry);
+      const std::int32_t attributes = attributes_of(dir_, *entry);
       if ((attributes & exclude_) != 0) continue;
-      // Scan mode needs only the name: the time and size would cost a stat per entry.
-      rec.ATTR = attributes;
-      rec.TIME = 0;
-      rec.SIZE = 0;
-      rec.NAME.assign(name);
+      deliver(rec, name, attributes);
       return 0;
     }
     return kSearchNoMoreFiles;  // also when reading the directory fails: the scan just ends
   }
 
  private:
-  std::int32_t attributes_of(const dirent& entry) const {
-    bool directory = entry.d_type == DT_DIR;
-    if (entry.d_type == DT_UNKNOWN) {
-      struct stat st;
-      directory = ::fstatat(::dirfd(dir_), entry.d_name, &st, AT_SYMLINK_NOFOLLOW) == 0 &&
-                  S_ISDIR(st.st_mode);
-    }
-    const std::string_view name = entry.d_name;
-    const bool hidden = name.starts_with('.') && name != "." && name != "..";
-    return (directory ? kAttrDirectory : kAttrArchive) | (hidden ? kAttrHidden : 0);
-  }
-
   DIR* dir_;
   std::string pattern_;
   std::int32_t exclude_;
 };
 
+// A directory read once and kept, for a run that searches it again and again (a shell-expanded
+// `*.cas` hands over one pattern per file): listing it anew for each pattern would make the
+// run quadratic in the number of files. Later searches see the directory as it was then.
+struct Listing {
+  struct Entry {
+    std::string name;
+    std::int32_t attributes = 0;
+  };
+  std::vector<Entry> entries;  // in the order the directory lists them
+  std::unordered_map<std::string, std::vector<std::size_t>> by_folded_name;
+
+  explicit Listing(DIR* dir) {
+    while (const dirent* entry = ::readdir(dir)) {
+      entries.push_back({entry->d_name, attributes_of(dir, *entry)});
+      by_folded_name[wildcard::folded(entries.back().name)].push_back(entries.size() - 1);
+    }
+  }
+};
+
+class ListingSearch final : public Search {
+ public:
+  ListingSearch(std::shared_ptr<const Listing> listing, std::string pattern, std::int32_t exclude)
+      : listing_(std::move(listing)), pattern_(std::move(pattern)), exclude_(exclude) {
+    // A pattern without wildcards names its entries: they are looked up, not searched for.
+    if (wildcard::is_literal(pattern_)) {
+      const auto it = listing_->by_folded_name.find(wildcard::folded(pattern_));
+      candidates_ = it == listing_->by_folded_name.end() ? &kNone : &it->second;
+    }
+  }
+
+  std::uint16_t next(SEARCHREC& rec) override {
+    const std::size_t count = candidates_ ? candidates_->size() : listing_->entries.size();
+    while (at_ < count) {
+      const std::size_t index = candidates_ ? (*candidates_)[at_] : at_;
+      ++at_;
+      const Listing::Entry& entry = listing_->entries[index];
+      if (!candidates_ && !wildcard::matches(pattern_, entry.name)) continue;
+      if ((entry.attributes & exclude_) != 0) continue;
+      deliver(rec, entry.name, entry.attributes);
+      return 0;
+    }
+    return kSearchNoMoreFiles;
+  }
+
+ private:
+  static inline const std::vector<std::size_t> kNone;
+  std::shared_ptr<const Listing> listing_;
+  std::string pattern_;
+  std::int32_t exclude_;
+  const std::vector<std::size_t>* candidates_ = nullptr;  // a literal pattern's entries
+  std::size_t at_ = 0;
+};
+
 class PosixSystem final : public System {
  public:
   PosixSystem(int argc, char** argv)
-      : arguments_(cmdline::arguments(std::vector<std::string>(argv, argv + argc))) {}
+      : arguments_(cmdline::arguments(std::vector<std::string>(argv, argv + argc))),
+        output_utf8_(output_shows_utf8_now()) {}
 
   std::vector<std::string> arguments() override { return arguments_; }
   File& standard_input() override { return stdin_; }
@@ -304,17 +381,33 @@ class PosixSystem final : public System {
     if (pattern.empty()) return kSearchPathNotFound;
     const std::size_t slash = pattern.rfind('/');
     const std::string directory = slash == std::string::npos ? "." : pattern.substr(0, slash + 1);
+    rec.EXCLUDEATTR = ~attributes & (kAttrHidden | kAttrSystem | kAttrVolumeId | kAttrDirectory);
+    std::string last = slash == std::string::npos ? pattern : pattern.substr(slash + 1);
+    // The first search of a directory reads it as it goes, holding nothing; the next one of the
+    // same directory reads it once for all that follow.
+    if (directory == searched_directory_ && listing_) {
+      rec.FINDHANDLE = std::make_unique<ListingSearch>(listing_, std::move(last), rec.EXCLUDEATTR);
+      return find_next(rec);
+    }
     DIR* dir = ::opendir(directory.c_str());
     if (dir == nullptr) {
       return errno == ENOENT || errno == ENOTDIR ? kSearchPathNotFound : from_errno(errno);
     }
-    rec.EXCLUDEATTR = ~attributes & (kAttrHidden | kAttrSystem | kAttrVolumeId | kAttrDirectory);
-    const std::string last = slash == std::string::npos ? pattern : pattern.substr(slash + 1);
-    rec.FINDHANDLE = std::make_unique<DirSearch>(dir, last, rec.EXCLUDEATTR);
+    if (directory == searched_directory_) {
+      listing_ = std::make_shared<const Listing>(dir);
+      ::closedir(dir);
+      rec.FINDHANDLE = std::make_unique<ListingSearch>(listing_, std::move(last), rec.EXCLUDEATTR);
+      return find_next(rec);
+    }
+    searched_directory_ = directory;
+    listing_.reset();
+    rec.FINDHANDLE = std::make_unique<DirSearch>(dir, std::move(last), rec.EXCLUDEATTR);
     return find_next(rec);
   }
 
   bool write_error_line(std::string_view line) noexcept override { return write_all_stderr(line); }
+  bool output_shows_utf8() const noexcept override { return output_utf8_; }
+  bool error_is_terminal() const noexcept override { return error_terminal; }
 
  private:
   // The delete batch: write-only, locked against every other opener, then emptied. Opened
@@ -383,6 +476,9 @@ class PosixSystem final : public System {
   }
 
   std::vector<std::string> arguments_;
+  std::string searched_directory_;          // of the search before
+  std::shared_ptr<const Listing> listing_;  // that directory, once searched twice
+  bool output_utf8_;
   FdFile stdin_{STDIN_FILENO, false};
   FdFile stdout_{STDOUT_FILENO, false};
   bool have_batch_ = false;
@@ -408,6 +504,7 @@ void hold_standard_descriptors() {
 
 std::unique_ptr<System> open_system(int argc, char** argv) {
   hold_standard_descriptors();
+  error_terminal = ::isatty(STDERR_FILENO) == 1;
   install_fault_handlers();
   return std::make_unique<PosixSystem>(argc, argv);
 }

@@ -3,6 +3,7 @@
 
 #include <stdexcept>
 
+#include "cp852.h"
 #include "fatal.h"
 #include "ioerror.h"
 
@@ -12,29 +13,45 @@ namespace {
 // Large reads keep the system calls few; lines and images may be of any length.
 constexpr std::size_t kReadBlock = std::size_t{64} * 1024;
 
+constexpr std::string_view kStandardOutput = "standard output";
+constexpr std::string_view kStandardInput = "standard input";
+
 }  // namespace
 
-Quernix::Quernix(platform::System& system) : FF(kReadBlock), system_(system), input_(kReadBlock) {
+Quernix::Quernix(platform::System& system)
+    : FF(kReadBlock),
+      system_(system),
+      input_(kReadBlock),
+      utf8_output_(system.output_shows_utf8()) {
   F.buffer.resize(kReadBlock);
 }
 
-void Quernix::WRITE(std::initializer_list<std::string_view> values) {
-  statement_.clear();
-  for (const std::string_view value : values) statement_.append(value);
-  platform::IOCHECK(system_.standard_output().write(statement_));
+void Quernix::append(const Piece& piece) {
+  if (piece.console_text && utf8_output_) {
+    codepage::append_cp852_as_utf8(statement_, piece.bytes);
+  } else {
+    statement_.append(piece.bytes);
+  }
 }
 
-void Quernix::WRITELN(std::initializer_list<std::string_view> values) {
+void Quernix::WRITE(std::initializer_list<Piece> values) {
   statement_.clear();
-  for (const std::string_view value : values) statement_.append(value);
+  for (const Piece& value : values) append(value);
+  platform::IOCHECK(system_.standard_output().write(statement_), kStandardOutput);
+}
+
+void Quernix::WRITELN(std::initializer_list<Piece> values) {
+  statement_.clear();
+  for (const Piece& value : values) append(value);
   statement_.append("\r\n");
-  platform::IOCHECK(system_.standard_output().write(statement_));
+  platform::IOCHECK(system_.standard_output().write(statement_), kStandardOutput);
 }
 
 void Quernix::OPENBATCH() {
   std::unique_ptr<platform::File> file;
   platform::IOCHECK(system_.open(std::string(kBatchName), platform::Access::Write,
-                                 platform::Disposition::CreateAlways, file));
+                                 platform::Disposition::CreateAlways, file),
+                    kBatchName);
   FT.attach(std::move(file));
   platform::set_fault_hook(
       [](void* batch) noexcept {
@@ -44,20 +61,20 @@ void Quernix::OPENBATCH() {
 }
 
 void Quernix::QUERY() {
-  WRITE({"Keresett CRC: "});
+  WRITE({own("Keresett CRC: ")});
   input_.attach(system_.standard_input());
-  platform::IOCHECK(input_.read_line(S));
+  platform::IOCHECK(input_.read_line(S), kStandardInput);
   INF = S;
   FINDCRC();
-  WRITE({"ENTER"});
-  platform::IOCHECK(input_.skip_line());
+  WRITE({own("ENTER")});
+  platform::IOCHECK(input_.skip_line(), kStandardInput);
 }
 
 void Quernix::CLOSEALL() {
   WRITELN({});
-  WRITELN({"QUERNIX Ready..."});
+  WRITELN({own("QUERNIX Ready...")});
   platform::set_fault_hook(nullptr, nullptr);
-  platform::IOCHECK(FT.close());
+  platform::IOCHECK(FT.close(), kBatchName);
 }
 
 int Quernix::RUN() {
@@ -69,13 +86,26 @@ int Quernix::RUN() {
     return static_cast<int>(stop.number);
   };
   try {
+    const std::vector<std::string> arguments = system_.arguments();
+    // Alone, these ask about the program: no batch is made and no catalogue read.
+    if (arguments.size() == 1 && arguments.front() == "--help") {
+      HELP();
+      return 0;
+    }
+    if (arguments.size() == 1 && arguments.front() == "--version") {
+      VERSION();
+      return 0;
+    }
     OPENBATCH();
     FCRC = 0;
-    const std::vector<std::string> arguments = system_.arguments();
     if (arguments.empty()) {
       QUERY();
     } else {
-      SCAN(arguments.front());
+      // Each argument is a pattern, as a shell that expands `*.cas` hands them over.
+      for (std::size_t k = 0; k < arguments.size(); ++k) {
+        more_patterns_ = k + 1 < arguments.size();
+        SCAN(arguments[k]);
+      }
     }
     CLOSEALL();
     return 0;

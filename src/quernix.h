@@ -10,6 +10,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <unordered_set>
 #include <vector>
 
 #include "bufferedout.h"
@@ -29,6 +30,17 @@ struct ByteFile {
   std::size_t end = 0;
 };
 
+// One value of a write statement. Text of the program itself, in code page 852 (its messages and
+// the full names converted by WIN2DOS), is shown in the terminal's character set where that
+// differs; everything else (names from the folder, the catalogue's file-name and raw-CRC lines,
+// typed text) is written as its bytes are.
+struct Piece {
+  std::string_view bytes;
+  bool console_text = false;
+};
+inline Piece own(std::string_view text) { return {text, true}; }
+inline Piece as_is(std::string_view bytes) { return {bytes, false}; }
+
 class Quernix {
  public:
   explicit Quernix(platform::System& system);
@@ -40,6 +52,8 @@ class Quernix {
   // The routines, public so that tests can drive them one at a time.
   void QUERY();                           // query mode: one typed raw CRC
   void SCAN(const std::string& pattern);  // scan mode: every matching directory entry
+  void HELP();                            // the usage text
+  void VERSION();                         // the version line
   void CHECK();                           // the CAS header check and raw CRC of `F`
   std::uint8_t GETBYTE_();                // the next byte of `F`
   void FINDCRC();                         // looks `S` up in the catalogue and reports
@@ -59,12 +73,18 @@ class Quernix {
 
  private:
   // One write statement on standard output, handed to the system when it ends.
-  void WRITE(std::initializer_list<std::string_view> values);
-  void WRITELN(std::initializer_list<std::string_view> values);
+  void WRITE(std::initializer_list<Piece> values);
+  void WRITELN(std::initializer_list<Piece> values);
+  void append(const Piece& piece);
 
   platform::System& system_;
   textio::TextIn input_;  // standard input
   std::string statement_;
+  bool utf8_output_;  // standard output shows UTF-8: the console texts are converted
+  // The entries the patterns so far matched, by bare name, while more patterns follow: an entry
+  // is checked once however many patterns match it.
+  std::unordered_set<std::string> scanned_;
+  bool more_patterns_ = false;
 };
 
 // The catalogue's full names use code page 1250; the console shows code page 852. Converts the

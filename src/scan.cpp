@@ -1,4 +1,4 @@
-// Scan mode: every directory entry that the pattern matches is a candidate image.
+// Scan mode: every directory entry that the pattern matches is a candidate image, once in a run.
 #include "fatal.h"
 #include "numtext.h"
 #include "quernix.h"
@@ -8,15 +8,21 @@ namespace quernix {
 void Quernix::SCAN(const std::string& pattern) {
   std::uint16_t status = system_.find_first(pattern, platform::kAttrAnyFile, DIRINFO);
   while (status == 0) {
+    // An entry an earlier pattern matched has been checked already.
+    if (!scanned_.empty() && scanned_.contains(DIRINFO.NAME)) {
+      status = system_.find_next(DIRINFO);
+      continue;
+    }
+    if (more_patterns_) scanned_.insert(DIRINFO.NAME);
     INF = DIRINFO.NAME;
-    WRITELN({INF});
+    WRITELN({as_is(INF)});
     // Not checked: a candidate that cannot be opened is reported and passed over.
     const platform::IoResult open_result = system_.open(
         INF, platform::Access::ReadWrite, platform::Disposition::OpenExisting, F.handle);
     if (open_result != 0) {
-      WRITELN({"Input file (", INF, ") open error. Skipped..."});
+      WRITELN({own("Input file ("), as_is(INF), own(") open error. Skipped...")});
     } else {
-      platform::IOCHECK(F.handle->seek(0));
+      platform::IOCHECK(F.handle->seek(0), INF);
       F.pos = F.end = 0;
       CHECK();
       S = numtext::decimal(FCRC);

@@ -38,4 +38,14 @@ bool matches(std::string_view pattern, std::string_view name) {
          match_plain(pattern.substr(0, pattern.size() - 2), name);
 }
 
+bool is_literal(std::string_view pattern) {
+  return pattern.find_first_of("*?") == std::string_view::npos;
+}
+
+std::string folded(std::string_view text) {
+  std::string out(text);
+  for (char& c : out) c = fold(c);
+  return out;
+}
+
 }  // namespace wildcard

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+
 namespace {
 
 TEST(ReportLine, HasTheFixedForm) {
@@ -21,6 +23,31 @@ TEST(IoCheck, PassesSuccessAndStopsOnAFailure) {
   } catch (const platform::FatalStop& stop) {
     EXPECT_EQ(stop.number, 101);
     EXPECT_LE(stop.depth, stop.trace.size());
+  }
+}
+
+}  // namespace
+
+namespace {
+
+TEST(ReportLine, InWordsNamesTheSubjectAndTheCause) {
+  EXPECT_EQ(platform::ReportLine::in_words(2, "quernixa.txt").view(),
+            "quernix: quernixa.txt: no such file\r\n");
+  EXPECT_EQ(platform::ReportLine::in_words(203, {}).view(), "quernix: out of memory\r\n");
+  EXPECT_EQ(platform::ReportLine::in_words(9999, "x").view(), "quernix: x: system failure\r\n");
+  // The longest name a folder holds still leaves room for the cause and the line end.
+  const std::string longest(255, 'N');
+  EXPECT_EQ(platform::ReportLine::in_words(100, longest).view(),
+            "quernix: " + longest + ": shorter than its header declares\r\n");
+}
+
+TEST(IoCheck, StopCarriesTheSubjectOfTheCheck) {
+  try {
+    platform::IOCHECK(5, "torol.bat");
+    FAIL() << "no stop";
+  } catch (const platform::FatalStop& stop) {
+    EXPECT_EQ(stop.number, 5);
+    EXPECT_EQ(stop.subject_view(), "torol.bat");
   }
 }
 

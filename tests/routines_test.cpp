@@ -32,6 +32,28 @@ TEST(Routines, EveryWriteStatementIsOneWrite) {
   EXPECT_EQ(system.created("torol.bat"), "DEL \"7\"\r\n");
 }
 
+// On a UTF-8 terminal each statement is still one write; only the program's own texts and the
+// converted full name change, the typed text and the catalogue's other lines do not.
+TEST(Routines, EveryWriteStatementIsOneWriteAlsoInUtf8) {
+  MemorySystem system;
+  system.utf8_output = true;
+  system.files["quernixa.txt"] = "\xC1lom\r\n\xC1LOM.CAS\r\n\xE9\r\n";
+  system.input = "\xE9\r\n\r\n";
+  quernix::Quernix program(system);
+  ASSERT_EQ(program.RUN(), 0);
+  const std::vector<std::string> expected = {
+      "Keresett CRC: ",
+      "\xE9 :\r\n",
+      " A keresett program teljes neve: \xC3\x81lom\r\n",
+      " A keresett program fileneve   : \xC1LOM.CAS\r\n",
+      " A keresett program Raw CRC-je : \xE9\r\n",
+      "ENTER",
+      "\r\n",
+      "QUERNIX Ready...\r\n",
+  };
+  EXPECT_EQ(system.output_writes(), expected);
+}
+
 TEST(Routines, ScanFindsTheSameAtEveryReadSize) {
   for (const std::size_t chunk : {1u, 2u, 3u, 143u, 144u, 145u, 1u << 20}) {
     MemorySystem system;

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 namespace {
 
 struct MatchCase {
@@ -37,6 +40,28 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(Match, LongSubjectsStayFast) {
   const std::string name(100000, 'a');
   EXPECT_FALSE(wildcard::matches("*a*a*a*a*a*a*b", name));
+}
+
+}  // namespace
+
+namespace {
+
+// The looked-up form of a pattern without wildcards agrees with matching it.
+TEST(Wildcard, LiteralPatternMatchesExactlyItsFoldedName) {
+  const std::vector<std::string> texts = {
+      "",     "a",        "A",        "GAME.CAS", "game.cas", "Game.Cas", "GAME.CA", "GAME.CAS.",
+      "game", "\xE1.cas", "\xC1.CAS", "[a]",      "{A}",      "a.*",      "*",       "?"};
+  for (const std::string& pattern : texts) {
+    if (!wildcard::is_literal(pattern)) continue;
+    for (const std::string& name : texts) {
+      EXPECT_EQ(wildcard::matches(pattern, name),
+                wildcard::folded(pattern) == wildcard::folded(name))
+          << pattern << " ~ " << name;
+    }
+  }
+  EXPECT_FALSE(wildcard::is_literal("a*"));
+  EXPECT_FALSE(wildcard::is_literal("a?"));
+  EXPECT_TRUE(wildcard::is_literal("a.b"));
 }
 
 }  // namespace

@@ -2,9 +2,12 @@
 
 #include <fcntl.h>
 #include <grp.h>
+#include <poll.h>
+#include <pty.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <csignal>
@@ -38,10 +41,82 @@ bool is_hex8(std::string_view digits) {
   return true;
 }
 
-// Points `fd` of the child at what `where` asks for; `path` is used for Output::File.
-void redirect(int fd, Output where, const fs::path& path) {
+// A pseudo-terminal for one standard stream of a run. Raw, so that the bytes the program writes
+// arrive as they are: no LF becomes CR LF.
+struct Terminal {
+  int master = -1;
+  int slave = -1;
+};
+
+Terminal open_terminal() {
+  Terminal t;
+  if (::openpty(&t.master, &t.slave, nullptr, nullptr, nullptr) != 0) fail("openpty");
+  termios mode = {};
+  if (::tcgetattr(t.slave, &mode) != 0) fail("tcgetattr");
+  ::cfmakeraw(&mode);
+  if (::tcsetattr(t.slave, TCSANOW, &mode) != 0) fail("tcsetattr");
+  ::fcntl(t.master, F_SETFD, FD_CLOEXEC);
+  ::fcntl(t.slave, F_SETFD, FD_CLOEXEC);
+  return t;
+}
+
+// The terminals of one run, by stream; a stream not on a terminal has none.
+struct Terminals {
+  std::optional<Terminal> out;
+  std::optional<Terminal> err;
+
+  explicit Terminals(const RunOptions& options) {
+    if (options.stdout_to == Output::Terminal) out = open_terminal();
+    if (options.stderr_to == Output::Terminal) err = open_terminal();
+  }
+  Terminals(const Terminals&) = delete;
+  Terminals& operator=(const Terminals&) = delete;
+  ~Terminals() {
+    for (const auto* t : {&out, &err}) {
+      if (*t && (*t)->master >= 0) ::close((*t)->master);
+      if (*t && (*t)->slave >= 0) ::close((*t)->slave);
+    }
+  }
+
+  // In the parent, once the child has its copies: the master then reports the end (EIO) when
+  // the program's side closes.
+  void close_slaves() {
+    for (auto* t : {&out, &err}) {
+      if (*t) ::close(std::exchange((*t)->slave, -1));
+    }
+  }
+
+  // Everything the program writes to its terminals, read while it runs until both close.
+  void read_all(std::string& out_text, std::string& err_text) {
+    pollfd fds[2] = {{out ? out->master : -1, POLLIN, 0}, {err ? err->master : -1, POLLIN, 0}};
+    std::string* texts[2] = {&out_text, &err_text};
+    while (fds[0].fd >= 0 || fds[1].fd >= 0) {
+      if (::poll(fds, 2, -1) < 0) {
+        if (errno == EINTR) continue;
+        fail("poll");
+      }
+      for (int k = 0; k < 2; ++k) {
+        if (fds[k].fd < 0 || fds[k].revents == 0) continue;
+        char buffer[4096];
+        const ssize_t n = ::read(fds[k].fd, buffer, sizeof buffer);
+        if (n > 0) {
+          texts[k]->append(buffer, static_cast<std::size_t>(n));
+        } else if (n == 0 || errno != EINTR) {
+          fds[k].fd = -1;  // EIO: every descriptor of the program's side is closed
+        }
+      }
+    }
+  }
+};
+
+// Points `fd` of the child at what `where` asks for; `path` is used for Output::File, `terminal`
+// for Output::Terminal.
+void redirect(int fd, Output where, const fs::path& path, const std::optional<Terminal>& terminal) {
   int target = -1;
   switch (where) {
+    case Output::Terminal:
+      if (!terminal || ::dup2(terminal->slave, fd) < 0) ::_exit(126);
+      return;
     case Output::File:
       target = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
       break;
@@ -143,7 +218,7 @@ bool windows_program() {
 namespace {
 
 pid_t spawn(const Sandbox& box, const std::vector<std::string>& args, const RunOptions& options,
-            int input) {
+            int input, const Terminals& terminals) {
   if (options.unprivileged) {
     fs::permissions(box.work().parent_path(),
                     fs::perms::all & ~fs::perms::others_write & ~fs::perms::group_write);
@@ -169,8 +244,11 @@ pid_t spawn(const Sandbox& box, const std::vector<std::string>& args, const RunO
     if (::chdir(box.work().c_str()) != 0) ::_exit(126);
     if (::dup2(input, STDIN_FILENO) < 0) ::_exit(126);
     if (input != STDIN_FILENO) ::close(input);
-    redirect(STDOUT_FILENO, options.stdout_to, box.capture(options.capture) / "stdout");
-    redirect(STDERR_FILENO, options.stderr_to, box.capture(options.capture) / "stderr");
+    if (options.locale) ::setenv("LC_ALL", options.locale->c_str(), 1);
+    redirect(STDOUT_FILENO, options.stdout_to, box.capture(options.capture) / "stdout",
+             terminals.out);
+    redirect(STDERR_FILENO, options.stderr_to, box.capture(options.capture) / "stderr",
+             terminals.err);
     if (options.address_space != 0) {
       const rlimit limit{options.address_space, options.address_space};
       ::setrlimit(RLIMIT_AS, &limit);
@@ -241,17 +319,29 @@ Outcome run(const Sandbox& box, const std::vector<std::string>& args, std::strin
   }
   const int in = ::open(in_path.c_str(), O_RDONLY | O_CLOEXEC);
   if (in < 0) fail("open stdin");
-  const pid_t pid = spawn(box, args, options, in);
+  Terminals terminals(options);
+  const pid_t pid = spawn(box, args, options, in, terminals);
   ::close(in);
-  return collect(box, pid, options);
+  terminals.close_slaves();
+  std::string out_text;
+  std::string err_text;
+  terminals.read_all(out_text, err_text);
+  Outcome outcome = collect(box, pid, options);
+  if (options.stdout_to == Output::Terminal) outcome.out = std::move(out_text);
+  if (options.stderr_to == Output::Terminal) outcome.err = std::move(err_text);
+  return outcome;
 }
 
 Running::Running(const Sandbox& box, const std::vector<std::string>& args,
                  const RunOptions& options)
     : box_(box), options_(options) {
+  if (options.stdout_to == Output::Terminal || options.stderr_to == Output::Terminal) {
+    throw std::invalid_argument("a waiting run has no terminal");
+  }
   int ends[2];
   if (::pipe2(ends, O_CLOEXEC) != 0) fail("pipe");
-  pid_ = spawn(box, args, options, ends[0]);
+  const Terminals none(options);
+  pid_ = spawn(box, args, options, ends[0], none);
   ::close(ends[0]);
   input_ = ends[1];
 }

@@ -40,6 +40,7 @@ enum class Output {
   DevFull,     // /dev/full: every write fails with no space left
   ClosedPipe,  // a pipe whose reader has gone
   Closed,      // no descriptor at all
+  Terminal,    // a pseudo-terminal of its own, raw (no output processing), read until it closes
 };
 
 struct RunOptions {
@@ -54,6 +55,8 @@ struct RunOptions {
   bool unprivileged = false;
   // Another program built with the suite, started instead of program_command().
   std::vector<std::string> command;
+  // LC_ALL for the program, when set (a UTF-8 locale, or "C" for one that is not).
+  std::optional<std::string> locale;
   // Windows only: the exact command line to start the program with, instead of `args`.
   std::optional<std::string> command_line;
 };
@@ -96,7 +99,7 @@ class WriteLock {
 };
 
 // A run whose standard input is a pipe that stays open until finish(): a query-mode run that
-// waits at its prompt, for as long as a test needs it waiting.
+// waits at its prompt, for as long as a test needs it waiting. Its output goes to no terminal.
 class Running {
  public:
   Running(const Sandbox& box, const std::vector<std::string>& args, const RunOptions& options = {});

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <iterator>
 #include <map>
 
 #include "fixtures.h"
@@ -202,11 +203,81 @@ TEST_F(Scan, DirectoryPartIsNotPutBeforeTheName) {
   EXPECT_EQ(box.read("torol.bat"), del_line("BOTH.CAS"));
 }
 
-TEST_F(Scan, OnlyTheFirstArgumentCounts) {
+// Every argument is a pattern, as a shell hands over `*.cas` expanded; an entry is checked for
+// the first pattern that matches it only, and the closing lines come once.
+struct PatternsCase {
+  std::string name;
+  std::vector<std::string> args;
+  std::vector<std::vector<std::string>> checked;  // per argument, the entries it checks
+};
+
+void PrintTo(const PatternsCase& c, std::ostream* os) { *os << c.name; }
+
+class Patterns : public testing::TestWithParam<PatternsCase> {};
+
+TEST_P(Patterns, EachEntryIsCheckedOnceInArgumentOrder) {
+  Sandbox box;
+  box.write("quernixa.txt", catalogue({kGame, kOther}));
   box.write("GAME.CAS", game_image());
-  box.write("OTHER.CAS", cas_image(1, 17, "\x07"));
-  const Outcome outcome = run(box, {"GAME.CAS", "OTHER.CAS", "*"}, "");
-  EXPECT_EQ(outcome.out, "GAME.CAS\r\n" + game_lines("GAME.CAS") + std::string(kClosing));
+  box.write("A1.CAS", cas_image(1, 17, "\x07"));
+  box.write("ZZ.CAS", cas_image(1, 17, "\x08"));
+  box.write("ABC.DAT", "not a cassette");
+  const Blocks blocks = {
+      {"GAME.CAS", game_lines("GAME.CAS")},
+      {"A1.CAS", lines({"1", "17"}) + found("A1.CAS", "M\xA0sik", kOther.file, kOther.crc)},
+      {"ZZ.CAS", lines({"1", "17"}) + not_found("ZZ.CAS", 8)},
+      {"ABC.DAT", not_cas("ABC.DAT")},
+  };
+  const Outcome outcome = run(box, GetParam().args, "");
+  std::string expected;
+  std::string batch;
+  for (const std::vector<std::string>& names : GetParam().checked) {
+    Blocks these;
+    for (const std::string& name : names) these[name] = blocks.at(name);
+    expected += in_listing_order(box, these);
+    std::vector<std::string> identified;
+    std::copy_if(names.begin(), names.end(), std::back_inserter(identified),
+                 [](const std::string& name) { return name == "GAME.CAS" || name == "A1.CAS"; });
+    batch += batch_in_listing_order(box, identified);
+  }
+  EXPECT_EQ(outcome.out, expected + std::string(kClosing));
+  EXPECT_EQ(outcome.err, "");
+  EXPECT_EQ(outcome.status, 0);
+  EXPECT_EQ(box.read("torol.bat"), batch);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, Patterns,
+    testing::Values(
+        PatternsCase{
+            "Overlapping", {"*.CAS", "A*"}, {{"GAME.CAS", "A1.CAS", "ZZ.CAS"}, {"ABC.DAT"}}},
+        PatternsCase{"Duplicates", {"GAME.CAS", "GAME.CAS", "game.cas"}, {{"GAME.CAS"}, {}, {}}},
+        PatternsCase{"MatchingNothingBetween",
+                     {"ZZ.CAS", "*.nothing", "", "A1.CAS"},
+                     {{"ZZ.CAS"}, {}, {}, {"A1.CAS"}}},
+        PatternsCase{"ShellExpanded",
+                     {"A1.CAS", "GAME.CAS", "ZZ.CAS"},
+                     {{"A1.CAS"}, {"GAME.CAS"}, {"ZZ.CAS"}}},
+        // Cut to 255 bytes each ends in stars; whole, each would need a last letter.
+        PatternsCase{"EachCutTo255Bytes",
+                     {"G" + std::string(254, '*') + "Q", "A" + std::string(260, '*') + "Q"},
+                     {{"GAME.CAS"}, {"A1.CAS", "ABC.DAT"}}}),
+    [](const auto& p) { return p.param.name; });
+
+// A name without wildcards is still a pattern: every spelling of it in the folder matches, for
+// the first pattern and for the later ones alike.
+TEST_F(Scan, NameMatchesEverySpellingOfItAlsoAfterOtherPatterns) {
+  if (windows_program()) GTEST_SKIP() << "a Windows folder holds one spelling of a name";
+  box.write("a1.cas", game_image());
+  box.write("A1.CAS", game_image());
+  box.write("ZZ.CAS", cas_image(1, 17, "\x08"));
+  const Blocks both = {{"a1.cas", game_lines("a1.cas")}, {"A1.CAS", game_lines("A1.CAS")}};
+  const Outcome alone = run(box, {"a1.CAS"}, "");
+  EXPECT_EQ(alone.out, in_listing_order(box, both) + std::string(kClosing));
+  const Outcome later = run(box, {"ZZ.CAS", "*.nothing", "a1.CAS", "A1.cas", "zz.cas"}, "");
+  EXPECT_EQ(later.out, "ZZ.CAS\r\n" + lines({"1", "17"}) + not_found("ZZ.CAS", 8) +
+                           in_listing_order(box, both) + std::string(kClosing));
+  EXPECT_EQ(box.read("torol.bat"), batch_in_listing_order(box, {"a1.cas", "A1.CAS"}));
 }
 
 TEST_F(Scan, PatternIsCutTo255Bytes) {

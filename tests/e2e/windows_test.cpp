@@ -42,20 +42,23 @@ const std::string kQuery =
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, CommandLine,
-    testing::Values(LineCase{"NameOnlyIsQueryMode", "quernix", kQuery},
-                    LineCase{"SeparatorsOnlyIsQueryMode", "quernix \t  ", kQuery},
-                    LineCase{"QuotedNameWithBlanks",
-                             "\"C:\\Program Files\\Q X\\quernix.exe\" GAME.CAS",
-                             game_report("GAME.CAS") + std::string(kClosing)},
-                    LineCase{"EmptyQuotesAreAnEmptyPattern", "quernix \"\"", std::string(kClosing)},
-                    LineCase{"PairOfQuotesAddsNothing", "quernix GA\"\"ME.CAS",
-                             game_report("GAME.CAS") + std::string(kClosing)},
-                    LineCase{"QuotedBlankBelongsToTheWord", "quernix MY\" \"GAME.CAS",
-                             game_report("MY GAME.CAS") + std::string(kClosing)},
-                    LineCase{"QuotedPattern", "quernix \"MY GAME.CAS\" GAME.CAS",
-                             game_report("MY GAME.CAS") + std::string(kClosing)},
-                    LineCase{"TabSeparates", "quernix\tGAME.CAS\tMY",
-                             game_report("GAME.CAS") + std::string(kClosing)}),
+    testing::Values(
+        LineCase{"NameOnlyIsQueryMode", "quernix", kQuery},
+        LineCase{"SeparatorsOnlyIsQueryMode", "quernix \t  ", kQuery},
+        LineCase{"QuotedNameWithBlanks", "\"C:\\Program Files\\Q X\\quernix.exe\" GAME.CAS",
+                 game_report("GAME.CAS") + std::string(kClosing)},
+        LineCase{"EmptyQuotesAreAnEmptyPattern", "quernix \"\"", std::string(kClosing)},
+        LineCase{"PairOfQuotesAddsNothing", "quernix GA\"\"ME.CAS",
+                 game_report("GAME.CAS") + std::string(kClosing)},
+        LineCase{"QuotedBlankBelongsToTheWord", "quernix MY\" \"GAME.CAS",
+                 game_report("MY GAME.CAS") + std::string(kClosing)},
+        LineCase{"QuotedPattern", "quernix \"MY GAME.CAS\" GAME.CAS",
+                 game_report("MY GAME.CAS") + game_report("GAME.CAS") + std::string(kClosing)},
+        LineCase{"EveryWordIsAPatternEachEntryOnce",
+                 "quernix GAME.CAS MY\" \"GAME.CAS game.cas \"MY GAME.CAS\"",
+                 game_report("GAME.CAS") + game_report("MY GAME.CAS") + std::string(kClosing)},
+        LineCase{"TabSeparates", "quernix\tGAME.CAS\tMY",
+                 game_report("GAME.CAS") + std::string(kClosing)}),
     [](const auto& p) { return p.param.name; });
 
 TEST(WindowsAttributes, ReadOnlyBatchSetWithAttrib) {

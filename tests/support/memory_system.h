@@ -41,6 +41,8 @@ class MemorySystem final : public platform::System {
   std::vector<std::string> args;
   std::map<std::string, std::string> files;  // what the program may open, by name
   std::string input;                         // standard input
+  bool utf8_output = false;                  // standard output shows UTF-8
+  bool error_terminal = false;               // standard error is a terminal
 
   std::vector<std::string> arguments() override { return args; }
 
@@ -85,6 +87,9 @@ class MemorySystem final : public platform::System {
     error.append(line);
     return true;
   }
+
+  bool output_shows_utf8() const noexcept override { return utf8_output; }
+  bool error_is_terminal() const noexcept override { return error_terminal; }
 
   // The most bytes that one read of a file delivers: small values cross every boundary.
   std::size_t chunk = 1 << 20;

@@ -1,0 +1,171 @@
+// Output to a terminal: in a UTF-8 locale the program's own texts and the converted full names
+// are shown in UTF-8, everything else as its bytes are; a fatal stop is also told in words on
+// a terminal's standard error. Anywhere else the bytes are those of every other run.
+#include <gtest/gtest.h>
+
+#include "fixtures.h"
+#include "harness.h"
+
+namespace e2e {
+namespace {
+
+// Full name in code page 1250 (Játék Ő), shown as code page 852 or as UTF-8.
+const Record kGame{"J\xE1t\xE9k \xD5", "G\xC1ME.CAS", "384"};
+constexpr std::string_view kGame852 = "J\xA0t\x82k \x8A";
+constexpr std::string_view kGameUtf8 = "J\xC3\xA1t\xC3\xA9k \xC5\x90";
+
+// A UTF-8 file name, shown as it is: never converted a second time.
+const std::string kUtf8Name = "\xC5\x90Z.CAS";
+
+std::string utf8_not_found(std::string_view name, std::int64_t fcrc) {
+  return "!!! Ez a program (" + std::string(name) + ") (" + std::to_string(fcrc) +
+         ") m\xC3\xA9g nem szerepel az adatb\xC3\xA1zisban!\r\n";
+}
+
+struct ShownCase {
+  std::string name;
+  std::optional<std::string> locale;
+  Output stdout_to;
+  bool utf8;  // shown in UTF-8, or in the bytes of every other run
+};
+
+void PrintTo(const ShownCase& c, std::ostream* os) { *os << c.name; }
+
+class Shown : public testing::TestWithParam<ShownCase> {
+ protected:
+  void SetUp() override {
+    if (windows_program()) GTEST_SKIP() << "a Windows program writes its bytes as they are";
+    box.write("quernixa.txt", catalogue({kGame}));
+  }
+
+  RunOptions options() const {
+    RunOptions o;
+    o.locale = GetParam().locale;
+    o.stdout_to = GetParam().stdout_to;
+    return o;
+  }
+  std::string full() const { return std::string(GetParam().utf8 ? kGameUtf8 : kGame852); }
+  std::string not_found_line(std::string_view name, std::int64_t fcrc) const {
+    return GetParam().utf8 ? utf8_not_found(name, fcrc) : not_found(name, fcrc);
+  }
+
+  Sandbox box;
+};
+
+TEST_P(Shown, ScanMessagesAndReports) {
+  box.write("GAME.CAS", cas_image(2, 16, std::string(128, '\x03')));
+  box.write(kUtf8Name, cas_image(1, 17, "\x08"));
+  box.write("TEXT.CAS", "not a cassette");
+  box.write("EMPTY.CAS", cas_image(0, 0, ""));
+  box.make_directory("DIR.CAS");
+  const Outcome outcome =
+      run(box, {"GAME.CAS", kUtf8Name, "TEXT.CAS", "EMPTY.CAS", "DIR.CAS"}, "", options());
+  const std::string expected =
+      "GAME.CAS\r\n2\r\n16\r\n" + found("GAME.CAS", full(), kGame.file, kGame.crc) + kUtf8Name +
+      "\r\n1\r\n17\r\n" + not_found_line(kUtf8Name, 8) + "TEXT.CAS\r\n" + not_cas("TEXT.CAS") +
+      "EMPTY.CAS\r\n0\r\n0\r\n" + bad_header("EMPTY.CAS") + "DIR.CAS\r\n" + open_error("DIR.CAS") +
+      std::string(kClosing);
+  EXPECT_EQ(outcome.out, expected);
+  EXPECT_EQ(outcome.err, "");
+  EXPECT_EQ(outcome.status, 0);
+  EXPECT_EQ(box.read("torol.bat"), del_line("GAME.CAS"));
+}
+
+// The prompt and ENTER are the program's own; the typed text is shown as it was typed.
+TEST_P(Shown, QueryPromptAndTypedText) {
+  const std::string typed = "\xA0\x82 \xC3\xA9";
+  const Outcome unknown = run(box, {}, typed + "\r\n\r\n", options());
+  EXPECT_EQ(unknown.out,
+            std::string(kPrompt) + not_found_line(typed, 0) + "ENTER" + std::string(kClosing));
+  const Outcome known = run(box, {}, "384\r\n\r\n", options());
+  EXPECT_EQ(known.out, std::string(kPrompt) + found("384", full(), kGame.file, kGame.crc) +
+                           "ENTER" + std::string(kClosing));
+  EXPECT_EQ(known.status, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, Shown,
+    testing::Values(ShownCase{"Utf8Terminal", "C.UTF-8", Output::Terminal, true},
+                    ShownCase{"NonUtf8Terminal", "C", Output::Terminal, false},
+                    ShownCase{"Utf8LocaleToAFile", "C.UTF-8", Output::File, false},
+                    ShownCase{"NoLocaleToAFile", std::nullopt, Output::File, false}),
+    [](const auto& p) { return p.param.name; });
+
+// A fatal stop on a terminal's standard error: the report as everywhere, then the words.
+struct StopCase {
+  std::string name;
+  std::vector<std::string> args;
+  Output stdout_to;
+  int number;
+  std::string words;
+};
+
+void PrintTo(const StopCase& c, std::ostream* os) { *os << c.name; }
+
+class StopInWords : public testing::TestWithParam<StopCase> {};
+
+TEST_P(StopInWords, FollowsTheReport) {
+  if (windows_program()) GTEST_SKIP() << "the Windows program's report has no words";
+  Sandbox box;
+  const std::string name = GetParam().name;
+  if (name != "MissingCatalogue") box.write("quernixa.txt", catalogue({kGame}));
+  if (name == "ReadOnlyBatch") {
+    box.write("torol.bat", "");
+    box.make_read_only("torol.bat");
+  }
+  box.write("SHORT.CAS", cas_image(2, 16, std::string(10, '\x03')));
+  box.write("GAME.CAS", cas_image(2, 16, std::string(128, '\x03')));
+  for (const char* locale : {"C.UTF-8", "C"}) {
+    RunOptions options;
+    options.stdout_to = GetParam().stdout_to;
+    options.stderr_to = Output::Terminal;
+    options.locale = locale;
+    const Outcome outcome = run(box, GetParam().args, "", options);
+    const std::size_t end = outcome.err.find("\r\n\r\n");
+    ASSERT_NE(end, std::string::npos) << outcome.err;
+    EXPECT_EQ(report_number(outcome.err.substr(0, end + 4)), GetParam().number) << outcome.err;
+    EXPECT_EQ(outcome.err.substr(end + 4), GetParam().words);
+    EXPECT_EQ(outcome.status, GetParam().number);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, StopInWords,
+    testing::Values(
+        StopCase{"MissingCatalogue",
+                 {"GAME.CAS"},
+                 Output::File,
+                 2,
+                 "quernix: quernixa.txt: no such file\r\n"},
+        StopCase{"ReadOnlyBatch",
+                 {"GAME.CAS"},
+                 Output::File,
+                 5,
+                 "quernix: torol.bat: access denied (read-only, a directory, or held by another "
+                 "program)\r\n"},
+        StopCase{"ShortImage",
+                 {"SHORT.CAS"},
+                 Output::Terminal,
+                 100,
+                 "quernix: SHORT.CAS: shorter than its header declares\r\n"},
+        StopCase{"FullStandardOutput",
+                 {"GAME.CAS"},
+                 Output::DevFull,
+                 101,
+                 "quernix: standard output: cannot be written (disk full, or nothing reads it "
+                 "any more)\r\n"}),
+    [](const auto& p) { return p.param.name; });
+
+TEST(StopInWordsNot, WithoutAStopStandardErrorStaysEmpty) {
+  if (windows_program()) GTEST_SKIP() << "the terminal runs are Linux ones";
+  Sandbox box;
+  box.write("quernixa.txt", catalogue({kGame}));
+  RunOptions options;
+  options.stderr_to = Output::Terminal;
+  const Outcome outcome = run(box, {"*.CAS"}, "", options);
+  EXPECT_EQ(outcome.err, "");
+  EXPECT_EQ(outcome.status, 0);
+}
+
+}  // namespace
+}  // namespace e2e
