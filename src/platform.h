@@ -25,6 +25,9 @@ class File {
   // Hands all bytes to the system in one call; anything less is a failure.
   [[nodiscard]] virtual IoResult write(std::string_view bytes) = 0;
   [[nodiscard]] virtual IoResult seek(std::uint32_t position) = 0;
+  // Cuts the file to its first `size` bytes; the next write goes at that end. Safe in a fault
+  // handler.
+  [[nodiscard]] virtual IoResult truncate(std::uint64_t size) noexcept = 0;
   [[nodiscard]] virtual IoResult close() = 0;
 };
 
