@@ -2,6 +2,9 @@
 
 #include <fcntl.h>
 #include <grp.h>
+#include <poll.h>
+#include <sched.h>
+#include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -59,6 +62,9 @@ void redirect(int fd, Output where, const fs::path& path) {
     case Output::Closed:
       ::close(fd);
       return;
+    case Output::Pipe:
+    case Output::SlowNonBlockingPipe:
+      return;  // already in place: the write end of the harness's pipe
   }
   if (target < 0) ::_exit(126);
   ::dup2(target, fd);
@@ -142,8 +148,75 @@ bool windows_program() {
 
 namespace {
 
+bool piped(Output where) { return where == Output::Pipe || where == Output::SlowNonBlockingPipe; }
+
+// The pipes of the streams that a run has captured through pipes; -1 where there is none.
+struct Pipes {
+  int out_read = -1;
+  int out_write = -1;
+  int err_read = -1;
+  int err_write = -1;
+};
+
+Pipes make_pipes(const RunOptions& options) {
+  Pipes pipes;
+  int ends[2];
+  if (piped(options.stdout_to)) {
+    if (::pipe2(ends, O_CLOEXEC) != 0) fail("pipe");
+    pipes.out_read = ends[0];
+    pipes.out_write = ends[1];
+    if (options.stdout_to == Output::SlowNonBlockingPipe) {
+      ::fcntl(ends[1], F_SETPIPE_SZ, 4096);
+      ::fcntl(ends[1], F_SETFL, ::fcntl(ends[1], F_GETFL) | O_NONBLOCK);
+    }
+  }
+  if (piped(options.stderr_to)) {
+    if (::pipe2(ends, O_CLOEXEC) != 0) fail("pipe");
+    pipes.err_read = ends[0];
+    pipes.err_write = ends[1];
+  }
+  return pipes;
+}
+
+// Reads the captured pipes until the program has closed them; a slow reader takes a little at a
+// time, with a pause before each read.
+void drain(Pipes& pipes, bool slow, Outcome& outcome) {
+  if (pipes.out_write >= 0) ::close(std::exchange(pipes.out_write, -1));
+  if (pipes.err_write >= 0) ::close(std::exchange(pipes.err_write, -1));
+  for (;;) {
+    pollfd fds[2] = {{pipes.out_read, POLLIN, 0}, {pipes.err_read, POLLIN, 0}};
+    if (pipes.out_read < 0 && pipes.err_read < 0) return;
+    if (::poll(fds, 2, -1) < 0) {
+      if (errno == EINTR) continue;
+      fail("poll");
+    }
+    for (int i = 0; i < 2; ++i) {
+      if (fds[i].fd < 0 || fds[i].revents == 0) continue;
+      int& fd = i == 0 ? pipes.out_read : pipes.err_read;
+      std::string& into = i == 0 ? outcome.out : outcome.err;
+      if (i == 0 && slow) ::usleep(1000);
+      char buffer[65536];
+      const ssize_t n = ::read(fd, buffer, i == 0 && slow ? 512 : sizeof buffer);
+      if (n > 0) {
+        into.append(buffer, static_cast<std::size_t>(n));
+      } else if (n == 0 || errno != EINTR) {
+        ::close(std::exchange(fd, -1));
+      }
+    }
+  }
+}
+
+// In the child: /dev as an empty file system of a mount namespace of its own.
+void hide_dev() {
+  if (::unshare(CLONE_NEWNS) != 0 ||
+      ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+      ::mount("none", "/dev", "tmpfs", 0, nullptr) != 0) {
+    ::_exit(kNoNamespace);
+  }
+}
+
 pid_t spawn(const Sandbox& box, const std::vector<std::string>& args, const RunOptions& options,
-            int input) {
+            int input, const Pipes& pipes = {}) {
   if (options.unprivileged) {
     fs::permissions(box.work().parent_path(),
                     fs::perms::all & ~fs::perms::others_write & ~fs::perms::group_write);
@@ -169,11 +242,19 @@ pid_t spawn(const Sandbox& box, const std::vector<std::string>& args, const RunO
     if (::chdir(box.work().c_str()) != 0) ::_exit(126);
     if (::dup2(input, STDIN_FILENO) < 0) ::_exit(126);
     if (input != STDIN_FILENO) ::close(input);
+    if (pipes.out_write >= 0) ::dup2(pipes.out_write, STDOUT_FILENO);
+    if (pipes.err_write >= 0) ::dup2(pipes.err_write, STDERR_FILENO);
     redirect(STDOUT_FILENO, options.stdout_to, box.capture(options.capture) / "stdout");
     redirect(STDERR_FILENO, options.stderr_to, box.capture(options.capture) / "stderr");
+    if (options.stdin_closed) ::close(STDIN_FILENO);
+    if (options.without_dev) hide_dev();
     if (options.address_space != 0) {
       const rlimit limit{options.address_space, options.address_space};
       ::setrlimit(RLIMIT_AS, &limit);
+    }
+    if (options.file_size_limit != 0) {
+      const rlimit limit{options.file_size_limit, options.file_size_limit};
+      ::setrlimit(RLIMIT_FSIZE, &limit);
     }
     if (options.unprivileged && ::geteuid() == 0) {
       constexpr uid_t kNobody = 65534;
@@ -241,9 +322,15 @@ Outcome run(const Sandbox& box, const std::vector<std::string>& args, std::strin
   }
   const int in = ::open(in_path.c_str(), O_RDONLY | O_CLOEXEC);
   if (in < 0) fail("open stdin");
-  const pid_t pid = spawn(box, args, options, in);
+  Pipes pipes = make_pipes(options);
+  const pid_t pid = spawn(box, args, options, in, pipes);
   ::close(in);
-  return collect(box, pid, options);
+  Outcome drained;
+  drain(pipes, options.stdout_to == Output::SlowNonBlockingPipe, drained);
+  Outcome outcome = collect(box, pid, options);
+  if (piped(options.stdout_to)) outcome.out = std::move(drained.out);
+  if (piped(options.stderr_to)) outcome.err = std::move(drained.err);
+  return outcome;
 }
 
 Running::Running(const Sandbox& box, const std::vector<std::string>& args,
