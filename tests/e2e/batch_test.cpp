@@ -146,44 +146,32 @@ TEST(BatchLines, AKillWhileWaitingLeavesTheWholeLongLine) {
   }
 }
 
-// A file-size limit that the batch reaches mid-run: the write that crosses it is taken back to
-// the last whole line, and the run stops with the report.
-TEST(BatchLines, AFileSizeLimitCutsTheBatchBackToItsLastWholeLine) {
+// A file-size limit that the batch reaches mid-run: the write that crosses it (or starts at it)
+// is taken back to the last whole line, and the run stops with the report. The DEL lines are
+// 20 bytes each.
+class FileSizeLimit : public testing::TestWithParam<unsigned long long> {};
+
+TEST_P(FileSizeLimit, CutsTheBatchBackToItsLastWholeLine) {
   if (windows_program()) GTEST_SKIP() << "the file-size limit is set through Linux";
   Sandbox box;
   box.write("quernixa.txt", catalogue({{"J\xE1t\xE9k", "GAME.CAS", "384"}}));
-  std::vector<std::string> names;
-  for (int i = 0; i < 60; ++i) {
-    names.push_back("GAME-" + std::to_string(100 + i) + ".CAS");
-    box.write(names.back(), cas_image(2, 16, std::string(128, '\x03')));
+  constexpr int kImages = 60;
+  for (int i = 0; i < kImages; ++i) {
+    box.write("GAME-" + std::to_string(100 + i) + ".CAS",
+              cas_image(2, 16, std::string(128, '\x03')));
   }
   RunOptions options;
-  options.file_size_limit = 500;
+  options.file_size_limit = GetParam();
   options.stdout_to = Output::Pipe;  // a captured file would meet the limit too
   const Outcome outcome = run(box, {"GAME-*.CAS"}, "", options);
   expect_stop(outcome, 101);
   const std::string batch = box.read("torol.bat");
   ASSERT_FALSE(batch.empty());
-  EXPECT_LE(batch.size(), 500u);
+  EXPECT_LE(batch.size(), GetParam());
   EXPECT_TRUE(batch.ends_with("\r\n"));
-  // Every line is the DEL line of a found image, in the order the scan found them.
-  std::string scanned;
-  std::size_t at = 0;
-  while (at < batch.size()) {
-    const std::size_t end = batch.find("\r\n", at);
-    ASSERT_NE(end, std::string::npos);
-    const std::string line = batch.substr(at, end + 2 - at);
-    ASSERT_TRUE(line.starts_with("DEL \"GAME-") && line.ends_with(".CAS\"\r\n")) << line;
-    const std::string name = line.substr(5, line.size() - 8);
-    EXPECT_NE(std::find(names.begin(), names.end(), name), names.end()) << name;
-    EXPECT_NE(outcome.out.find(name + " :\r\n"), std::string::npos) << name;
-    scanned += line;
-    at = end + 2;
-  }
-  // The lines are those of the first images found, in that order, and not all of them.
+  // The DEL lines of the first images the scan found, in that order, and not all of them.
   std::string expected;
-  std::size_t pos = 0;
-  while (expected.size() < batch.size()) {
+  for (std::size_t pos = 0; expected.size() < batch.size();) {
     const std::size_t found_at = outcome.out.find(" :\r\n", pos);
     ASSERT_NE(found_at, std::string::npos);
     const std::size_t start = outcome.out.rfind("\r\n", found_at) + 2;
@@ -191,8 +179,12 @@ TEST(BatchLines, AFileSizeLimitCutsTheBatchBackToItsLastWholeLine) {
     pos = found_at + 4;
   }
   EXPECT_EQ(batch, expected);
-  EXPECT_LT(batch.size(), 60 * del_line("GAME-100.CAS").size());
+  EXPECT_LT(batch.size(), kImages * del_line("GAME-100.CAS").size());
 }
+
+// Mid-line; at the end of a first load of 256 bytes, as the buffer handed over before whole
+// lines were kept; right at the end of a load, so that the next write starts at the limit.
+INSTANTIATE_TEST_SUITE_P(Limits, FileSizeLimit, testing::Values(510ull, 256ull, 480ull));
 
 // A standard stream that the program was started without, with and without a /dev/null for
 // its placeholder.
