@@ -236,8 +236,9 @@ TEST_P(ClosedStream, NeverBecomesTheBatchAndStillFails) {
   if (without_dev && windows_program()) {
     GTEST_SKIP() << "Wine needs /dev; the pipe placeholder is the Linux layer's";
   }
-  if (c.stdin_closed && windows_program()) {
-    GTEST_SKIP() << "Wine gives a program started without standard input a console of its own";
+  if (c.stdin_closed && c.status != 0 && windows_program()) {
+    GTEST_SKIP() << "Wine gives a program started without standard input a handle of its own "
+                    "(its reads fail with 1; with all three closed, a console)";
   }
   Sandbox box;
   box.write("quernixa.txt", catalogue({{"J\xE1t\xE9k", "GAME.CAS", "384"}}));
