@@ -1,12 +1,12 @@
 // The delete batch cannot be turned against its user: it is never a link, it only ever holds
 // whole lines, and no standard stream can become it.
 #include <gtest/gtest.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <chrono>
 #include <csignal>
 #include <functional>
+#include <optional>
+#include <tuple>
 
 #include "fixtures.h"
 #include "harness.h"
