@@ -17,7 +17,7 @@ platform::IoResult BufferedOut::hand_over(std::string_view bytes) noexcept {
   if (bytes.empty()) return 0;
   if (file_->write(bytes) != 0) {
     failed_ = true;
-    // Whatever part of the write reached the file goes again, so the file ends with a whole line.
+    // Whatever part of the write reached the file is taken off again: it ends with a whole line.
     (void)file_->truncate(committed_);
     return ioerror::kWriteFailure;
   }
