@@ -40,7 +40,9 @@ enum class Output {
   DevFull,     // /dev/full: every write fails with no space left
   ClosedPipe,  // a pipe whose reader has gone
   Closed,      // no descriptor at all
-  Pipe,        // a pipe that the harness drains as the program writes
+  // A pipe that the harness drains until every writer has closed it (Linux runs: a wineserver
+  // that the run starts would hold it open).
+  Pipe,
   // A non-blocking pipe of the smallest capacity, drained a little at a time: a write of more
   // than it holds finds it full.
   SlowNonBlockingPipe,
