@@ -46,9 +46,33 @@ FatalStop make_stop(std::uint16_t number, const void* where) noexcept {
 void fatal_stop(std::uint16_t number, const void* where) { throw make_stop(number, where); }
 
 namespace {
-[[gnu::noinline]] void out_of_memory() {
-  throw OutOfMemory(make_stop(ioerror::kOutOfMemory, __builtin_return_address(0)));
+
+// The first frame beyond the new-handler's own that lies in the program's code: the handler is
+// called from the system library's operator new, whose address differs from run to run.
+struct CallerWalk {
+  std::uintptr_t skip = 0;  // the handler's own frame
+  bool skipped = false;
+  std::uintptr_t found = 0;
+};
+
+_Unwind_Reason_Code find_program_caller(_Unwind_Context* context, void* data) {
+  auto& walk = *static_cast<CallerWalk*>(data);
+  const std::uintptr_t ip = _Unwind_GetIP(context);
+  if (!walk.skipped) {
+    walk.skipped = ip == walk.skip;
+    return _URC_NO_REASON;
+  }
+  if (!is_program_code(reinterpret_cast<const void*>(ip))) return _URC_NO_REASON;
+  walk.found = ip;
+  return _URC_END_OF_STACK;
 }
+
+[[gnu::noinline]] void out_of_memory() {
+  CallerWalk walk{reinterpret_cast<std::uintptr_t>(__builtin_return_address(0)), false, 0};
+  _Unwind_Backtrace(find_program_caller, &walk);
+  throw OutOfMemory(make_stop(ioerror::kOutOfMemory, reinterpret_cast<const void*>(walk.found)));
+}
+
 }  // namespace
 
 void stop_when_memory_runs_out() { std::set_new_handler(out_of_memory); }

@@ -29,9 +29,13 @@ class File {
   virtual ~File() = default;
   // Reads up to into.size() bytes; got == 0 with result 0 is the end of the data.
   [[nodiscard]] virtual IoResult read(std::span<char> into, std::size_t& got) = 0;
-  // Hands all bytes to the system in one call; anything less is a failure.
+  // Hands all bytes to the system, as one write statement (a pipe may take them in parts, each
+  // once there is room); bytes that the system refuses are a failure.
   [[nodiscard]] virtual IoResult write(std::string_view bytes) = 0;
   [[nodiscard]] virtual IoResult seek(std::uint32_t position) = 0;
+  // Cuts the file to its first `size` bytes; the next write goes at that end. Safe in a fault
+  // handler.
+  [[nodiscard]] virtual IoResult truncate(std::uint64_t size) noexcept = 0;
   [[nodiscard]] virtual IoResult close() = 0;
   // Tells whether a name still leads to this very file; false where the system cannot say.
   virtual bool identity(FileIdentity& id) const {

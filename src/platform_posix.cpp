@@ -94,15 +94,21 @@ class FdFile final : public File {
     }
   }
 
+  // A pipe or terminal may take a part at a time (a non-blocking one only what fits): the rest
+  // follows once there is room. A file that takes a part and then refuses the rest (no space,
+  // the file-size limit) is a failed write.
   IoResult write(std::string_view bytes) override {
-    if (bytes.empty()) return 0;
-    for (;;) {
+    while (!bytes.empty()) {
       const ssize_t n = ::write(fd_, bytes.data(), bytes.size());
-      if (n >= 0) return static_cast<std::size_t>(n) == bytes.size() ? 0 : ioerror::kWriteFailure;
-      if (errno == EINTR) continue;
-      if (errno == EAGAIN && wait_for(fd_, POLLOUT)) continue;
+      if (n > 0) {
+        bytes.remove_prefix(static_cast<std::size_t>(n));
+        continue;
+      }
+      if (n < 0 && errno == EINTR) continue;
+      if (n < 0 && errno == EAGAIN && wait_for(fd_, POLLOUT)) continue;
       return ioerror::kWriteFailure;  // every refused write of a text stream
     }
+    return 0;
   }
 
   IoResult seek(std::uint32_t position) override {
@@ -115,6 +121,12 @@ class FdFile final : public File {
     id.device = st.st_dev;
     id.number = st.st_ino;
     return true;
+  }
+
+  IoResult truncate(std::uint64_t size) noexcept override {
+    const auto end = static_cast<off_t>(size);
+    if (::ftruncate(fd_, end) < 0 || ::lseek(fd_, end, SEEK_SET) < 0) return from_errno(errno);
+    return 0;
   }
 
   IoResult close() override {
@@ -249,8 +261,10 @@ void install_fault_handlers() {
   action.sa_flags = static_cast<int>(SA_SIGINFO | SA_ONSTACK | SA_RESETHAND);
   sigemptyset(&action.sa_mask);
   for (const int signal : {SIGSEGV, SIGBUS, SIGFPE, SIGILL}) ::sigaction(signal, &action, nullptr);
-  // A write to a closed pipe must fail as a write (101), not end the process silently.
+  // A write to a closed pipe, or beyond the file-size limit, must fail as a write (101), not
+  // end the process silently.
   ::signal(SIGPIPE, SIG_IGN);
+  ::signal(SIGXFSZ, SIG_IGN);
 }
 
 // The attribute bits of a directory entry of `dir`.
@@ -411,19 +425,25 @@ class PosixSystem final : public System {
 
  private:
   // The delete batch: write-only, locked against every other opener, then emptied. Opened
-  // without O_TRUNC so that a file another run holds is refused before it loses a byte.
+  // without O_TRUNC so that a file another run holds is refused before it loses a byte. It is
+  // never a link: through a symbolic link, or as a second name of a file, emptying it and
+  // writing command lines into it would do that to another file.
   IoResult create(const std::string& name, int& fd_out) {
     bool existed = true;
-    int fd = ::open(name.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    int fd = ::open(name.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY | O_NOFOLLOW);
     if (fd < 0 && errno == ENOENT) {
       existed = false;
-      fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, 0666);
+      fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY | O_NOFOLLOW,
+                  0666);
     }
-    if (fd < 0) return from_errno(errno);
+    // O_NOFOLLOW's ELOOP: the name itself is a symbolic link, dangling or not.
+    if (fd < 0) return errno == ELOOP ? ioerror::kAccessDenied : from_errno(errno);
     FdGuard guard(fd);
     struct stat st;
     if (::fstat(fd, &st) < 0) return from_errno(errno);
-    if (!S_ISREG(st.st_mode) || (existed && no_write_bits(st))) return ioerror::kAccessDenied;
+    if (!S_ISREG(st.st_mode) || st.st_nlink > 1 || (existed && no_write_bits(st))) {
+      return ioerror::kAccessDenied;
+    }
     if (const IoResult locked = lock_whole(fd, F_WRLCK); locked != 0) return locked;
     if (::ftruncate(fd, 0) < 0) return from_errno(errno);
     batch_device_ = st.st_dev;
@@ -487,13 +507,23 @@ class PosixSystem final : public System {
 };
 
 // A standard stream that the program was started without must not be taken over by the first
-// file it opens: each closed one gets a descriptor on which every use fails, like a missing
-// handle.
+// file it opens (the batch as standard output would receive the screen text): each closed one
+// gets a placeholder on which every use fails, as with a missing handle. /dev/null opened the
+// other way round, or where there is no /dev/null (a container without /dev) the wrong end of
+// a pipe: reading a write end and writing a read end both fail with EBADF.
 void hold_standard_descriptors() {
   for (int fd = STDIN_FILENO; fd <= STDERR_FILENO; ++fd) {
     if (::fcntl(fd, F_GETFD) >= 0 || errno != EBADF) continue;
-    const int placeholder = ::open("/dev/null", fd == STDIN_FILENO ? O_WRONLY : O_RDONLY);
-    if (placeholder >= 0 && placeholder != fd) {
+    // Every lower descriptor is open by now, so a new one lands on `fd` itself.
+    int placeholder = ::open("/dev/null", fd == STDIN_FILENO ? O_WRONLY : O_RDONLY);
+    if (placeholder < 0) {
+      int ends[2];
+      if (::pipe(ends) != 0) continue;
+      placeholder = fd == STDIN_FILENO ? ends[1] : ends[0];
+      const int other = fd == STDIN_FILENO ? ends[0] : ends[1];
+      if (other != fd) ::close(other);  // else dup2 below replaces it
+    }
+    if (placeholder != fd) {
       ::dup2(placeholder, fd);
       ::close(placeholder);
     }

@@ -89,6 +89,15 @@ class HandleFile final : public File {
     return 0;
   }
 
+  IoResult truncate(std::uint64_t size) noexcept override {
+    LARGE_INTEGER end;
+    end.QuadPart = static_cast<LONGLONG>(size);
+    if (!SetFilePointerEx(handle_, end, nullptr, FILE_BEGIN) || !SetEndOfFile(handle_)) {
+      return from_windows(GetLastError());
+    }
+    return 0;
+  }
+
   IoResult close() override {
     if (!owned_) return 0;  // a standard handle stays open for the process
     const HANDLE handle = std::exchange(handle_, INVALID_HANDLE_VALUE);
@@ -238,11 +247,27 @@ class Win32System final : public System {
     const DWORD desired = access == Access::Read    ? GENERIC_READ
                           : access == Access::Write ? GENERIC_WRITE
                                                     : GENERIC_READ | GENERIC_WRITE;
-    const DWORD how = disposition == Disposition::CreateAlways ? CREATE_ALWAYS : OPEN_EXISTING;
-    const HANDLE handle = CreateFileW(wide.c_str(), desired, FILE_SHARE_READ, nullptr, how,
-                                      FILE_ATTRIBUTE_NORMAL, nullptr);
+    // The batch is opened as it is (a reparse point is not followed) and emptied only once it
+    // is known to be no link: through a link, emptying it would empty another file.
+    const bool batch = disposition == Disposition::CreateAlways;
+    const DWORD how = batch ? OPEN_ALWAYS : OPEN_EXISTING;
+    const DWORD flags = FILE_ATTRIBUTE_NORMAL | (batch ? FILE_FLAG_OPEN_REPARSE_POINT : 0);
+    const HANDLE handle =
+        CreateFileW(wide.c_str(), desired, FILE_SHARE_READ, nullptr, how, flags, nullptr);
     if (handle == INVALID_HANDLE_VALUE) return from_windows(GetLastError());
     auto opened = std::make_unique<HandleFile>(handle, true);
+    if (batch) {
+      BY_HANDLE_FILE_INFORMATION info;
+      if (!GetFileInformationByHandle(handle, &info)) return from_windows(GetLastError());
+      // Hidden and system files: what CREATE_ALWAYS refuses, refused here as well.
+      constexpr DWORD kRefused =
+          FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM;
+      if ((info.dwFileAttributes & kRefused) != 0 || info.nNumberOfLinks > 1 ||
+          GetFileType(handle) != FILE_TYPE_DISK) {
+        return ioerror::kAccessDenied;
+      }
+      if (!SetEndOfFile(handle)) return from_windows(GetLastError());
+    }
     // A candidate must be a file on disk: a device name (NUL, COM1) or a pipe is no image.
     if (access == Access::ReadWrite && GetFileType(handle) != FILE_TYPE_DISK) {
       return ioerror::kAccessDenied;

@@ -4,6 +4,8 @@
 #include <grp.h>
 #include <poll.h>
 #include <pty.h>
+#include <sched.h>
+#include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -134,6 +136,9 @@ void redirect(int fd, Output where, const fs::path& path, const std::optional<Te
     case Output::Closed:
       ::close(fd);
       return;
+    case Output::Pipe:
+    case Output::SlowNonBlockingPipe:
+      return;  // already in place: the write end of the harness's pipe
   }
   if (target < 0) ::_exit(126);
   ::dup2(target, fd);
@@ -217,8 +222,75 @@ bool windows_program() {
 
 namespace {
 
+bool piped(Output where) { return where == Output::Pipe || where == Output::SlowNonBlockingPipe; }
+
+// The pipes of the streams that a run has captured through pipes; -1 where there is none.
+struct Pipes {
+  int out_read = -1;
+  int out_write = -1;
+  int err_read = -1;
+  int err_write = -1;
+};
+
+Pipes make_pipes(const RunOptions& options) {
+  Pipes pipes;
+  int ends[2];
+  if (piped(options.stdout_to)) {
+    if (::pipe2(ends, O_CLOEXEC) != 0) fail("pipe");
+    pipes.out_read = ends[0];
+    pipes.out_write = ends[1];
+    if (options.stdout_to == Output::SlowNonBlockingPipe) {
+      ::fcntl(ends[1], F_SETPIPE_SZ, 4096);
+      ::fcntl(ends[1], F_SETFL, ::fcntl(ends[1], F_GETFL) | O_NONBLOCK);
+    }
+  }
+  if (piped(options.stderr_to)) {
+    if (::pipe2(ends, O_CLOEXEC) != 0) fail("pipe");
+    pipes.err_read = ends[0];
+    pipes.err_write = ends[1];
+  }
+  return pipes;
+}
+
+// Reads the captured pipes until the program has closed them; a slow reader takes a little at a
+// time, with a pause before each read.
+void drain(Pipes& pipes, bool slow, Outcome& outcome) {
+  if (pipes.out_write >= 0) ::close(std::exchange(pipes.out_write, -1));
+  if (pipes.err_write >= 0) ::close(std::exchange(pipes.err_write, -1));
+  for (;;) {
+    pollfd fds[2] = {{pipes.out_read, POLLIN, 0}, {pipes.err_read, POLLIN, 0}};
+    if (pipes.out_read < 0 && pipes.err_read < 0) return;
+    if (::poll(fds, 2, -1) < 0) {
+      if (errno == EINTR) continue;
+      fail("poll");
+    }
+    for (int i = 0; i < 2; ++i) {
+      if (fds[i].fd < 0 || fds[i].revents == 0) continue;
+      int& fd = i == 0 ? pipes.out_read : pipes.err_read;
+      std::string& into = i == 0 ? outcome.out : outcome.err;
+      if (i == 0 && slow) ::usleep(1000);
+      char buffer[65536];
+      const ssize_t n = ::read(fd, buffer, i == 0 && slow ? 512 : sizeof buffer);
+      if (n > 0) {
+        into.append(buffer, static_cast<std::size_t>(n));
+      } else if (n == 0 || errno != EINTR) {
+        ::close(std::exchange(fd, -1));
+      }
+    }
+  }
+}
+
+// In the child: /dev as an empty file system of a mount namespace of its own.
+void hide_dev() {
+  if (::unshare(CLONE_NEWNS) != 0 ||
+      ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+      ::mount("none", "/dev", "tmpfs", 0, nullptr) != 0) {
+    ::_exit(kNoNamespace);
+  }
+}
+
 pid_t spawn(const Sandbox& box, const std::vector<std::string>& args, const RunOptions& options,
-            int input, const Terminals& terminals) {
+            int input, const Terminals& terminals, const Pipes& pipes = {}) {
   if (options.unprivileged) {
     fs::permissions(box.work().parent_path(),
                     fs::perms::all & ~fs::perms::others_write & ~fs::perms::group_write);
@@ -245,13 +317,21 @@ pid_t spawn(const Sandbox& box, const std::vector<std::string>& args, const RunO
     if (::dup2(input, STDIN_FILENO) < 0) ::_exit(126);
     if (input != STDIN_FILENO) ::close(input);
     if (options.locale) ::setenv("LC_ALL", options.locale->c_str(), 1);
+    if (pipes.out_write >= 0) ::dup2(pipes.out_write, STDOUT_FILENO);
+    if (pipes.err_write >= 0) ::dup2(pipes.err_write, STDERR_FILENO);
     redirect(STDOUT_FILENO, options.stdout_to, box.capture(options.capture) / "stdout",
              terminals.out);
     redirect(STDERR_FILENO, options.stderr_to, box.capture(options.capture) / "stderr",
              terminals.err);
+    if (options.stdin_closed) ::close(STDIN_FILENO);
+    if (options.without_dev) hide_dev();
     if (options.address_space != 0) {
       const rlimit limit{options.address_space, options.address_space};
       ::setrlimit(RLIMIT_AS, &limit);
+    }
+    if (options.file_size_limit != 0) {
+      const rlimit limit{options.file_size_limit, options.file_size_limit};
+      ::setrlimit(RLIMIT_FSIZE, &limit);
     }
     if (options.unprivileged && ::geteuid() == 0) {
       constexpr uid_t kNobody = 65534;
@@ -320,15 +400,20 @@ Outcome run(const Sandbox& box, const std::vector<std::string>& args, std::strin
   const int in = ::open(in_path.c_str(), O_RDONLY | O_CLOEXEC);
   if (in < 0) fail("open stdin");
   Terminals terminals(options);
-  const pid_t pid = spawn(box, args, options, in, terminals);
+  Pipes pipes = make_pipes(options);
+  const pid_t pid = spawn(box, args, options, in, terminals, pipes);
   ::close(in);
   terminals.close_slaves();
   std::string out_text;
   std::string err_text;
   terminals.read_all(out_text, err_text);
+  Outcome drained;
+  drain(pipes, options.stdout_to == Output::SlowNonBlockingPipe, drained);
   Outcome outcome = collect(box, pid, options);
   if (options.stdout_to == Output::Terminal) outcome.out = std::move(out_text);
   if (options.stderr_to == Output::Terminal) outcome.err = std::move(err_text);
+  if (piped(options.stdout_to)) outcome.out = std::move(drained.out);
+  if (piped(options.stderr_to)) outcome.err = std::move(drained.err);
   return outcome;
 }
 

@@ -41,6 +41,12 @@ enum class Output {
   ClosedPipe,  // a pipe whose reader has gone
   Closed,      // no descriptor at all
   Terminal,    // a pseudo-terminal of its own, raw (no output processing), read until it closes
+  // A pipe that the harness drains until every writer has closed it (Linux runs: a wineserver
+  // that the run starts would hold it open).
+  Pipe,
+  // A non-blocking pipe of the smallest capacity, drained a little at a time: a write of more
+  // than it holds finds it full.
+  SlowNonBlockingPipe,
 };
 
 struct RunOptions {
@@ -48,6 +54,14 @@ struct RunOptions {
   Output stderr_to = Output::File;
   // An address-space limit for the program, in bytes; 0 for none.
   unsigned long long address_space = 0;
+  // A file-size limit for the program (RLIMIT_FSIZE), in bytes; 0 for none. It holds for
+  // captured streams too: capture standard output with Output::Pipe.
+  unsigned long long file_size_limit = 0;
+  // Start the program with standard input closed.
+  bool stdin_closed = false;
+  // Run the program where /dev is empty (a mount namespace of its own, as in a container
+  // without /dev). Where that cannot be set up the run ends with kNoNamespace.
+  bool without_dev = false;
   // Where the streams are captured, beside work(): two runs at once need two places.
   std::string capture = "io";
   // Run as the unprivileged user nobody when the suite runs as root, so that permissions hold
@@ -60,6 +74,9 @@ struct RunOptions {
   // Windows only: the exact command line to start the program with, instead of `args`.
   std::optional<std::string> command_line;
 };
+
+// The exit status of a run whose `without_dev` could not be set up.
+inline constexpr int kNoNamespace = 125;
 
 struct Outcome {
   std::string out;

@@ -83,5 +83,24 @@ TEST(WindowsAttributes, ReadOnlyImageSetWithAttrib) {
   EXPECT_EQ(outcome.status, 0);
 }
 
+// The batch is emptied in place rather than created anew, but refuses what creating it anew
+// would: a hidden or a system file.
+class BatchAttribute : public testing::TestWithParam<std::string> {};
+
+TEST_P(BatchAttribute, IsRefusedAndKept) {
+  if (!windows_program()) GTEST_SKIP() << "needs the Windows build";
+  Sandbox box;
+  box.write("torol.bat", "DEL \"KEEP.CAS\"\r\n");
+  ASSERT_EQ(run_windows_tool(box, {"attrib", GetParam(), "torol.bat"}), 0);
+  const Outcome outcome = run(box, {"*"}, "");
+  EXPECT_EQ(outcome.out, "");
+  EXPECT_EQ(report_number(outcome.err), 5) << outcome.err;
+  EXPECT_EQ(outcome.status, 5);
+  EXPECT_EQ(box.read("torol.bat"), "DEL \"KEEP.CAS\"\r\n");
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, BatchAttribute, testing::Values("+h", "+s"),
+                         [](const auto& p) { return p.param == "+h" ? "Hidden" : "System"; });
+
 }  // namespace
 }  // namespace e2e

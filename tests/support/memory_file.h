@@ -3,24 +3,24 @@
 #pragma once
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "ioerror.h"
 #include "platform.h"
 
 namespace testing_support {
 
 // What was done to a MemoryFile; shared, so that it outlives a file its owner has closed.
 struct FileLog {
-  std::vector<std::string> writes;
+  std::vector<std::string> writes;  // every write statement, as it was handed over
+  std::string contents;             // what the file holds: the writes, less what was cut off
+  std::vector<std::uint64_t> truncations;
   bool closed = false;
-  std::string written() const {
-    std::string all;
-    for (const auto& w : writes) all += w;
-    return all;
-  }
+  const std::string& written() const { return contents; }
 };
 
 class MemoryFile final : public platform::File {
@@ -36,9 +36,23 @@ class MemoryFile final : public platform::File {
     pos_ += got;
     return 0;
   }
+  // A write that fails (write_error, or the `fail_at`th write) leaves the first `fail_keeps` of
+  // its bytes in the file, as a disk that fills up mid-write would.
   platform::IoResult write(std::string_view bytes) override {
-    if (write_error != 0) return write_error;
+    ++write_calls;
+    platform::IoResult result = write_error;
+    if (fail_at != 0 && write_calls == fail_at) result = ioerror::kWriteFailure;
+    if (result != 0) {
+      log->contents.append(bytes.substr(0, std::min(fail_keeps, bytes.size())));
+      return result;
+    }
     log->writes.emplace_back(bytes);
+    log->contents.append(bytes);
+    return 0;
+  }
+  platform::IoResult truncate(std::uint64_t size) noexcept override {
+    log->truncations.push_back(size);
+    if (size < log->contents.size()) log->contents.resize(static_cast<std::size_t>(size));
     return 0;
   }
   platform::IoResult seek(std::uint32_t position) override {
@@ -54,6 +68,9 @@ class MemoryFile final : public platform::File {
   int reads = 0;
   platform::IoResult read_error = 0;
   platform::IoResult write_error = 0;
+  int write_calls = 0;
+  int fail_at = 0;  // the write, counted from 1, that fails; 0 for none
+  std::size_t fail_keeps = 0;
 
  private:
   std::string data_;

@@ -67,6 +67,8 @@ class MemorySystem final : public platform::System {
     file.reset();
     if (how == platform::Disposition::CreateAlways) {
       auto created = std::make_unique<MemoryFile>();
+      created->fail_at = created_fail_at;
+      created->fail_keeps = created_fail_keeps;
       created_[name] = created->log;
       file = std::move(created);
       return 0;
@@ -93,6 +95,10 @@ class MemorySystem final : public platform::System {
 
   // The most bytes that one read of a file delivers: small values cross every boundary.
   std::size_t chunk = 1 << 20;
+  // The write of a created file that fails, counted from 1 (0 for none), and how many of its
+  // bytes reach the file.
+  int created_fail_at = 0;
+  std::size_t created_fail_keeps = 0;
 
  private:
   std::unique_ptr<MemoryFile> stdin_;
