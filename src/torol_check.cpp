@@ -23,6 +23,10 @@ class QuietFile final : public platform::File {
     (void)position;
     return 0;
   }
+  platform::IoResult truncate(std::uint64_t size) noexcept override {
+    (void)size;
+    return 0;
+  }
   platform::IoResult close() override { return 0; }
 };
 
@@ -35,6 +39,7 @@ class Borrowed final : public platform::File {
   }
   platform::IoResult write(std::string_view bytes) override { return file_.write(bytes); }
   platform::IoResult seek(std::uint32_t position) override { return file_.seek(position); }
+  platform::IoResult truncate(std::uint64_t size) noexcept override { return file_.truncate(size); }
   platform::IoResult close() override { return 0; }
   bool identity(platform::FileIdentity& id) const override { return file_.identity(id); }
 
