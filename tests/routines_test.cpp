@@ -92,7 +92,7 @@ TEST(Routines, AFailedBatchWriteIsCutBackAndStopsTheRun) {
     for (int i = 10; i < 40; ++i) {
       const std::string name =
           "IMAGE" + std::to_string(i) + ".CAS";  // DEL lines of 19 bytes, 13 a load
-      system.files[name] = cas(1, 17, "\x07");
+      system.files[name] = cas_image(1, 17, "\x07");
       if (i < 23) first_load += "DEL \"" + name + "\"\r\n";
     }
     system.files["quernixa.txt"] = "Egy\r\nEGY.CAS\r\n7\r\n";
