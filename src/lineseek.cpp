@@ -13,12 +13,13 @@ namespace {
 #if defined(QUERNIX_X86_VECTORS)
 
 // Each loop keeps a byte-wide count of marks per lane and folds it into 64-bit sums before a
-// lane could pass 255. The test for a line end after the text lets through the bytes 8 to 15
-// (tab and the like besides CR and LF): one test less, and the closer look sorts them out.
+// lane could pass 255. The test for a line end after the text is a signed "less than 16": one
+// instruction that lets through the other control bytes and those from 128 up besides CR and
+// LF, which the closer look sorts out.
 
 // What the AVX2 loop compares against, each byte repeated across a vector.
 struct Avx2Bytes {
-  __m256i cr, lf, ctrl_z, first, last, low3, ends;
+  __m256i cr, lf, ctrl_z, first, last, below;
 };
 
 #define QUERNIX_AVX2 __attribute__((target("avx2"), always_inline)) inline
@@ -30,7 +31,7 @@ QUERNIX_AVX2 __m256i avx2_stops(const Avx2Bytes& b, const char* at, std::size_t 
   const __m256i e = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at + n));
   const __m256i wanted = _mm256_and_si256(
       _mm256_and_si256(_mm256_cmpeq_epi8(x, b.first), _mm256_cmpeq_epi8(l, b.last)),
-      _mm256_cmpeq_epi8(_mm256_or_si256(e, b.low3), b.ends));
+      _mm256_cmpgt_epi8(b.below, e));
   return _mm256_or_si256(wanted, _mm256_cmpeq_epi8(x, b.ctrl_z));
 }
 
@@ -49,32 +50,35 @@ __attribute__((target("avx2"))) std::size_t skim_avx2(const char* p, std::size_t
   const std::size_t n = s.size();
   const Avx2Bytes b{_mm256_set1_epi8('\r'),     _mm256_set1_epi8('\n'),
                     _mm256_set1_epi8(kCtrlZ),   _mm256_set1_epi8(s.front()),
-                    _mm256_set1_epi8(s.back()), _mm256_set1_epi8(7),
-                    _mm256_set1_epi8(15)};
+                    _mm256_set1_epi8(s.back()), _mm256_set1_epi8(16)};
   const __m256i zero = _mm256_setzero_si256();
   __m256i sums = zero;
   __m256i counts = zero;
-  unsigned steps = 0;
-  // Two steps a round while both are clear, so that one test serves 64 bytes; a round adds at
-  // most 2 to a lane.
-  while (pos + 64 + n <= end) {
+  unsigned rounds = 0;
+  // Four steps a round while all are clear, so that one test serves 128 bytes; a round adds at
+  // most 4 to a lane.
+  while (pos + 128 + n <= end) {
     const char* const at = p + pos;
-    const __m256i stop = _mm256_or_si256(avx2_stops(b, at, n), avx2_stops(b, at + 32, n));
+    const __m256i stop =
+        _mm256_or_si256(_mm256_or_si256(avx2_stops(b, at, n), avx2_stops(b, at + 32, n)),
+                        _mm256_or_si256(avx2_stops(b, at + 64, n), avx2_stops(b, at + 96, n)));
     if (_mm256_testz_si256(stop, stop) == 0) break;
     counts = _mm256_sub_epi8(_mm256_sub_epi8(counts, avx2_marks(b, at)), avx2_marks(b, at + 32));
-    pos += 64;
-    if (++steps == 127) {
+    counts =
+        _mm256_sub_epi8(_mm256_sub_epi8(counts, avx2_marks(b, at + 64)), avx2_marks(b, at + 96));
+    pos += 128;
+    if (++rounds == 63) {
       sums = _mm256_add_epi64(sums, _mm256_sad_epu8(counts, zero));
       counts = zero;
-      steps = 0;
+      rounds = 0;
     }
   }
-  if (pos + 32 + n <= end) {
+  // Then single steps, at most three past a round that stopped or the end of the rounds.
+  while (pos + 32 + n <= end) {
     const __m256i stop = avx2_stops(b, p + pos, n);
-    if (_mm256_testz_si256(stop, stop) != 0) {
-      counts = _mm256_sub_epi8(counts, avx2_marks(b, p + pos));
-      pos += 32;
-    }
+    if (_mm256_testz_si256(stop, stop) == 0) break;
+    counts = _mm256_sub_epi8(counts, avx2_marks(b, p + pos));
+    pos += 32;
   }
   sums = _mm256_add_epi64(sums, _mm256_sad_epu8(counts, zero));
   alignas(32) std::uint64_t lanes[4];
@@ -92,8 +96,7 @@ __attribute__((target("sse2"))) std::size_t skim_sse2(const char* p, std::size_t
   const __m128i ctrl_z = _mm_set1_epi8(kCtrlZ);
   const __m128i first = _mm_set1_epi8(s.front());
   const __m128i last = _mm_set1_epi8(s.back());
-  const __m128i low3 = _mm_set1_epi8(7);
-  const __m128i ends = _mm_set1_epi8(15);
+  const __m128i below = _mm_set1_epi8(16);
   const __m128i zero = _mm_setzero_si128();
   __m128i sums = zero;
   __m128i counts = zero;
@@ -103,9 +106,8 @@ __attribute__((target("sse2"))) std::size_t skim_sse2(const char* p, std::size_t
     const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
     const __m128i l = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at + n - 1));
     const __m128i e = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at + n));
-    const __m128i wanted =
-        _mm_and_si128(_mm_and_si128(_mm_cmpeq_epi8(x, first), _mm_cmpeq_epi8(l, last)),
-                      _mm_cmpeq_epi8(_mm_or_si128(e, low3), ends));
+    const __m128i wanted = _mm_and_si128(
+        _mm_and_si128(_mm_cmpeq_epi8(x, first), _mm_cmpeq_epi8(l, last)), _mm_cmpgt_epi8(below, e));
     if (_mm_movemask_epi8(_mm_or_si128(wanted, _mm_cmpeq_epi8(x, ctrl_z))) != 0) break;
     const __m128i y = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at + 1));
     counts = _mm_sub_epi8(counts, _mm_or_si128(_mm_cmpeq_epi8(x, cr), _mm_cmpeq_epi8(y, lf)));
