@@ -4,19 +4,21 @@
 # /usr/bin/time -v, the inner loops with Google Benchmark. Needs hyperfine and time (Debian
 # packages of those names) and libbenchmark-dev.
 #   bench/run.sh [RUNS]
+# QUERNIX=/path/to/quernix times another build of the program (an older one, say) against the
+# same corpora.
 set -euo pipefail
 runs=${1:-5}
 root=$(cd "$(dirname "$0")/.." && pwd)
 (cd "$root" && cmake --workflow --preset bench >/dev/null)
 bin=$root/build/bench
-quernix=$bin/quernix
+quernix=${QUERNIX:-$bin/quernix}
 gen=$bin/bench/gen_corpus
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
 # median SECONDS of a command, from hyperfine's JSON
 median() {
-  hyperfine --runs "$runs" --warmup "$((runs > 1 ? 1 : 0))" --style none --export-json "$work/h.json" "$@" >/dev/null
+  hyperfine --runs "$runs" --warmup "$((runs > 1 ? 1 : 0))" --style none --export-json "$work/h.json" "$@" >/dev/null 2>"$work/h.err"
   sed -n 's/.*"median": *\([0-9.e-]*\).*/\1/p' "$work/h.json" | head -1
 }
 ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2f", a / b }'; }
