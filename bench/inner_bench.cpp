@@ -4,6 +4,7 @@
 #include <cstring>
 #include <numeric>
 
+#include "lineseek.h"
 #include "quernix.h"
 #include "support/fixtures.h"
 #include "support/memory_system.h"
@@ -31,6 +32,32 @@ void BM_CatalogueSearch(benchmark::State& state) {
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * bytes));
 }
 BENCHMARK(BM_CatalogueSearch);
+
+// The vector loop alone over one read block of catalogue, as it lies in the cache after the
+// read: what the search costs beside the read itself. Argument: the loop, widest first.
+void BM_CatalogueSkim(benchmark::State& state) {
+  const auto loops = textio::skimmers();
+  const auto which = static_cast<std::size_t>(state.range(0));
+  if (which >= loops.size()) {
+    state.SkipWithError("no such vector loop on this processor");
+    return;
+  }
+  const textio::Skimmer& loop = loops[which];
+  state.SetLabel(loop.name);
+  const std::string text = catalogue(100000).substr(0, 65536);
+  const std::string_view s = "4123456";  // in no line
+  for (auto _ : state) {
+    std::uint64_t marks = 0;
+    std::size_t pos = 0;
+    while ((pos = loop.skim(text.data(), pos, text.size(), s, marks)) + loop.step + s.size() <=
+           text.size()) {
+      pos += loop.step;  // a step the loop stopped at: none with this text
+    }
+    benchmark::DoNotOptimize(marks);
+  }
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * text.size()));
+}
+BENCHMARK(BM_CatalogueSkim)->DenseRange(0, 1);
 
 void BM_MemchrLines(benchmark::State& state) {
   const std::string text = catalogue(100000);

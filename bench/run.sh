@@ -4,19 +4,21 @@
 # /usr/bin/time -v, the inner loops with Google Benchmark. Needs hyperfine and time (Debian
 # packages of those names) and libbenchmark-dev.
 #   bench/run.sh [RUNS]
+# QUERNIX=/path/to/quernix times another build of the program (an older one, say) against the
+# same corpora.
 set -euo pipefail
 runs=${1:-5}
 root=$(cd "$(dirname "$0")/.." && pwd)
 (cd "$root" && cmake --workflow --preset bench >/dev/null)
 bin=$root/build/bench
-quernix=$bin/quernix
+quernix=${QUERNIX:-$bin/quernix}
 gen=$bin/bench/gen_corpus
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
 # median SECONDS of a command, from hyperfine's JSON
 median() {
-  hyperfine --runs "$runs" --warmup 1 --style none --export-json "$work/h.json" "$@" >/dev/null
+  hyperfine --runs "$runs" --warmup "$((runs > 1 ? 1 : 0))" --style none --export-json "$work/h.json" "$@" >/dev/null 2>"$work/h.err"
   sed -n 's/.*"median": *\([0-9.e-]*\).*/\1/p' "$work/h.json" | head -1
 }
 ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2f", a / b }'; }
@@ -40,10 +42,10 @@ expanded=$(median "cd $work/scan && $quernix *.CAS > /dev/null")
 quoted=$(median "cd $work/scan && $quernix '*.CAS' > /dev/null")
 echo "quernix *.CAS: ${expanded}s   quernix '*.CAS': ${quoted}s   ratio: $(ratio "$expanded" "$quoted")   (target <= 1.2)"
 
-echo "== lookup-heavy: 200 images in no record, 100,000-record catalogue"
-"$gen" lookup "$work/lookup" 200 100000
+echo "== lookup-heavy: 100 images in no record, 100,000-record catalogue"
+"$gen" lookup "$work/lookup" 100 100000
 echo "catalogue: $(du -h --apparent-size "$work/lookup/quernixa.txt" | cut -f1)"
-compare "$work/lookup" 2 "yes quernixa.txt | head -n 200 | xargs -d '\\n' cat > /dev/null"
+compare "$work/lookup" "1.5 (aim 1.3)" "yes quernixa.txt | head -n 100 | xargs -d '\\n' cat > /dev/null"
 
 echo "== peak memory (maximum resident set)"
 peak() { /usr/bin/time -v "$quernix" '*.CAS' 2>&1 >/dev/null | sed -n 's/.*Maximum resident set size (kbytes): //p'; }
@@ -54,6 +56,28 @@ cd "$work/lookup" && big=$(peak)
 size=$(($(stat -c %s "$work/lookup/quernixa.txt") / 1024))
 echo "2,000 images: ${few} KiB   20,000 images: ${many} KiB   (target: flat)"
 echo "100,000-record catalogue of ${size} KiB: ${big} KiB   (target <= $((16 * 1024 + size)) KiB)"
+
+echo "== growth: images in no record against catalogues of three sizes (median time, peak memory)"
+# One set of images per count; the catalogue of each size is put beside them in turn. The big
+# cells read gigabytes, so they get fewer runs.
+for images in 100 1000 10000; do "$gen" lookup "$work/grow$images" "$images" 1; done
+for records in 1000 10000 100000; do "$gen" lookup "$work/cat$records" 0 "$records"; done
+printf '%-16s' "records \\ images"
+for images in 100 1000 10000; do printf '%24s' "$images"; done
+echo
+for records in 1000 10000 100000; do
+  printf '%-16s' "$records"
+  for images in 100 1000 10000; do
+    dir=$work/grow$images
+    cp "$work/cat$records/quernixa.txt" "$dir/quernixa.txt"
+    cell_runs=$runs
+    if ((records * images >= 100000000)); then cell_runs=1; elif ((records * images >= 10000000)); then cell_runs=3; fi
+    t=$(runs=$cell_runs median "cd $dir && $quernix '*.CAS' > /dev/null")
+    m=$(cd "$dir" && peak)
+    printf '%24s' "$(awk -v t="$t" 'BEGIN { printf "%.3fs", t }') ${m} KiB"
+  done
+  echo
+done
 
 echo "== inner loops"
 "$bin/bench/inner_bench" --benchmark_repetitions="$runs" --benchmark_report_aggregates_only=true \

@@ -1,6 +1,8 @@
 // FINDCRC over arbitrary catalogue bytes: the record it stops at and its report agree with a
-// plain reading of the same bytes, whatever the read sizes.
+// plain reading of the same bytes, whatever the read sizes, with the plain search of the
+// catalogue and with each vector loop.
 #include <cstdlib>
+#include <vector>
 
 #include "fatal.h"
 #include "quernix.h"
@@ -14,22 +16,28 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::size_t n = std::min<std::size_t>(data[0] % 16, size - 1);
   const std::string s(reinterpret_cast<const char*>(data) + 1, n);
   const std::string text(reinterpret_cast<const char*>(data) + 1 + n, size - 1 - n);
-  testing_support::MemorySystem system;
-  system.files["quernixa.txt"] = text;
+  const reference::LookupResult expected = reference::lookup(text, s);
   // Reads from a byte at a time to whole files: records at every place against the buffer end.
   static constexpr std::size_t kChunks[] = {1, 2, 3, 7, 16, 64, 4096, 1 << 20};
-  system.chunk = kChunks[(data[0] >> 4) & 7];
-  quernix::Quernix program(system);
-  program.OPENBATCH();
-  program.S = s;
-  program.INF = "X.CAS";
-  program.FINDCRC();
-  const reference::LookupResult expected = reference::lookup(text, s);
-  if (program.S1 != expected.s1 || program.S2 != expected.s2 || program.S3 != expected.s3) {
-    std::abort();
+  // The plain reading and every vector loop of this processor, each against the reference.
+  std::vector<const textio::Skimmer*> loops = {nullptr};
+  for (const textio::Skimmer& skimmer : textio::skimmers()) loops.push_back(&skimmer);
+  for (const textio::Skimmer* loop : loops) {
+    testing_support::MemorySystem system;
+    system.files["quernixa.txt"] = text;
+    system.chunk = kChunks[(data[0] >> 4) & 7];
+    quernix::Quernix program(system);
+    program.FF.use_skimmer(loop);
+    program.OPENBATCH();
+    program.S = s;
+    program.INF = "X.CAS";
+    program.FINDCRC();
+    if (program.S1 != expected.s1 || program.S2 != expected.s2 || program.S3 != expected.s3) {
+      std::abort();
+    }
+    const bool reported = system.output().starts_with("X.CAS :\r\n");
+    if (reported != expected.found) std::abort();
+    if (expected.found && system.output_writes().size() != 4) std::abort();
   }
-  const bool reported = system.output().starts_with("X.CAS :\r\n");
-  if (reported != expected.found) std::abort();
-  if (expected.found && system.output_writes().size() != 4) std::abort();
   return 0;
 }

@@ -14,6 +14,7 @@ TextIn::TextIn(std::size_t buffer_size)
 void TextIn::attach(platform::File& file) {
   file_ = &file;
   pos_ = end_ = 0;
+  unclassified_ = kNone;
   record_ = kNone;
   data_ended_ = false;
   pending_lf_ = false;
@@ -127,6 +128,7 @@ platform::IoResult TextIn::take_line(Line* line) {
 }
 
 platform::IoResult TextIn::read_record(std::span<Line> lines) {
+  catch_up();
   record_ = pos_;
   for (Line& line : lines) {
     if (const platform::IoResult result = take_line(&line); result != 0) return result;
@@ -142,11 +144,13 @@ platform::IoResult TextIn::read_line(std::string& line) {
 }
 
 platform::IoResult TextIn::skip_line() {
+  catch_up();
   record_ = kNone;
   return take_line(nullptr);
 }
 
 platform::IoResult TextIn::eof(bool& at_end) {
+  catch_up();
   if (const platform::IoResult result = pass_pending_lf(); result != 0) return result;
   if (const platform::IoResult result = fill(); result != 0) return result;
   at_end = pos_ == end_ || pos_ == ctrl_z_;
@@ -171,18 +175,6 @@ bool TextIn::take_buffered_record(std::span<Line> record) {
   record_ = start;
   pos_ = at;
   return true;
-}
-
-platform::IoResult TextIn::find_record(std::span<Line> record, std::string_view last) {
-  for (;;) {
-    while (take_buffered_record(record)) {
-      if (text(record.back()) == last) return 0;
-    }
-    if (const platform::IoResult result = read_record(record); result != 0) return result;
-    bool at_end = false;
-    if (const platform::IoResult result = eof(at_end); result != 0) return result;
-    if (at_end || text(record.back()) == last) return 0;
-  }
 }
 
 }  // namespace textio

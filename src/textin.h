@@ -7,9 +7,11 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "lineends.h"
+#include "lineseek.h"
 #include "platform.h"
 
 namespace textio {
@@ -49,6 +51,10 @@ class TextIn {
   // last line of a record equals `last`. Keeps the record read last.
   [[nodiscard]] platform::IoResult find_record(std::span<Line> record, std::string_view last);
 
+  // The vector loop that find_record passes over the data with, or none for the plain reading
+  // of every record. The widest this processor has unless told otherwise, as tests do.
+  void use_skimmer(const Skimmer* skimmer) { skimmer_ = skimmer; }
+
  private:
   static constexpr std::size_t kNone = static_cast<std::size_t>(-1);
 
@@ -61,6 +67,18 @@ class TextIn {
   bool is_crlf(std::size_t at) const { return (crlf_[at / 64] >> (at % 64) & 1) != 0; }
   bool take_buffered_record(std::span<Line> record);
   void classify(std::size_t from);
+  // Brings the bitmaps up to date after a search that went without them.
+  void catch_up() {
+    if (unclassified_ != kNone) classify(std::exchange(unclassified_, kNone));
+  }
+
+  // The search by vector loop (textfind.cpp).
+  platform::IoResult skim_find(std::span<Line> record, std::string_view last, bool& found);
+  platform::IoResult read_block(std::size_t keep, std::size_t& got);
+  std::size_t record_start(std::size_t at, std::uint64_t marks, std::size_t lines,
+                           std::size_t start, std::uint64_t& lines_before) const;
+  void take_found(std::span<Line> record, std::size_t at, std::size_t size, std::size_t start);
+  void hand_over(std::size_t start);
 
   platform::File* file_ = nullptr;
   std::vector<char> buffer_;
@@ -77,7 +95,9 @@ class TextIn {
   // next line is then a look at a word or two, whatever the line's length.
   std::vector<std::uint64_t> ends_;
   std::vector<std::uint64_t> crlf_;
-  std::size_t ctrl_z_ = kNone;  // where the first Ctrl-Z stands, once it is in the buffer
+  std::size_t ctrl_z_ = kNone;        // where the first Ctrl-Z stands, once it is in the buffer
+  std::size_t unclassified_ = kNone;  // where the bitmaps stop being true, if they do
+  const Skimmer* skimmer_ = skimmers().empty() ? nullptr : skimmers().data();
 };
 
 }  // namespace textio

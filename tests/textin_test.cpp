@@ -139,6 +139,136 @@ TEST(TextIn, FindRecordStopsWhereThePlainLoopStops) {
   }
 }
 
+// The vector search against the plain reading of every record: the same record, the same lines
+// and the same place after it, for every vector loop this processor has, at every read size
+// from a byte up (so that each line end and each record lies across a read somewhere) and at
+// buffers too small for a record.
+struct SearchCase {
+  std::string name;
+  std::string data;
+  std::string last;
+};
+
+void PrintTo(const SearchCase& c, std::ostream* os) { *os << c.name; }
+
+// Records of the catalogue's shape, numbered from `first`; `crc` gives the third line of each.
+std::string records(int first, int count, const std::string& end = "\r\n") {
+  std::string text;
+  for (int i = first; i < first + count; ++i) {
+    text += "Game number " + std::to_string(i) + " (long name)" + end + "PROG" + std::to_string(i) +
+            ".CAS" + end + std::to_string(7000000 + i) + end;
+  }
+  return text;
+}
+
+std::vector<SearchCase> search_cases() {
+  const std::string many = records(0, 40);
+  const std::string long_line(70000, 'x');
+  return {
+      {"FoundInThirdLine", many, "7000031"},
+      {"FirstRecord", many, "7000000"},
+      {"LastRecord", many, "7000039"},
+      {"LastRecordWithoutLineEnd", many.substr(0, many.size() - 2), "7000039"},
+      {"NotFound", many, "1234567"},
+      {"OnlyInFirstLine", "1\n7000001\n2\n3\n4\n5\n7000001\n8\n9\n", "7000001"},
+      {"OnlyInSecondLine", records(0, 5) + "a\n7000001\nb\n" + records(5, 5), "7000001"},
+      {"FirstOfTwoWins", "a\nb\n55\nc\nd\n55\n", "55"},
+      {"PrefixOfALongerLine", records(0, 3) + "a\nb\n123456\n" + records(3, 3) + "c\nd\n12345\n",
+       "12345"},
+      {"SuffixOfALongerLine", records(0, 3) + "a\nb\n012345\nc\nd\n12345", "12345"},
+      {"FollowedByATab", records(0, 3) + "a\nb\n12345\t\nc\nd\n12345\r", "12345"},
+      {"LfEnds", records(0, 30, "\n"), "7000017"},
+      {"LoneCrEnds", records(0, 30, "\r"), "7000017"},
+      {"MixedEnds", records(0, 10, "\r") + records(10, 10, "\n") + "a\r\r\nb\n\r77\r\n", "77"},
+      {"EmptyLinesShiftTheRecords", records(0, 10) + "\r\n" + records(10, 10), "7000015"},
+      {"EmptyLinesShiftTheRecordsBack", records(0, 10) + "\n\n" + records(10, 10), "7000015"},
+      {"LfFirst", "\n7\n8\n9\na\n7\n", "7"},
+      {"CrFirst", "\r7\n8\n9\na\n7\n", "7"},
+      {"CrLfFirst", "\r\n7\n8\n9\na\n7\n", "7"},
+      {"SingleByteText", "1\n2\n3\n4\n5\n6\n7\n8\n9\n", "9"},
+      {"CtrlZBeforeTheMatch", records(0, 10) + "\x1A" + records(10, 10), "7000015"},
+      {"CtrlZInTheMatchingRecord",
+       records(0, 10) + "a\nb\x1A"
+                        "c\n99\n",
+       "99"},
+      {"CtrlZRightAfterTheText", records(0, 10) + "a\nb\n99\x1A", "99"},
+      {"CtrlZInTheText",
+       records(0, 10) + "a\nb\n9\x1A"
+                        "9\n",
+       "99"},
+      {"CtrlZFirst", "\x1A" + many, "7000001"},
+      {"CutAfterTwoLines", records(0, 10) + "a\n99", "99"},
+      {"CutAfterOneLine", records(0, 10) + "99", "99"},
+      {"LongLineBefore",
+       records(0, 3) + long_line + "\n" + long_line + "\r\n" + long_line + "\r" + records(3, 3) +
+           "a\nb\n4321\n",
+       "4321"},
+      {"LongLineInTheRecord", records(0, 3) + long_line + "\nb\n4321\n", "4321"},
+      {"LongText", records(0, 3) + "a\nb\n" + std::string(300, '7') + "\n", std::string(300, '7')},
+      {"EmptyText", records(0, 5) + "a\nb\n\n" + records(5, 2), ""},
+      {"EmptyTextAtTheEnd", records(0, 5) + "\n", ""},
+      {"TextWithALineEnd", records(0, 5), "7000001\r\n"},
+      {"TextWithACtrlZ", records(0, 5), "7000001\x1A"},
+      {"EmptyFile", "", "5"},
+  };
+}
+
+class Search : public testing::TestWithParam<SearchCase> {};
+
+TEST_P(Search, FindsWhatThePlainReadingFinds) {
+  const SearchCase& c = GetParam();
+  std::vector<const textio::Skimmer*> loops = {nullptr};
+  for (const textio::Skimmer& skimmer : textio::skimmers()) loops.push_back(&skimmer);
+  // Every read size up to 200 bytes, then a few larger ones: past that nothing new happens.
+  std::vector<std::size_t> chunks;
+  for (std::size_t chunk = 1; chunk <= std::min<std::size_t>(200, c.data.size() + 1); ++chunk) {
+    chunks.push_back(chunk);
+  }
+  for (const std::size_t chunk : {4096u, 65536u, 1u << 20}) chunks.push_back(chunk);
+  for (const std::size_t chunk : chunks) {
+    for (const std::size_t buffer : {1u, 7u, 64u, 65536u}) {
+      MemoryFile plain_file(c.data, chunk);
+      textio::TextIn plain(buffer);
+      plain.attach(plain_file);
+      std::array<textio::TextIn::Line, 3> want;
+      bool plain_end = false;
+      for (;;) {
+        ASSERT_EQ(plain.read_record(want), 0);
+        ASSERT_EQ(plain.eof(plain_end), 0);
+        if (plain_end || plain.text(want[2]) == c.last) break;
+      }
+      const std::array<std::string, 3> lines = {std::string(plain.text(want[0])),
+                                                std::string(plain.text(want[1])),
+                                                std::string(plain.text(want[2]))};
+      std::string plain_next;
+      ASSERT_EQ(plain.read_line(plain_next), 0);
+      for (const textio::Skimmer* loop : loops) {
+        const std::string where = std::string(loop != nullptr ? loop->name : "plain") + " chunk " +
+                                  std::to_string(chunk) + " buffer " + std::to_string(buffer);
+        MemoryFile file(c.data, chunk);
+        textio::TextIn in(buffer);
+        in.use_skimmer(loop);
+        in.attach(file);
+        std::array<textio::TextIn::Line, 3> got;
+        ASSERT_EQ(in.find_record(got, c.last), 0) << where;
+        for (std::size_t i = 0; i < 3; ++i) {
+          ASSERT_EQ(in.text(got[i]), lines[i]) << where << " line " << i;
+        }
+        // The reading goes on from the same place.
+        bool at_end = false;
+        ASSERT_EQ(in.eof(at_end), 0);
+        ASSERT_EQ(at_end, plain_end) << where;
+        std::string next;
+        ASSERT_EQ(in.read_line(next), 0);
+        ASSERT_EQ(next, plain_next) << where;
+      }
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, Search, testing::ValuesIn(search_cases()),
+                         [](const auto& p) { return p.param.name; });
+
 TEST(TextIn, ReadsGiveEmptyTextsAfterTheEndAndAtCtrlZ) {
   MemoryFile file(
       "a\x1A"
