@@ -7,7 +7,7 @@ seconds=${2:-30}
 here=$(cd "$(dirname "$0")" && pwd)
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
-for target in check_fuzz findcrc_fuzz cmdline_fuzz wildcard_fuzz win2dos_fuzz; do
+for target in check_fuzz findcrc_fuzz cmdline_fuzz wildcard_fuzz win2dos_fuzz run_fuzz; do
   mkdir -p "$work/$target"
   echo "== $target for ${seconds}s"
   "$build/fuzz/$target" -max_total_time="$seconds" -print_final_stats=1 \

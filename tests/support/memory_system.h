@@ -5,6 +5,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "ioerror.h"
@@ -59,6 +60,15 @@ class MemorySystem final : public platform::System {
     return it == created_.end() ? std::string() : it->second->written();
   }
   std::string error;  // standard error
+  // The names of the files the program created, and of the existing files it wrote to.
+  std::vector<std::string> written_names() const {
+    std::vector<std::string> names;
+    for (const auto& [name, log] : created_) names.push_back(name);
+    for (const auto& [name, log] : opened_) {
+      if (!log->writes.empty()) names.push_back(name);
+    }
+    return names;
+  }
 
   platform::IoResult open(const std::string& name, platform::Access, platform::Disposition how,
                           std::unique_ptr<platform::File>& file) override {
@@ -71,7 +81,9 @@ class MemorySystem final : public platform::System {
     }
     const auto it = files.find(name);
     if (it == files.end()) return ioerror::kFileNotFound;
-    file = std::make_unique<MemoryFile>(it->second, chunk);
+    auto existing = std::make_unique<MemoryFile>(it->second, chunk);
+    opened_.emplace_back(name, existing->log);
+    file = std::move(existing);
     return 0;
   }
 
@@ -79,6 +91,11 @@ class MemorySystem final : public platform::System {
                            platform::SEARCHREC& rec) override {
     rec.FINDHANDLE = std::make_unique<MapSearch>(files, pattern);
     return find_next(rec);
+  }
+
+  bool batch_name(std::string_view name, std::string& out) override {
+    out.assign(name);
+    return true;
   }
 
   bool write_error_line(std::string_view line) noexcept override {
@@ -93,6 +110,7 @@ class MemorySystem final : public platform::System {
   std::unique_ptr<MemoryFile> stdin_;
   MemoryFile stdout_;
   std::map<std::string, std::shared_ptr<FileLog>> created_;
+  std::vector<std::pair<std::string, std::shared_ptr<FileLog>>> opened_;
 };
 
 }  // namespace testing_support
