@@ -4,6 +4,7 @@
 
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -93,10 +94,18 @@ class MemorySystem final : public platform::System {
     return find_next(rec);
   }
 
+  // A name is its own batch form unless `batch_forms` gives another one, or none.
   bool batch_name(std::string_view name, std::string& out) override {
-    out.assign(name);
+    const auto it = batch_forms.find(std::string(name));
+    if (it == batch_forms.end()) {
+      out.assign(name);
+      return true;
+    }
+    if (!it->second) return false;
+    out = *it->second;
     return true;
   }
+  std::map<std::string, std::optional<std::string>> batch_forms;
 
   bool write_error_line(std::string_view line) noexcept override {
     error.append(line);
