@@ -179,28 +179,33 @@ struct Expected {
 };
 
 // One lookup of `s` for the entry or typed text `name`: false when the run stops (no
-// catalogue).
-bool lookup(const std::optional<std::string>& catalogue, const std::string& s,
+// catalogue). A found name gets its line when it is safe and the platform has a form for it.
+bool lookup(const testing_support::MemorySystem& system,
+            const std::optional<std::string>& catalogue, const std::string& s,
             const std::string& name, Expected& e) {
   if (!catalogue) {
     e.status = ioerror::kFileNotFound;
     return false;
   }
-  if (reference::lookup(*catalogue, s).found && reference::batch_safe(name)) e.del.push_back(name);
+  if (reference::lookup(*catalogue, s).found && reference::batch_safe(name) &&
+      !system.batch_forms.contains(name)) {
+    e.del.push_back(name);
+  }
   return true;
 }
 
-Expected expect_scan(const std::map<std::string, std::string>& folder,
+Expected expect_scan(const testing_support::MemorySystem& system,
                      const std::optional<std::string>& catalogue, const std::string& pattern) {
   Expected e;
-  for (const auto& [name, content] : folder) {
+  for (const auto& [name, content] : system.files) {
     if (!wildcard::matches(pattern, name)) continue;
     const auto checked = reference::check(content, name);
     if (!checked) {
       e.status = ioerror::kReadPastEnd;
       return e;
     }
-    if (checked->fcrc != 0 && !lookup(catalogue, std::to_string(checked->fcrc), name, e)) return e;
+    if (checked->fcrc != 0 && !lookup(system, catalogue, std::to_string(checked->fcrc), name, e))
+      return e;
   }
   return e;
 }
@@ -222,6 +227,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       crcs.push_back(std::to_string(checked->fcrc));
     }
     system.files[name] = content;
+    // Now and then the platform cannot give the batch's reader this name.
+    if (c.pick(6) == 0) system.batch_forms[name] = std::nullopt;
   }
   std::optional<std::string> catalogue;
   if (c.pick(8) != 0) {
@@ -238,7 +245,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     system.input =
         typed + std::string(kLineEnds[c.pick(std::size(kLineEnds))]) + c.bytes(c.pick(4));
     typed = reference::typed_line(system.input);
-    lookup(catalogue, typed, typed, expected);
+    lookup(system, catalogue, typed, typed, expected);
   } else {
     static constexpr std::string_view kPatterns[] = {"*", "*.*", "*.CAS", "*.cas", "G*", "?*", ""};
     const std::size_t choice = c.pick(std::size(kPatterns) + 2);
@@ -251,7 +258,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       pattern = make_name(c);
     }
     system.args = {pattern, "ignored"};
-    expected = expect_scan(system.files, catalogue, pattern);
+    expected = expect_scan(system, catalogue, pattern);
   }
 
   const int status = quernix::Quernix(system).RUN();
