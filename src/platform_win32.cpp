@@ -138,7 +138,7 @@ bool oem_name(std::string_view name, std::string& out) {
   out.clear();
   if (name.empty()) return true;
   const int size = static_cast<int>(name.size());
-  std::wstring wide(name.size(), L'\0');  // a single-byte code page: one character per byte
+  std::wstring wide(name.size(), L'\0');  // never more characters than bytes
   const int w = MultiByteToWideChar(CP_ACP, MB_ERR_INVALID_CHARS, name.data(), size, wide.data(),
                                     static_cast<int>(wide.size()));
   if (w <= 0) return false;
