@@ -123,6 +123,24 @@ TEST(BatchNames, AccentedNameIsItsBytesOnLinuxAndOemUnderWindows) {
             windows_program() ? "DEL \"g\x82.cas\"\r\n" : "DEL \"g\xC3\xA9.cas\"\r\n");
 }
 
+TEST(BatchNames, TypedAccentedTextIsItsBytesOnLinuxAndOemUnderWindows) {
+  // Typed text that is not from a console is taken as it is, in the ANSI code page under
+  // Windows: 1252 under Wine's default locale, whose thorn (FE) the OEM code page 437 lacks.
+  struct Typed {
+    std::string text, linux_batch, windows_batch;
+  };
+  for (const Typed& t : {Typed{"\xE9", "DEL \"\xE9\"\r\n", "DEL \"\x82\"\r\n"},
+                         Typed{"\xFE", "DEL \"\xFE\"\r\n", ""}}) {
+    Sandbox box;
+    box.write("quernixa.txt", catalogue({{"Game", "GAME.CAS", t.text}}));
+    const Outcome outcome = run(box, {}, t.text + "\r\n");
+    EXPECT_EQ(outcome.out, std::string(kPrompt) + found(t.text, "Game", "GAME.CAS", t.text) +
+                               "ENTER" + std::string(kClosing));
+    EXPECT_EQ(outcome.status, 0);
+    EXPECT_EQ(box.read("torol.bat"), windows_program() ? t.windows_batch : t.linux_batch);
+  }
+}
+
 // Sets an environment variable for the runs a test starts, and restores it afterwards.
 class ScopedEnvironment {
  public:
