@@ -204,8 +204,8 @@ Expected expect_scan(const testing_support::MemorySystem& system,
       e.status = ioerror::kReadPastEnd;
       return e;
     }
-    if (checked->fcrc != 0 && !lookup(system, catalogue, std::to_string(checked->fcrc), name, e))
-      return e;
+    if (checked->fcrc == 0) continue;  // not looked up
+    if (!lookup(system, catalogue, std::to_string(checked->fcrc), name, e)) return e;
   }
   return e;
 }
