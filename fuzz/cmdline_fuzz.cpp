@@ -1,8 +1,10 @@
-// The command-line splitter: never more words than runs of separators allow, never a byte that
-// was not in the line, and quotes only where they were doubled or flipped away.
+// The command-line splitter: exactly the words of a plain byte-at-a-time reading of the same
+// line; never more words than runs of separators allow, never a byte that was not in the line,
+// and quotes only where they were doubled or flipped away.
 #include <cstdlib>
 
 #include "cmdline.h"
+#include "reference.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::string_view line(reinterpret_cast<const char*>(data), size);
@@ -24,8 +26,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (w.find('"') != std::string::npos) std::abort();
   }
   if (words.size() > starts || bytes + quotes > used.size()) std::abort();
-  for (const std::string& a : cmdline::arguments(words)) {
-    if (a.size() > cmdline::kMaxArgument) std::abort();
+  const std::vector<std::string> expected = reference::split(line);
+  if (words != expected) std::abort();
+  const std::vector<std::string> arguments = cmdline::arguments(words);
+  if (arguments.size() != (expected.empty() ? 0 : expected.size() - 1)) std::abort();
+  for (std::size_t i = 0; i < arguments.size(); ++i) {
+    if (arguments[i] != expected[i + 1].substr(0, cmdline::kMaxArgument)) std::abort();
   }
   return 0;
 }

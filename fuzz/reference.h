@@ -70,4 +70,58 @@ inline LookupResult lookup(std::string_view text, std::string_view s) {
   return r;
 }
 
+// The words of a command line: bytes 1 to 32 separate words outside quotes, a NUL ends the
+// line, a pair of quotes adds nothing, any other quote flips the quoted state; a backslash is an
+// ordinary byte. Read one byte at a time with the state written out.
+inline std::vector<std::string> split(std::string_view line) {
+  std::vector<std::string> words;
+  std::string word;
+  bool in_word = false;
+  bool quoted = false;
+  for (std::size_t i = 0; i < line.size() && line[i] != '\0'; ++i) {
+    const char c = line[i];
+    const bool separator = static_cast<unsigned char>(c) <= 32;
+    if (!in_word) {
+      if (separator) continue;
+      in_word = true;
+      word.clear();
+      quoted = false;
+    }
+    if (separator && !quoted) {
+      words.push_back(word);
+      in_word = false;
+    } else if (c == '"' && i + 1 < line.size() && line[i + 1] == '"') {
+      ++i;  // both dropped, the state kept
+    } else if (c == '"') {
+      quoted = !quoted;
+    } else {
+      word.push_back(c);
+    }
+  }
+  if (in_word) words.push_back(word);
+  return words;
+}
+
+// Whether a DEL line may name `name`: no control byte, none of " * ? \ / : < > |, and no
+// trailing dot or blank.
+inline bool batch_safe(std::string_view name) {
+  for (const char c : name) {
+    if (static_cast<unsigned char>(c) < 32) return false;
+    for (const char refused : std::string_view("\"*?\\/:<>|")) {
+      if (c == refused) return false;
+    }
+  }
+  return name.empty() || (name.back() != '.' && name.back() != ' ');
+}
+
+// The first line of standard input: up to CR, LF or Ctrl+Z.
+inline std::string typed_line(std::string_view input) {
+  std::string line;
+  for (const char c : input) {
+    if (c == '\r' || c == '\n' || c == 0x1A) break;
+    line.push_back(c);
+  }
+  return line;
+}
+
 }  // namespace reference

@@ -22,10 +22,16 @@ std::string batch_line(std::string_view name) {
 }  // namespace
 
 bool batch_safe(std::string_view name) {
+  // A wildcard deletes more than the one file; a backslash, slash or colon reaches another
+  // folder or drive; < > | are refused by cmd even when quoted.
+  static constexpr std::string_view kRefused = "\"*?\\/:<>|";
   for (const char c : name) {
-    if (c == '"' || static_cast<unsigned char>(c) < 32) return false;
+    if (static_cast<unsigned char>(c) < 32 || kRefused.find(c) != std::string_view::npos) {
+      return false;
+    }
   }
-  return true;
+  // Windows drops a trailing dot or blank from a name, so the line would name another file.
+  return name.empty() || (!name.ends_with('.') && !name.ends_with(' '));
 }
 
 void Quernix::FINDCRC() {
@@ -48,8 +54,11 @@ void Quernix::FINDCRC() {
     WRITELN({own(" A keresett program teljes neve: "), own(WIN2DOS(S1))});
     WRITELN({own(" A keresett program fileneve   : "), as_is(S2)});
     WRITELN({own(" A keresett program Raw CRC-je : "), as_is(S3)});
-    // A quote or a control byte in the name would let the rest of it run as commands.
-    if (batch_safe(INF)) platform::IOCHECK(FT.write_line(batch_line(INF)), kBatchName);
+    // A name that cannot be quoted safely, or that the batch's reader would take for another
+    // file, gets the report but no line.
+    if (batch_safe(INF) && system_.batch_name(INF, batch_name_) && batch_safe(batch_name_)) {
+      platform::IOCHECK(FT.write_line(batch_line(batch_name_)), kBatchName);
+    }
   } else {
     WRITELN({own("!!! Ez a program ("), as_is(INF), own(") ("), as_is(numtext::decimal(FCRC)),
              own(") m\x82g nem szerepel az adatb\xA0zisban!")});

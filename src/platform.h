@@ -106,6 +106,11 @@ class System {
   }
   void find_close(SEARCHREC& rec) { rec.FINDHANDLE.reset(); }
 
+  // The bytes by which a DEL line of the delete batch names the file `name` (as the directory
+  // search gives it), for the program that will run the batch; false when that program cannot
+  // be given this name exactly.
+  virtual bool batch_name(std::string_view name, std::string& out) = 0;
+
   // Writes one line of the fatal stop report to standard error; false if it could not.
   virtual bool write_error_line(std::string_view line) noexcept = 0;
 

@@ -419,6 +419,12 @@ class PosixSystem final : public System {
     return find_next(rec);
   }
 
+  // The batch is read byte for byte here: a name is its bytes.
+  bool batch_name(std::string_view name, std::string& out) override {
+    out.assign(name);
+    return true;
+  }
+
   bool write_error_line(std::string_view line) noexcept override { return write_all_stderr(line); }
   bool output_shows_utf8() const noexcept override { return output_utf8_; }
   bool error_is_terminal() const noexcept override { return error_terminal; }

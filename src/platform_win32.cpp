@@ -5,6 +5,7 @@
 // file for writing (and truncate it).
 #include <windows.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <utility>
@@ -137,6 +138,26 @@ std::wstring wide_name(const std::string& name) {
     MultiByteToWideChar(CP_ACP, 0, name.data(), static_cast<int>(name.size()), wide.data(), n);
   }
   return wide;
+}
+
+// `name` in the ANSI code page (as FindFirstFileA gives it) converted exactly to the OEM code
+// page, in which cmd reads a batch; false when a byte is no ANSI character or a character has
+// no OEM byte of its own (no best fit: a near letter would name another file).
+bool oem_name(std::string_view name, std::string& out) {
+  out.clear();
+  if (name.empty()) return true;
+  const int size = static_cast<int>(name.size());
+  std::wstring wide(name.size(), L'\0');  // never more characters than bytes
+  const int w = MultiByteToWideChar(CP_ACP, MB_ERR_INVALID_CHARS, name.data(), size, wide.data(),
+                                    static_cast<int>(wide.size()));
+  if (w <= 0) return false;
+  out.resize(static_cast<std::size_t>(w) * 2);
+  BOOL used_default = FALSE;
+  const int n = WideCharToMultiByte(CP_OEMCP, WC_NO_BEST_FIT_CHARS, wide.data(), w, out.data(),
+                                    static_cast<int>(out.size()), nullptr, &used_default);
+  if (n <= 0 || used_default) return false;
+  out.resize(static_cast<std::size_t>(n));
+  return true;
 }
 
 bool is_console(HANDLE handle) {
@@ -288,6 +309,16 @@ class Win32System final : public System {
     FindSearch& running = *search;
     rec.FINDHANDLE = std::move(search);
     return running.deliver(rec);
+  }
+
+  bool batch_name(std::string_view name, std::string& out) override {
+    const bool ascii = std::all_of(name.begin(), name.end(),
+                                   [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+    if (ascii) {
+      out.assign(name);
+      return true;
+    }
+    return oem_name(name, out);
   }
 
   bool write_error_line(std::string_view line) noexcept override { return write_stderr(line); }

@@ -85,14 +85,17 @@ class Quernix {
   // is checked once however many patterns match it.
   std::unordered_set<std::string> scanned_;
   bool more_patterns_ = false;
+  std::string batch_name_;  // INF as the delete batch names it
 };
 
 // The catalogue's full names use code page 1250; the console shows code page 852. Converts the
 // 18 accented Hungarian letters and keeps every other byte; the result has the same length.
 std::string WIN2DOS(std::string SW);
 
-// A name that can stand between the quotes of a DEL line: no quote to end the quoting early,
-// no control byte to end the command or start another.
+// A name that can stand between the quotes of a DEL line and names that file alone: no quote
+// to end the quoting early, no control byte to end the command or start another, no wildcard,
+// no path separator or drive colon, none of < > |, and no trailing dot or blank. The empty
+// name passes: its line `DEL ""` deletes nothing.
 bool batch_safe(std::string_view name);
 
 }  // namespace quernix

@@ -68,6 +68,23 @@ TEST(Routines, ScanFindsTheSameAtEveryReadSize) {
   }
 }
 
+TEST(Routines, TheBatchLineNamesThePlatformsFormOfTheName) {
+  MemorySystem system;
+  system.files["quernixa.txt"] = "Alfa\r\nALFA.CAS\r\n7\r\n";
+  for (const std::string name : {"A.CAS", "B.CAS", "C.CAS", "D.CAS"}) {
+    system.files[name] = cas(0, 145, "\x07");
+  }
+  system.batch_forms["B.CAS"] = "b.cas";
+  system.batch_forms["C.CAS"] = std::nullopt;  // the batch's reader cannot be given this name
+  system.batch_forms["D.CAS"] = "D?CAS";       // a form that is no longer safe
+  system.args = {"*.CAS"};
+  quernix::Quernix program(system);
+  ASSERT_EQ(program.RUN(), 0);
+  EXPECT_EQ(system.created("torol.bat"), "DEL \"A.CAS\"\r\nDEL \"b.cas\"\r\n");
+  EXPECT_NE(system.output().find("C.CAS :\r\n"), std::string::npos);  // still reported
+  EXPECT_NE(system.output().find("D.CAS :\r\n"), std::string::npos);
+}
+
 TEST(Routines, FatalStopReportsAndReturnsItsNumber) {
   MemorySystem system;
   system.args = {"*.CAS"};

@@ -76,8 +76,12 @@ std::vector<QueryCase> query_cases() {
       {"LongLinesAreReadWhole",
        catalogue({{std::string(200000, 'n'), std::string(70000, 'f'), "8"}}), "8\r\n",
        found("8", std::string(200000, 'n'), std::string(70000, 'f'), "8"), found_batch("8")},
+      // Found with its blanks; a trailing blank keeps it out of the batch, as Windows would
+      // drop it from the name.
       {"BlanksOfTheTypedLineAreKept", catalogue({{"X", "X.CAS", " 12 "}}), " 12 \r\n",
-       found(" 12 ", "X", "X.CAS", " 12 "), found_batch(" 12 ")},
+       found(" 12 ", "X", "X.CAS", " 12 "), ""},
+      {"LeadingAndInnerBlanksReachTheBatch", catalogue({{"X", "X.CAS", " 1 2"}}), " 1 2\r\n",
+       found(" 1 2", "X", "X.CAS", " 1 2"), found_batch(" 1 2")},
       {"TypedLineEndedByLoneCr", abc, "2222\r", found("2222", kBeta), found_batch("2222")},
       {"TypedLineCutByCtrlZ", abc, "2222\x1A\r\n", found("2222", kBeta), found_batch("2222")},
       {"NoInputAtAll", abc, "", not_found("", 0), ""},

@@ -4,7 +4,9 @@
 
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "ioerror.h"
@@ -61,6 +63,15 @@ class MemorySystem final : public platform::System {
     return it == created_.end() ? std::string() : it->second->written();
   }
   std::string error;  // standard error
+  // The names of the files the program created, and of the existing files it wrote to.
+  std::vector<std::string> written_names() const {
+    std::vector<std::string> names;
+    for (const auto& [name, log] : created_) names.push_back(name);
+    for (const auto& [name, log] : opened_) {
+      if (!log->writes.empty()) names.push_back(name);
+    }
+    return names;
+  }
 
   platform::IoResult open(const std::string& name, platform::Access, platform::Disposition how,
                           std::unique_ptr<platform::File>& file) override {
@@ -75,7 +86,9 @@ class MemorySystem final : public platform::System {
     }
     const auto it = files.find(name);
     if (it == files.end()) return ioerror::kFileNotFound;
-    file = std::make_unique<MemoryFile>(it->second, chunk);
+    auto existing = std::make_unique<MemoryFile>(it->second, chunk);
+    opened_.emplace_back(name, existing->log);
+    file = std::move(existing);
     return 0;
   }
 
@@ -84,6 +97,19 @@ class MemorySystem final : public platform::System {
     rec.FINDHANDLE = std::make_unique<MapSearch>(files, pattern);
     return find_next(rec);
   }
+
+  // A name is its own batch form unless `batch_forms` gives another one, or none.
+  bool batch_name(std::string_view name, std::string& out) override {
+    const auto it = batch_forms.find(std::string(name));
+    if (it == batch_forms.end()) {
+      out.assign(name);
+      return true;
+    }
+    if (!it->second) return false;
+    out = *it->second;
+    return true;
+  }
+  std::map<std::string, std::optional<std::string>> batch_forms;
 
   bool write_error_line(std::string_view line) noexcept override {
     error.append(line);
@@ -104,6 +130,7 @@ class MemorySystem final : public platform::System {
   std::unique_ptr<MemoryFile> stdin_;
   MemoryFile stdout_;
   std::map<std::string, std::shared_ptr<FileLog>> created_;
+  std::vector<std::pair<std::string, std::shared_ptr<FileLog>>> opened_;
 };
 
 }  // namespace testing_support

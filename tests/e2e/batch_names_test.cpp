@@ -1,0 +1,199 @@
+// Which names a DEL line may carry: a name that cannot be quoted safely, or that cmd would take
+// for another file, gets its found report but no line; the Windows build names each file in
+// the OEM code page that cmd reads the batch in.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <optional>
+
+#include "fixtures.h"
+#include "harness.h"
+
+namespace e2e {
+namespace {
+
+const Record kGame{"Game", "GAME.CAS", "384"};
+
+std::string game_image() { return cas_image(2, 16, std::string(128, '\x03')); }   // raw CRC 384
+std::string other_image() { return cas_image(2, 16, std::string(128, '\x04')); }  // 512
+std::string game_lines(std::string_view name) {
+  return std::string(name) + "\r\n2\r\n16\r\n" + found(name, kGame);
+}
+
+struct NameCase {
+  std::string name;
+  std::string text;  // the file name (scan) or the typed text (query)
+};
+
+void PrintTo(const NameCase& c, std::ostream* os) { *os << c.name; }
+
+// Every one of these gets the report and no line. The file names all start with "g", so the
+// scan pattern "g*" meets neither the catalogue nor the batch.
+std::vector<NameCase> refused_names() {
+  return {
+      {"Star", "g*.cas"},          // a wildcard would delete every match
+      {"QuestionMark", "g?.cas"},  // also what the ANSI functions put for a missing letter
+      {"Backslash", "g\\.cas"},    // another folder
+      {"Colon", "g:.cas"},         // another drive, or a stream of the file
+      {"Less", "g<.cas"},          // cmd refuses < > | even within quotes
+      {"Greater", "g>.cas"},       {"Bar", "g|.cas"},
+      {"TrailingDot", "g.cas."},  // Windows drops it: the line would name g.cas
+      {"TrailingBlank", "g.cas "}, {"TrailingDots", "g.."},
+      {"Quote", "g\".cas"},  // ends the quoting early
+      {"Tab", "g\t.cas"},          {"ControlByte", "g\x01.cas"},
+  };
+}
+
+class RefusedName : public testing::TestWithParam<NameCase> {};
+
+TEST_P(RefusedName, ScanReportsTheImageButWritesNoLine) {
+  // Wine lists such a Linux name (mapped back to the same bytes) but cannot open it, so the
+  // image is never identified there; real Windows folders cannot hold these names.
+  if (windows_program()) GTEST_SKIP() << "Wine cannot open a file of this name";
+  if (GetParam().text.find('/') != std::string::npos) {
+    GTEST_SKIP() << "no file name can hold a slash";
+  }
+  Sandbox box;
+  box.write("quernixa.txt", catalogue({kGame}));
+  box.write(GetParam().text, game_image());
+  const Outcome outcome = run(box, {"g*"}, "");
+  EXPECT_EQ(outcome.out, game_lines(GetParam().text) + std::string(kClosing));
+  EXPECT_EQ(outcome.status, 0);
+  EXPECT_EQ(box.read("torol.bat"), "");
+}
+
+TEST_P(RefusedName, QueryReportsTheTypedTextButWritesNoLine) {
+  Sandbox box;
+  const std::string& typed = GetParam().text;
+  box.write("quernixa.txt", catalogue({{"Game", "GAME.CAS", typed}}));
+  const Outcome outcome = run(box, {}, typed + "\r\n\r\n");
+  EXPECT_EQ(outcome.out, std::string(kPrompt) + found(typed, "Game", "GAME.CAS", typed) + "ENTER" +
+                             std::string(kClosing));
+  EXPECT_EQ(outcome.status, 0);
+  EXPECT_EQ(box.read("torol.bat"), "");
+}
+
+std::vector<NameCase> refused_typed_only() {
+  auto cases = refused_names();
+  cases.push_back({"Slash", "g/.cas"});  // no file name can hold a slash
+  return cases;
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, RefusedName, testing::ValuesIn(refused_typed_only()),
+                         [](const auto& p) { return p.param.name; });
+
+TEST(BatchNames, SafeNamesNextToRefusedOnesStillGetTheirLines) {
+  if (windows_program()) GTEST_SKIP() << "Wine cannot open a file named with a wildcard";
+  Sandbox box;
+  box.write("quernixa.txt", catalogue({kGame}));
+  for (const std::string name : {"g1.cas", "g*.cas", "g%.cas", "g x.cas", "g.cas."}) {
+    box.write(name, game_image());
+  }
+  const Outcome outcome = run(box, {"g*"}, "");
+  EXPECT_EQ(outcome.status, 0);
+  const std::string batch = box.read("torol.bat");
+  for (const std::string name : {"g1.cas", "g%.cas", "g x.cas"}) {
+    EXPECT_NE(batch.find(del_line(name)), std::string::npos) << name;
+  }
+  EXPECT_EQ(batch.size(),
+            del_line("g1.cas").size() + del_line("g%.cas").size() + del_line("g x.cas").size());
+}
+
+TEST(BatchNames, EmptyTypedTextKeepsItsLine) {
+  // `DEL ""` names no file: cmd deletes nothing with it.
+  Sandbox box;
+  box.write("quernixa.txt", catalogue({{"Game", "GAME.CAS", ""}}));
+  const Outcome outcome = run(box, {}, "\r\n");
+  EXPECT_EQ(outcome.status, 0);
+  EXPECT_EQ(box.read("torol.bat"), "DEL \"\"\r\n");
+}
+
+TEST(BatchNames, AccentedNameIsItsBytesOnLinuxAndOemUnderWindows) {
+  // On disk the name is UTF-8. Wine's default ANSI code page is 1252 (e-acute E9), its OEM one
+  // 437 (e-acute 82).
+  Sandbox box;
+  box.write("quernixa.txt", catalogue({kGame}));
+  box.write("g\xC3\xA9.cas", game_image());
+  const Outcome outcome = run(box, {"g*"}, "");
+  const std::string shown = windows_program() ? "g\xE9.cas" : "g\xC3\xA9.cas";
+  EXPECT_EQ(outcome.out, game_lines(shown) + std::string(kClosing));
+  EXPECT_EQ(outcome.status, 0);
+  EXPECT_EQ(box.read("torol.bat"),
+            windows_program() ? "DEL \"g\x82.cas\"\r\n" : "DEL \"g\xC3\xA9.cas\"\r\n");
+}
+
+TEST(BatchNames, TypedAccentedTextIsItsBytesOnLinuxAndOemUnderWindows) {
+  // Typed text that is not from a console is taken as it is, in the ANSI code page under
+  // Windows: 1252 under Wine's default locale, whose thorn (FE) the OEM code page 437 lacks.
+  struct Typed {
+    std::string text, linux_batch, windows_batch;
+  };
+  for (const Typed& t : {Typed{"\xE9", "DEL \"\xE9\"\r\n", "DEL \"\x82\"\r\n"},
+                         Typed{"\xFE", "DEL \"\xFE\"\r\n", ""}}) {
+    Sandbox box;
+    box.write("quernixa.txt", catalogue({{"Game", "GAME.CAS", t.text}}));
+    const Outcome outcome = run(box, {}, t.text + "\r\n");
+    EXPECT_EQ(outcome.out, std::string(kPrompt) + found(t.text, "Game", "GAME.CAS", t.text) +
+                               "ENTER" + std::string(kClosing));
+    EXPECT_EQ(outcome.status, 0);
+    EXPECT_EQ(box.read("torol.bat"), windows_program() ? t.windows_batch : t.linux_batch);
+  }
+}
+
+// Sets an environment variable for the runs a test starts, and restores it afterwards.
+class ScopedEnvironment {
+ public:
+  ScopedEnvironment(const char* name, const std::string& value) : name_(name) {
+    if (const char* old = std::getenv(name)) old_ = old;
+    ::setenv(name, value.c_str(), 1);
+  }
+  ScopedEnvironment(const ScopedEnvironment&) = delete;
+  ScopedEnvironment& operator=(const ScopedEnvironment&) = delete;
+  ~ScopedEnvironment() {
+    if (old_) {
+      ::setenv(name_, old_->c_str(), 1);
+    } else {
+      ::unsetenv(name_);
+    }
+  }
+
+ private:
+  const char* name_;
+  std::optional<std::string> old_;
+};
+
+TEST(BatchNames, CmdDeletesExactlyTheIdentifiedImagesInTheHungarianLocale) {
+  if (!windows_program()) GTEST_SKIP() << "cmd and its code pages are Windows's";
+  if (!std::filesystem::exists("/usr/share/i18n/locales/hu_HU")) {
+    GTEST_SKIP() << "the hu_HU locale source is not installed";
+  }
+  Sandbox box;
+  // Wine takes its code pages from the glibc locale: hu_HU gives ANSI 1250 and OEM 852.
+  const std::filesystem::path locales = box.capture("locales");
+  const std::string make =
+      "localedef -i hu_HU -f UTF-8 " + (locales / "hu_HU.UTF-8").string() + " >/dev/null 2>&1";
+  if (std::system(make.c_str()) == -1 || !std::filesystem::exists(locales / "hu_HU.UTF-8")) {
+    GTEST_SKIP() << "localedef cannot make the hu_HU.UTF-8 locale";
+  }
+  const ScopedEnvironment locpath("LOCPATH", locales.string());
+  const ScopedEnvironment lc_all("LC_ALL", "hu_HU.UTF-8");
+  box.write("quernixa.txt", catalogue({kGame}));
+  box.write("\xC3\xA9.cas", game_image());      // e-acute: 1250 E9, 852 82; identified
+  box.write("\xC3\x9A.cas", other_image());     // U-acute: 1250 DA, 852 E9; not identified
+  box.write("\xE2\x82\xAC.cas", game_image());  // the euro sign: 1250 80, not in 852
+  const Outcome outcome = run(box, {"*.cas"}, "");
+  // Listed in the order of their capital letters: E-acute, U-acute, the euro sign.
+  EXPECT_EQ(outcome.out, game_lines("\xE9.cas") + "\xDA.cas\r\n2\r\n16\r\n" +
+                             not_found("\xDA.cas", 512) + game_lines("\x80.cas") +
+                             std::string(kClosing));
+  EXPECT_EQ(outcome.status, 0);
+  EXPECT_EQ(box.read("torol.bat"), "DEL \"\x82.cas\"\r\n");
+  ASSERT_EQ(run_windows_tool(box, {"cmd", "/c", "call", "torol.bat", ">", "NUL"}), 0);
+  EXPECT_FALSE(box.exists("\xC3\xA9.cas"));
+  EXPECT_TRUE(box.exists("\xC3\x9A.cas"));
+  EXPECT_TRUE(box.exists("\xE2\x82\xAC.cas"));
+}
+
+}  // namespace
+}  // namespace e2e
