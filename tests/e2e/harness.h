@@ -139,9 +139,4 @@ class Running {
   int input_ = -1;
 };
 
-// The number of a fatal stop report: "Runtime error N at $XXXXXXXX", "  $" and the same eight
-// digits, up to nine back-trace lines, an empty line, every line ended by CR LF. Nothing when
-// the text has any other shape.
-std::optional<int> report_number(std::string_view err);
-
 }  // namespace e2e
