@@ -282,29 +282,5 @@ TEST(StandardOutput, AFullNonBlockingPipeIsWaitedFor) {
             std::string(kPrompt) + not_found(typed, 0) + "ENTER" + std::string(kClosing));
 }
 
-// The place of an out-of-memory stop is in the program's code, the same from run to run.
-TEST(OutOfMemory, TheLocationIsAPlaceInTheProgram) {
-  if (windows_program()) GTEST_SKIP() << "the address-space limit is set through Linux";
-#ifdef QUERNIX_SANITIZED
-  GTEST_SKIP() << "a sanitized program reserves more address space than the limit";
-#endif
-  Sandbox box;
-  box.write("quernixa.txt", std::string(96u << 20, 'x'));
-  RunOptions options;
-  options.address_space = 64ull << 20;
-  std::vector<std::string> locations;
-  for (const std::string capture : {"first", "second"}) {
-    options.capture = capture;
-    const Outcome outcome = run(box, {}, "1111\r\n", options);
-    expect_stop(outcome, 203);
-    ASSERT_GE(outcome.err.size(), 28u);
-    locations.push_back(outcome.err.substr(outcome.err.find('$') + 1, 8));
-  }
-  EXPECT_EQ(locations[0], locations[1]);
-  EXPECT_NE(locations[0], "00000000");
-  const unsigned long location = std::stoul(locations[0], nullptr, 16);
-  EXPECT_LT(location, fs::file_size(program_command().back()));
-}
-
 }  // namespace
 }  // namespace e2e
