@@ -16,19 +16,30 @@ using fixtures::catalogue;
 using fixtures::report_number;
 using testing_support::MemorySystem;
 
-// The statements of a query-mode run that finds the typed "7": the prompt, the four lines of
-// the found report, the wait for ENTER and the two closing lines.
-const std::vector<std::string> kQuery = {"Keresett CRC: ",
-                                         "7 :\r\n",
-                                         " A keresett program teljes neve: Alfa\r\n",
-                                         " A keresett program fileneve   : ALFA.CAS\r\n",
-                                         " A keresett program Raw CRC-je : 7\r\n",
-                                         "ENTER",
-                                         "\r\n",
-                                         "QUERNIX Ready...\r\n"};
+// Write statements, part after part.
+std::vector<std::string> statements(std::initializer_list<std::vector<std::string>> parts) {
+  std::vector<std::string> all;
+  for (const std::vector<std::string>& part : parts) {
+    all.insert(all.end(), part.begin(), part.end());
+  }
+  return all;
+}
 
-std::vector<std::string> query_until(std::size_t statements) {
-  return {kQuery.begin(), kQuery.begin() + static_cast<std::ptrdiff_t>(statements)};
+// The four statements that report `name` found as the catalogue's record Alfa.
+std::vector<std::string> found_alfa(const std::string& name) {
+  return {name + " :\r\n", " A keresett program teljes neve: Alfa\r\n",
+          " A keresett program fileneve   : ALFA.CAS\r\n",
+          " A keresett program Raw CRC-je : 7\r\n"};
+}
+
+// The statements of a query-mode run that finds the typed "7": the prompt, the found report,
+// the wait for ENTER and the two closing lines.
+const std::vector<std::string> kQuery =
+    statements({{"Keresett CRC: "}, found_alfa("7"), {"ENTER", "\r\n", "QUERNIX Ready...\r\n"}});
+
+// The first `count` of them.
+std::vector<std::string> query_until(std::size_t count) {
+  return {kQuery.begin(), kQuery.begin() + static_cast<std::ptrdiff_t>(count)};
 }
 
 // What the report on a terminal says after its empty line.
@@ -86,15 +97,10 @@ std::function<void(MemorySystem&)> refused(std::string name, platform::IoResult 
 void no_catalogue(MemorySystem& system) { system.files.erase("quernixa.txt"); }
 
 std::vector<PathCase> path_cases() {
-  const std::vector<std::string> scan_a = {"A.CAS\r\n",
-                                           "1\r\n",
-                                           "17\r\n",
-                                           "A.CAS :\r\n",
-                                           " A keresett program teljes neve: Alfa\r\n",
-                                           " A keresett program fileneve   : ALFA.CAS\r\n",
-                                           " A keresett program Raw CRC-je : 7\r\n"};
-  std::vector<std::string> scan_a_then_short = scan_a;
-  scan_a_then_short.insert(scan_a_then_short.end(), {"SHORT.CAS\r\n", "5\r\n"});
+  const std::vector<std::string> scan_a =
+      statements({{"A.CAS\r\n", "1\r\n", "17\r\n"}, found_alfa("A.CAS")});
+  const std::vector<std::string> scan_a_then_short =
+      statements({scan_a, {"SHORT.CAS\r\n", "5\r\n"}});
   return {
       {"MissingCatalogue", {}, no_catalogue, 2, "quernixa.txt", query_until(1), "", ""},
       {"MissingCatalogueInAScan",

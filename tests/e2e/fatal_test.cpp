@@ -51,6 +51,11 @@ void game_images(const Sandbox& box) {
   box.write("GAME.CAS", game_image());
 }
 
+void catalogue_and_images(const Sandbox& box) {
+  alpha_catalogue(box);
+  game_images(box);
+}
+
 // One catalogue line of 96 MiB under an address-space limit of 64 MiB: it cannot be held whole.
 void huge_catalogue_line(const Sandbox& box) {
   box.write("quernixa.txt", std::string(96u << 20, 'x'));
@@ -61,8 +66,7 @@ std::vector<StopCase> stop_cases() {
   const std::string prompt(kPrompt);
   const auto read_only_batch = [](std::string_view kept) {
     return [kept = std::string(kept)](const Sandbox& box) {
-      alpha_catalogue(box);
-      game_images(box);
+      catalogue_and_images(box);
       box.write("torol.bat", kept);
       box.make_read_only("torol.bat");
     };
@@ -128,11 +132,7 @@ std::vector<StopCase> stop_cases() {
        .out = "",
        .number = 5},
       {.name = "ShortImage",
-       .make =
-           [](const Sandbox& box) {
-             alpha_catalogue(box);
-             game_images(box);
-           },
+       .make = catalogue_and_images,
        .args = {"SHORT.CAS"},
        .options = {.stdout_to = Output::Terminal},
        .out = "SHORT.CAS\r\n" + lines({"2", "16"}),
@@ -147,11 +147,7 @@ std::vector<StopCase> stop_cases() {
        .number = 101,
        .batch = ""},
       {.name = "FullStandardOutputInAScan",
-       .make =
-           [](const Sandbox& box) {
-             alpha_catalogue(box);
-             game_images(box);
-           },
+       .make = catalogue_and_images,
        .args = {"GAME.CAS"},
        .options = {.stdout_to = Output::DevFull},
        .number = 101,
