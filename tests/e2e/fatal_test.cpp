@@ -71,7 +71,7 @@ std::vector<StopCase> stop_cases() {
       box.make_read_only("torol.bat");
     };
   };
-  return {
+  std::vector<StopCase> cases = {
       {.name = "MissingCatalogue", .input = "1111\r\n", .out = prompt, .number = 2, .batch = ""},
       // report_number takes only a report whose second line repeats the location of the first.
       {.name = "MissingCatalogueWithNothingTyped", .out = prompt, .number = 2},
@@ -140,12 +140,6 @@ std::vector<StopCase> stop_cases() {
        .batch = "",
        .linux_only = "the terminal runs are Linux ones",
        .words = "quernix: SHORT.CAS: shorter than its header declares\r\n"},
-      {.name = "FullStandardOutput",
-       .make = alpha_catalogue,
-       .input = "1111\r\n",
-       .options = {.stdout_to = Output::DevFull},
-       .number = 101,
-       .batch = ""},
       {.name = "FullStandardOutputInAScan",
        .make = catalogue_and_images,
        .args = {"GAME.CAS"},
@@ -158,30 +152,28 @@ std::vector<StopCase> stop_cases() {
        .args = {"--version"},
        .options = {.stdout_to = Output::DevFull},
        .number = 101},
-      {.name = "ClosedPipeForStandardOutput",
-       .make = alpha_catalogue,
-       .input = "1111\r\n",
-       .options = {.stdout_to = Output::ClosedPipe},
-       .number = 101,
-       .batch = ""},
-      {.name = "ClosedStandardOutput",
-       .make = alpha_catalogue,
-       .input = "1111\r\n",
-       .options = {.stdout_to = Output::Closed},
-       .number = 101,
-       .batch = ""},
-      // Without a standard error to tell, the exit status still gives the number.
-      {.name = "ClosedStandardError",
-       .input = "1111\r\n",
-       .options = {.stderr_to = Output::Closed},
-       .out = prompt,
-       .number = 2},
-      {.name = "UnwritableStandardError",
-       .input = "1111\r\n",
-       .options = {.stderr_to = Output::DevFull},
-       .out = prompt,
-       .number = 2},
   };
+  // Standard output that takes nothing: a full device, a pipe that nothing reads, none at all.
+  for (const auto& [name, to] : {std::pair{"FullStandardOutput", Output::DevFull},
+                                 {"ClosedPipeForStandardOutput", Output::ClosedPipe},
+                                 {"ClosedStandardOutput", Output::Closed}}) {
+    cases.push_back({.name = name,
+                     .make = alpha_catalogue,
+                     .input = "1111\r\n",
+                     .options = {.stdout_to = to},
+                     .number = 101,
+                     .batch = ""});
+  }
+  // Standard error that takes nothing: the exit status still gives the number.
+  for (const auto& [name, to] : {std::pair{"ClosedStandardError", Output::Closed},
+                                 {"UnwritableStandardError", Output::DevFull}}) {
+    cases.push_back({.name = name,
+                     .input = "1111\r\n",
+                     .options = {.stderr_to = to},
+                     .out = prompt,
+                     .number = 2});
+  }
+  return cases;
 }
 
 bool skipped(const StopCase& c, std::string& reason) {
