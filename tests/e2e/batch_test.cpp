@@ -157,8 +157,7 @@ TEST_P(FileSizeLimit, CutsTheBatchBackToItsLastWholeLine) {
   box.write("quernixa.txt", catalogue({{"J\xE1t\xE9k", "GAME.CAS", "384"}}));
   constexpr int kImages = 60;
   for (int i = 0; i < kImages; ++i) {
-    box.write("GAME-" + std::to_string(100 + i) + ".CAS",
-              cas_image(2, 16, std::string(128, '\x03')));
+    box.write("GAME-" + std::to_string(100 + i) + ".CAS", game_image());
   }
   RunOptions options;
   options.file_size_limit = GetParam();
@@ -242,7 +241,7 @@ TEST_P(ClosedStream, NeverBecomesTheBatchAndStillFails) {
   }
   Sandbox box;
   box.write("quernixa.txt", catalogue({{"J\xE1t\xE9k", "GAME.CAS", "384"}}));
-  box.write("GAME.CAS", cas_image(2, 16, std::string(128, '\x03')));
+  box.write("GAME.CAS", game_image());
   RunOptions options;
   options.stdin_closed = c.stdin_closed;
   options.stdout_to = c.stdout_to;

@@ -54,7 +54,7 @@ class Shown : public testing::TestWithParam<ShownCase> {
 };
 
 TEST_P(Shown, ScanMessagesAndReports) {
-  box.write("GAME.CAS", cas_image(2, 16, std::string(128, '\x03')));
+  box.write("GAME.CAS", game_image());
   box.write(kUtf8Name, cas_image(1, 17, "\x08"));
   box.write("TEXT.CAS", "not a cassette");
   box.write("EMPTY.CAS", cas_image(0, 0, ""));
