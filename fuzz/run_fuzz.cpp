@@ -14,6 +14,7 @@
 #include "ioerror.h"
 #include "quernix.h"
 #include "reference.h"
+#include "support/fixtures.h"
 #include "support/memory_system.h"
 #include "wildcard.h"
 
@@ -132,19 +133,6 @@ bool documented(int status) {
   };
   return kNumbers.contains(status) ||
          (status >= ioerror::kWriteProtected && status <= ioerror::kGeneralFailure);
-}
-
-// The number of a report "Runtime error N at $XXXXXXXX" CR LF ..., or nothing.
-std::optional<int> report_number(std::string_view err) {
-  constexpr std::string_view kStart = "Runtime error ";
-  if (!err.starts_with(kStart) || !err.ends_with("\r\n\r\n")) return std::nullopt;
-  int n = 0;
-  std::size_t i = kStart.size();
-  for (; i < err.size() && err[i] >= '0' && err[i] <= '9' && i < kStart.size() + 5; ++i) {
-    n = n * 10 + (err[i] - '0');
-  }
-  if (i == kStart.size() || err.substr(i, 5) != " at $") return std::nullopt;
-  return n;
 }
 
 // The names the batch's DEL lines give, with each %% read back as %; nothing when the batch
@@ -268,7 +256,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (!system.error.empty() || !system.output().ends_with("\r\nQUERNIX Ready...\r\n")) {
       std::abort();
     }
-  } else if (report_number(system.error) != status) {
+  } else if (fixtures::report_number(system.error) != status) {
     std::abort();
   }
   if (query && !system.output().starts_with("Keresett CRC: ")) std::abort();

@@ -85,42 +85,4 @@ TEST(Routines, TheBatchLineNamesThePlatformsFormOfTheName) {
   EXPECT_NE(system.output().find("D.CAS :\r\n"), std::string::npos);
 }
 
-TEST(Routines, FatalStopReportsAndReturnsItsNumber) {
-  MemorySystem system;
-  system.args = {"*.CAS"};
-  system.files["A.CAS"] = cas_image(1, 17, "\x07");
-  system.files["B.CAS"] = std::string("\x11\x00\x05", 3);
-  system.files["quernixa.txt"] = catalogue({{"Egy", "EGY.CAS", "7"}});
-  quernix::Quernix program(system);
-  EXPECT_EQ(program.RUN(), 100);
-  EXPECT_TRUE(system.error.starts_with("Runtime error 100 at $")) << system.error;
-  EXPECT_TRUE(system.error.ends_with("\r\n\r\n"));
-  EXPECT_EQ(system.created("torol.bat"), "DEL \"A.CAS\"\r\n");
-  EXPECT_TRUE(system.output().ends_with("B.CAS\r\n5\r\n"));
-}
-
-// A batch write that fails part-way: the batch keeps the lines of the writes before it, the run
-// stops with 101, and nothing more reaches the batch at the stop.
-TEST(Routines, AFailedBatchWriteIsCutBackAndStopsTheRun) {
-  for (const std::size_t keeps : {0u, 1u, 18u, 19u, 100u}) {
-    MemorySystem system;
-    system.args = {"*.CAS"};
-    std::string first_load;
-    for (int i = 10; i < 40; ++i) {
-      const std::string name =
-          "IMAGE" + std::to_string(i) + ".CAS";  // DEL lines of 19 bytes, 13 a load
-      system.files[name] = cas_image(1, 17, "\x07");
-      if (i < 23) first_load += "DEL \"" + name + "\"\r\n";
-    }
-    system.files["quernixa.txt"] = "Egy\r\nEGY.CAS\r\n7\r\n";
-    system.created_fail_at = 2;
-    system.created_fail_keeps = keeps;
-    quernix::Quernix program(system);
-    EXPECT_EQ(program.RUN(), 101) << keeps;
-    EXPECT_TRUE(system.error.starts_with("Runtime error 101 at $")) << system.error;
-    EXPECT_EQ(system.created("torol.bat"), first_load) << keeps;
-    EXPECT_FALSE(system.output().ends_with("QUERNIX Ready...\r\n"));
-  }
-}
-
 }  // namespace

@@ -60,15 +60,6 @@ TEST(AboutNoBatch, IsNotCreated) {
   }
 }
 
-TEST(AboutNoBatch, FailedWriteIsTheWriteFailureStop) {
-  Sandbox box;
-  RunOptions options;
-  options.stdout_to = Output::DevFull;
-  const Outcome outcome = run(box, {"--version"}, "", options);
-  EXPECT_EQ(report_number(outcome.err), 101) << outcome.err;
-  EXPECT_EQ(outcome.status, 101);
-}
-
 // Beside another argument, or in another spelling, it is a pattern like any other.
 TEST(AboutNoBatch, OnlyAloneAndExactlySpelt) {
   Sandbox box;

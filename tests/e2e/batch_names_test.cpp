@@ -15,8 +15,8 @@ namespace {
 
 const Record kGame{"Game", "GAME.CAS", "384"};
 
-std::string game_image() { return cas_image(2, 16, std::string(128, '\x03')); }   // raw CRC 384
-std::string other_image() { return cas_image(2, 16, std::string(128, '\x04')); }  // 512
+// game_image() has the raw CRC 384; this one 512.
+std::string other_image() { return cas_image(2, 16, std::string(128, '\x04')); }
 std::string game_lines(std::string_view name) {
   return std::string(name) + "\r\n2\r\n16\r\n" + found(name, kGame);
 }

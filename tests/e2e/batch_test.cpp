@@ -157,8 +157,7 @@ TEST_P(FileSizeLimit, CutsTheBatchBackToItsLastWholeLine) {
   box.write("quernixa.txt", catalogue({{"J\xE1t\xE9k", "GAME.CAS", "384"}}));
   constexpr int kImages = 60;
   for (int i = 0; i < kImages; ++i) {
-    box.write("GAME-" + std::to_string(100 + i) + ".CAS",
-              cas_image(2, 16, std::string(128, '\x03')));
+    box.write("GAME-" + std::to_string(100 + i) + ".CAS", game_image());
   }
   RunOptions options;
   options.file_size_limit = GetParam();
@@ -242,7 +241,7 @@ TEST_P(ClosedStream, NeverBecomesTheBatchAndStillFails) {
   }
   Sandbox box;
   box.write("quernixa.txt", catalogue({{"J\xE1t\xE9k", "GAME.CAS", "384"}}));
-  box.write("GAME.CAS", cas_image(2, 16, std::string(128, '\x03')));
+  box.write("GAME.CAS", game_image());
   RunOptions options;
   options.stdin_closed = c.stdin_closed;
   options.stdout_to = c.stdout_to;
@@ -280,30 +279,6 @@ TEST(StandardOutput, AFullNonBlockingPipeIsWaitedFor) {
   EXPECT_EQ(outcome.err, "");
   EXPECT_EQ(outcome.out,
             std::string(kPrompt) + not_found(typed, 0) + "ENTER" + std::string(kClosing));
-}
-
-// The place of an out-of-memory stop is in the program's code, the same from run to run.
-TEST(OutOfMemory, TheLocationIsAPlaceInTheProgram) {
-  if (windows_program()) GTEST_SKIP() << "the address-space limit is set through Linux";
-#ifdef QUERNIX_SANITIZED
-  GTEST_SKIP() << "a sanitized program reserves more address space than the limit";
-#endif
-  Sandbox box;
-  box.write("quernixa.txt", std::string(96u << 20, 'x'));
-  RunOptions options;
-  options.address_space = 64ull << 20;
-  std::vector<std::string> locations;
-  for (const std::string capture : {"first", "second"}) {
-    options.capture = capture;
-    const Outcome outcome = run(box, {}, "1111\r\n", options);
-    expect_stop(outcome, 203);
-    ASSERT_GE(outcome.err.size(), 28u);
-    locations.push_back(outcome.err.substr(outcome.err.find('$') + 1, 8));
-  }
-  EXPECT_EQ(locations[0], locations[1]);
-  EXPECT_NE(locations[0], "00000000");
-  const unsigned long location = std::stoul(locations[0], nullptr, 16);
-  EXPECT_LT(location, fs::file_size(program_command().back()));
 }
 
 }  // namespace

@@ -12,13 +12,12 @@ namespace e2e {
 
 // The fixtures shared with the unit tests, the fuzzers and the benchmarks.
 using fixtures::cas_image;
-using fixtures::cas_sized;
 using fixtures::catalogue;
 using fixtures::game_image;
 using fixtures::kGameCrc;
 using fixtures::lines;
-using fixtures::raw_crc;
 using fixtures::Record;
+using fixtures::report_number;
 
 // What the program writes.
 inline constexpr std::string_view kPrompt = "Keresett CRC: ";

@@ -35,14 +35,6 @@ std::string read_file(const fs::path& path) {
   return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
-bool is_hex8(std::string_view digits) {
-  if (digits.size() != 8) return false;
-  for (const char c : digits) {
-    if (!((c >= '0' && c <= '9') || (c >= 'A' && c <= 'F'))) return false;
-  }
-  return true;
-}
-
 // A pseudo-terminal for one standard stream of a run. Raw, so that the bytes the program writes
 // arrive as they are: no LF becomes CR LF.
 struct Terminal {
@@ -466,35 +458,4 @@ Outcome Running::finish() {
   pid_ = -1;
   return outcome;
 }
-
-std::optional<int> report_number(std::string_view err) {
-  constexpr std::string_view kHead = "Runtime error ";
-  if (!err.starts_with(kHead)) return std::nullopt;
-  err.remove_prefix(kHead.size());
-  int number = 0;
-  std::size_t digits = 0;
-  while (digits < err.size() && err[digits] >= '0' && err[digits] <= '9') {
-    number = number * 10 + (err[digits] - '0');
-    ++digits;
-  }
-  if (digits == 0 || digits > 5 || err[0] == '0') return std::nullopt;
-  err.remove_prefix(digits);
-  if (!err.starts_with(" at $") || err.size() < 15) return std::nullopt;
-  const std::string_view location = err.substr(5, 8);
-  if (!is_hex8(location) || err.substr(13, 2) != "\r\n") return std::nullopt;
-  err.remove_prefix(15);
-  if (err.substr(0, 3) != "  $" || err.substr(3, 8) != location || err.substr(11, 2) != "\r\n") {
-    return std::nullopt;
-  }
-  err.remove_prefix(13);
-  for (int trace = 0; trace < 9 && err.starts_with("  $"); ++trace) {
-    if (err.size() < 13 || !is_hex8(err.substr(3, 8)) || err.substr(11, 2) != "\r\n") {
-      return std::nullopt;
-    }
-    err.remove_prefix(13);
-  }
-  if (err != "\r\n") return std::nullopt;
-  return number;
-}
-
 }  // namespace e2e

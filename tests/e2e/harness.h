@@ -68,11 +68,11 @@ struct RunOptions {
   // (work() is opened to everyone for it).
   bool unprivileged = false;
   // Another program built with the suite, started instead of program_command().
-  std::vector<std::string> command;
+  std::vector<std::string> command = {};
   // LC_ALL for the program, when set (a UTF-8 locale, or "C" for one that is not).
-  std::optional<std::string> locale;
+  std::optional<std::string> locale = {};
   // Windows only: the exact command line to start the program with, instead of `args`.
-  std::optional<std::string> command_line;
+  std::optional<std::string> command_line = {};
 };
 
 // The exit status of a run whose `without_dev` could not be set up.
@@ -138,10 +138,5 @@ class Running {
   int pid_ = -1;
   int input_ = -1;
 };
-
-// The number of a fatal stop report: "Runtime error N at $XXXXXXXX", "  $" and the same eight
-// digits, up to nine back-trace lines, an empty line, every line ended by CR LF. Nothing when
-// the text has any other shape.
-std::optional<int> report_number(std::string_view err);
 
 }  // namespace e2e

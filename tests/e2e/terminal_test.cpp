@@ -1,6 +1,7 @@
 // Output to a terminal: in a UTF-8 locale the program's own texts and the converted full names
 // are shown in UTF-8, everything else as its bytes are; a fatal stop is also told in words on
-// a terminal's standard error. Anywhere else the bytes are those of every other run.
+// a terminal's standard error (those cases: fatal_test.cpp). Anywhere else the bytes are those of
+// every other run.
 #include <gtest/gtest.h>
 
 #include "fixtures.h"
@@ -53,7 +54,7 @@ class Shown : public testing::TestWithParam<ShownCase> {
 };
 
 TEST_P(Shown, ScanMessagesAndReports) {
-  box.write("GAME.CAS", cas_image(2, 16, std::string(128, '\x03')));
+  box.write("GAME.CAS", game_image());
   box.write(kUtf8Name, cas_image(1, 17, "\x08"));
   box.write("TEXT.CAS", "not a cassette");
   box.write("EMPTY.CAS", cas_image(0, 0, ""));
@@ -91,71 +92,7 @@ INSTANTIATE_TEST_SUITE_P(
                     ShownCase{"NoLocaleToAFile", std::nullopt, Output::File, false}),
     [](const auto& p) { return p.param.name; });
 
-// A fatal stop on a terminal's standard error: the report as everywhere, then the words.
-struct StopCase {
-  std::string name;
-  std::vector<std::string> args;
-  Output stdout_to;
-  int number;
-  std::string words;
-};
-
-void PrintTo(const StopCase& c, std::ostream* os) { *os << c.name; }
-
-class StopInWords : public testing::TestWithParam<StopCase> {};
-
-TEST_P(StopInWords, FollowsTheReport) {
-  if (windows_program()) GTEST_SKIP() << "the Windows program's report has no words";
-  Sandbox box;
-  const std::string name = GetParam().name;
-  if (name != "MissingCatalogue") box.write("quernixa.txt", catalogue({kGame}));
-  if (name == "ReadOnlyBatch") {
-    box.write("torol.bat", "");
-    box.make_read_only("torol.bat");
-  }
-  box.write("SHORT.CAS", cas_image(2, 16, std::string(10, '\x03')));
-  box.write("GAME.CAS", cas_image(2, 16, std::string(128, '\x03')));
-  for (const char* locale : {"C.UTF-8", "C"}) {
-    RunOptions options;
-    options.stdout_to = GetParam().stdout_to;
-    options.stderr_to = Output::Terminal;
-    options.locale = locale;
-    const Outcome outcome = run(box, GetParam().args, "", options);
-    const std::size_t end = outcome.err.find("\r\n\r\n");
-    ASSERT_NE(end, std::string::npos) << outcome.err;
-    EXPECT_EQ(report_number(outcome.err.substr(0, end + 4)), GetParam().number) << outcome.err;
-    EXPECT_EQ(outcome.err.substr(end + 4), GetParam().words);
-    EXPECT_EQ(outcome.status, GetParam().number);
-  }
-}
-
-INSTANTIATE_TEST_SUITE_P(
-    Cases, StopInWords,
-    testing::Values(
-        StopCase{"MissingCatalogue",
-                 {"GAME.CAS"},
-                 Output::File,
-                 2,
-                 "quernix: quernixa.txt: no such file\r\n"},
-        StopCase{"ReadOnlyBatch",
-                 {"GAME.CAS"},
-                 Output::File,
-                 5,
-                 "quernix: torol.bat: access denied (read-only, a directory, or held by another "
-                 "program)\r\n"},
-        StopCase{"ShortImage",
-                 {"SHORT.CAS"},
-                 Output::Terminal,
-                 100,
-                 "quernix: SHORT.CAS: shorter than its header declares\r\n"},
-        StopCase{"FullStandardOutput",
-                 {"GAME.CAS"},
-                 Output::DevFull,
-                 101,
-                 "quernix: standard output: cannot be written (disk full, or nothing reads it "
-                 "any more)\r\n"}),
-    [](const auto& p) { return p.param.name; });
-
+// Without a stop nothing is told in words.
 TEST(StopInWordsNot, WithoutAStopStandardErrorStaysEmpty) {
   if (windows_program()) GTEST_SKIP() << "the terminal runs are Linux ones";
   Sandbox box;

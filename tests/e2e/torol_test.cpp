@@ -18,8 +18,8 @@ namespace fs = std::filesystem;
 
 const Record kGame{"J\xE1t\xE9k", "GAME.CAS", "384"};
 const Record kOther{"M\xE1sik", "OTHER.CAS", "7"};
-std::string game_image() { return cas_image(2, 16, std::string(128, '\x03')); }  // 272 bytes
-std::string other_image() { return cas_image(1, 17, "\x07"); }                   // 145 bytes
+// 145 bytes; game_image() has 272.
+std::string other_image() { return cas_image(1, 17, "\x07"); }
 
 constexpr std::string_view kBatch = "DEL \"GAME.CAS\"\r\nDEL \"OTHER.CAS\"\r\n";
 constexpr std::string_view kUsage = "Usage: quernix-torol [--apply | --move-to DIR]\n";
@@ -30,15 +30,20 @@ Outcome torol(const Sandbox& box, const std::vector<std::string>& args, RunOptio
   return run(box, args, "", options);
 }
 
+// The catalogue and the two images it names.
+void make_folder(const Sandbox& box) {
+  box.write("quernixa.txt", catalogue({kGame, kOther}));
+  box.write("GAME.CAS", game_image());
+  box.write("OTHER.CAS", other_image());
+}
+
 class Torol : public testing::Test {
  protected:
   void SetUp() override {
     if (windows_program()) {
       GTEST_SKIP() << "quernix-torol is a Linux program; on Windows torol.bat runs itself";
     }
-    box.write("quernixa.txt", catalogue({kGame, kOther}));
-    box.write("GAME.CAS", game_image());
-    box.write("OTHER.CAS", other_image());
+    make_folder(box);
   }
   Sandbox box;
 };
@@ -229,9 +234,7 @@ TEST_F(Torol, RefusesAndChangesNothing) {
   for (const Refusal& c : refusals()) {
     SCOPED_TRACE(c.label);
     Sandbox case_box;
-    case_box.write("quernixa.txt", catalogue({kGame, kOther}));
-    case_box.write("GAME.CAS", game_image());
-    case_box.write("OTHER.CAS", other_image());
+    make_folder(case_box);
     c.setup(case_box);
     RunOptions options;
     options.unprivileged = c.unprivileged;
@@ -360,9 +363,7 @@ TEST_F(Torol, LeavesAloneWhatIsNoLongerSafeToRemove) {
   for (const Hostile& c : hostile_cases()) {
     SCOPED_TRACE(c.label);
     Sandbox case_box;
-    case_box.write("quernixa.txt", catalogue({kGame, kOther}));
-    case_box.write("GAME.CAS", game_image());
-    case_box.write("OTHER.CAS", other_image());
+    make_folder(case_box);
     const std::string batch = "DEL \"GAME.CAS\"\r\n" + c.line;
     case_box.write("torol.bat", batch);
     c.setup(case_box);

@@ -61,18 +61,6 @@ INSTANTIATE_TEST_SUITE_P(
                  game_report("GAME.CAS") + std::string(kClosing)}),
     [](const auto& p) { return p.param.name; });
 
-TEST(WindowsAttributes, ReadOnlyBatchSetWithAttrib) {
-  if (!windows_program()) GTEST_SKIP() << "needs the Windows build";
-  Sandbox box;
-  box.write("torol.bat", "DEL \"KEEP.CAS\"\r\n");
-  ASSERT_EQ(run_windows_tool(box, {"attrib", "+r", "torol.bat"}), 0);
-  const Outcome outcome = run(box, {"*"}, "");
-  EXPECT_EQ(outcome.out, "");
-  EXPECT_EQ(report_number(outcome.err), 5) << outcome.err;
-  EXPECT_EQ(outcome.status, 5);
-  EXPECT_EQ(box.read("torol.bat"), "DEL \"KEEP.CAS\"\r\n");
-}
-
 TEST(WindowsAttributes, ReadOnlyImageSetWithAttrib) {
   if (!windows_program()) GTEST_SKIP() << "needs the Windows build";
   Sandbox box;
@@ -83,8 +71,8 @@ TEST(WindowsAttributes, ReadOnlyImageSetWithAttrib) {
   EXPECT_EQ(outcome.status, 0);
 }
 
-// The batch is emptied in place rather than created anew, but refuses what creating it anew
-// would: a hidden or a system file.
+// A read-only batch is refused; so is, though the batch is emptied in place rather than created
+// anew, what creating it anew would refuse: a hidden or a system file.
 class BatchAttribute : public testing::TestWithParam<std::string> {};
 
 TEST_P(BatchAttribute, IsRefusedAndKept) {
@@ -99,8 +87,12 @@ TEST_P(BatchAttribute, IsRefusedAndKept) {
   EXPECT_EQ(box.read("torol.bat"), "DEL \"KEEP.CAS\"\r\n");
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, BatchAttribute, testing::Values("+h", "+s"),
-                         [](const auto& p) { return p.param == "+h" ? "Hidden" : "System"; });
+INSTANTIATE_TEST_SUITE_P(Cases, BatchAttribute, testing::Values("+r", "+h", "+s"),
+                         [](const auto& p) {
+                           return p.param == "+r"   ? "ReadOnly"
+                                  : p.param == "+h" ? "Hidden"
+                                                    : "System";
+                         });
 
 }  // namespace
 }  // namespace e2e

@@ -1,11 +1,12 @@
 // The fixtures that the unit tests, the end-to-end tests, the fuzzers and the benchmarks build
-// alike: CAS images, catalogues, and a plain reading of the catalogue's lines. They are made
-// from the formats alone, never by the program under test.
+// alike: CAS images, catalogues, and plain readings of the catalogue's lines and of a fatal stop
+// report. They are made from the formats alone, never by the program under test.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 #include <initializer_list>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -58,5 +59,10 @@ std::string lines(std::initializer_list<std::string_view> values);
 // The lines of a catalogue text as the catalogue is read: CR, LF and CR LF each end a line, and
 // the text ends at its end or at its first Ctrl-Z.
 std::vector<std::string> split_lines(std::string_view text);
+
+// The number of a fatal stop report: "Runtime error N at $XXXXXXXX", "  $" and the same eight
+// digits, up to nine back-trace lines, an empty line, every line ended by CR LF. Nothing when
+// the text has any other shape.
+std::optional<int> report_number(std::string_view err);
 
 }  // namespace fixtures

@@ -36,12 +36,12 @@ class MemoryFile final : public platform::File {
     pos_ += got;
     return 0;
   }
-  // A write that fails (write_error, or the `fail_at`th write) leaves the first `fail_keeps` of
-  // its bytes in the file, as a disk that fills up mid-write would.
+  // A write that fails (write_error, or the `fail_at`th write with `fail_with`) leaves the first
+  // `fail_keeps` of its bytes in the file, as a disk that fills up mid-write would.
   platform::IoResult write(std::string_view bytes) override {
     ++write_calls;
     platform::IoResult result = write_error;
-    if (fail_at != 0 && write_calls == fail_at) result = ioerror::kWriteFailure;
+    if (fail_at != 0 && write_calls == fail_at) result = fail_with;
     if (result != 0) {
       log->contents.append(bytes.substr(0, std::min(fail_keeps, bytes.size())));
       return result;
@@ -69,7 +69,8 @@ class MemoryFile final : public platform::File {
   platform::IoResult read_error = 0;
   platform::IoResult write_error = 0;
   int write_calls = 0;
-  int fail_at = 0;  // the write, counted from 1, that fails; 0 for none
+  int fail_at = 0;                     // the write, counted from 1, that fails; 0 for none
+  platform::IoResult fail_with = 101;  // the number of a write failure
   std::size_t fail_keeps = 0;
 
  private:

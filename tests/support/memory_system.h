@@ -49,10 +49,15 @@ class MemorySystem final : public platform::System {
   std::vector<std::string> arguments() override { return args; }
 
   platform::File& standard_input() override {
-    if (!stdin_) stdin_ = std::make_unique<MemoryFile>(input);
+    if (!stdin_) {
+      stdin_ = std::make_unique<MemoryFile>(input);
+      stdin_->read_error = input_error;
+    }
     return *stdin_;
   }
   platform::File& standard_output() override { return stdout_; }
+  // Standard output itself, to make its writes fail (`fail_at`, `fail_with`, `fail_keeps`).
+  MemoryFile& output_file() { return stdout_; }
 
   // Every write statement on standard output, and all of it.
   const std::vector<std::string>& output_writes() const { return stdout_.log->writes; }
@@ -76,6 +81,7 @@ class MemorySystem final : public platform::System {
   platform::IoResult open(const std::string& name, platform::Access, platform::Disposition how,
                           std::unique_ptr<platform::File>& file) override {
     file.reset();
+    if (const auto it = refused_opens.find(name); it != refused_opens.end()) return it->second;
     if (how == platform::Disposition::CreateAlways) {
       auto created = std::make_unique<MemoryFile>();
       created->fail_at = created_fail_at;
@@ -119,6 +125,10 @@ class MemorySystem final : public platform::System {
   bool output_shows_utf8() const noexcept override { return utf8_output; }
   bool error_is_terminal() const noexcept override { return error_terminal; }
 
+  // The names whose open fails, with the error number it fails with.
+  std::map<std::string, platform::IoResult> refused_opens;
+  // The error number every read of standard input fails with; 0 for none.
+  platform::IoResult input_error = 0;
   // The most bytes that one read of a file delivers: small values cross every boundary.
   std::size_t chunk = 1 << 20;
   // The write of a created file that fails, counted from 1 (0 for none), and how many of its
