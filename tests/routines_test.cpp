@@ -72,7 +72,7 @@ TEST(Routines, TheBatchLineNamesThePlatformsFormOfTheName) {
   MemorySystem system;
   system.files["quernixa.txt"] = "Alfa\r\nALFA.CAS\r\n7\r\n";
   for (const std::string name : {"A.CAS", "B.CAS", "C.CAS", "D.CAS"}) {
-    system.files[name] = cas(0, 145, "\x07");
+    system.files[name] = cas_image(0, 145, "\x07");
   }
   system.batch_forms["B.CAS"] = "b.cas";
   system.batch_forms["C.CAS"] = std::nullopt;  // the batch's reader cannot be given this name
