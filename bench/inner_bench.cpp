@@ -88,9 +88,10 @@ void BM_CasSum(benchmark::State& state) {
   quernix::Quernix program(system);
   program.INF = "F.CAS";
   for (auto _ : state) {
+    std::unique_ptr<platform::File> file;
     (void)system.open("F.CAS", platform::Access::ReadWrite, platform::Disposition::OpenExisting,
-                      program.F.handle);
-    program.F.pos = program.F.end = 0;
+                      file);
+    (void)program.F.attach(std::move(file));
     program.CHECK();
     benchmark::DoNotOptimize(program.FCRC);
   }

@@ -11,6 +11,7 @@
 #include <string_view>
 #include <vector>
 
+#include "batch_line.h"
 #include "ioerror.h"
 #include "quernix.h"
 #include "reference.h"

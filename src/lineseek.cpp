@@ -1,7 +1,5 @@
 #include "lineseek.h"
 
-#include "lineends.h"
-
 #if defined(__x86_64__) || defined(__i386__)
 #include <immintrin.h>
 #define QUERNIX_X86_VECTORS 1

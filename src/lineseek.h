@@ -9,6 +9,9 @@
 
 namespace textio {
 
+// The byte that ends the data of a text for good.
+inline constexpr char kCtrlZ = 26;
+
 // One vector loop. From p + pos it takes steps of `step` bytes while pos + step + s.size() <=
 // end, and stops at the first step that needs a closer look: one in which a byte equals s's
 // first byte, the byte s.size() - 1 further equals s's last byte and the byte after that may

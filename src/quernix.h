@@ -7,28 +7,17 @@
 
 #include <cstdint>
 #include <initializer_list>
-#include <memory>
 #include <string>
 #include <string_view>
 #include <unordered_set>
 #include <vector>
 
 #include "bufferedout.h"
+#include "cas_check.h"
 #include "platform.h"
 #include "textin.h"
 
 namespace quernix {
-
-inline constexpr std::string_view kBatchName = "torol.bat";
-inline constexpr std::string_view kCatalogueName = "quernixa.txt";
-
-// A candidate image, read one byte at a time from a buffer filled by large reads.
-struct ByteFile {
-  std::unique_ptr<platform::File> handle;
-  std::vector<char> buffer;
-  std::size_t pos = 0;
-  std::size_t end = 0;
-};
 
 // One value of a write statement. Text of the program itself, in code page 852 (its messages and
 // the full names converted by WIN2DOS), is shown in the terminal's character set where that
@@ -87,15 +76,5 @@ class Quernix {
   bool more_patterns_ = false;
   std::string batch_name_;  // INF as the delete batch names it
 };
-
-// The catalogue's full names use code page 1250; the console shows code page 852. Converts the
-// 18 accented Hungarian letters and keeps every other byte; the result has the same length.
-std::string WIN2DOS(std::string SW);
-
-// A name that can stand between the quotes of a DEL line and names that file alone: no quote
-// to end the quoting early, no control byte to end the command or start another, no wildcard,
-// no path separator or drive colon, none of < > |, and no trailing dot or blank. The empty
-// name passes: its line `DEL ""` deletes nothing.
-bool batch_safe(std::string_view name);
 
 }  // namespace quernix

@@ -10,7 +10,6 @@
 #include <utility>
 #include <vector>
 
-#include "lineends.h"
 #include "lineseek.h"
 #include "platform.h"
 

@@ -94,18 +94,18 @@ bool Recheck::check(const std::string& name, Identified& out, std::string& reaso
   q.S3.clear();
   // The scan's candidate open: regular files only, a write bit needed also as root, opened
   // for reading and writing, refused while another program holds a write lock.
+  std::unique_ptr<platform::File> candidate;
   if (system_.open(name, platform::Access::ReadWrite, platform::Disposition::OpenExisting,
-                   q.F.handle) != 0) {
+                   candidate) != 0) {
     reason =
         "cannot be opened for reading and writing, or another program holds a write lock on it";
     return false;
   }
   try {
-    platform::IOCHECK(q.F.handle->seek(0));
-    q.F.pos = q.F.end = 0;
+    platform::IOCHECK(q.F.attach(std::move(candidate)));
     q.CHECK();
   } catch (const platform::FatalStop& stop) {
-    q.F.handle.reset();
+    q.F.release();
     reason = stop.number == ioerror::kReadPastEnd
                  ? "not identified now: shorter than its header declares"
                  : "not identified now: cannot be read (" + stop_text(stop) + ")";

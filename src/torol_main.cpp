@@ -13,6 +13,8 @@
 #include <string_view>
 #include <vector>
 
+#include "batch_line.h"
+#include "catalogue.h"
 #include "platform.h"
 #include "quernix.h"
 #include "torol_act.h"

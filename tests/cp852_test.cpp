@@ -1,15 +1,15 @@
-#include "cp852.h"
-
 #include <gtest/gtest.h>
 
 #include <set>
 #include <string>
 
+#include "codepage.h"
+
 namespace {
 
 std::string utf8(std::string_view cp852) {
   std::string out;
-  codepage::append_cp852_as_utf8(out, cp852);
+  quernix::append_cp852_as_utf8(out, cp852);
   return out;
 }
 

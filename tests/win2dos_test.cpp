@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "quernix.h"
+#include "codepage.h"
 
 namespace {
 

@@ -1,11 +1,11 @@
 // The run frame: the opening of the streams, the choice of mode, query mode and the closing.
-#include "quernix.h"
-
 #include <stdexcept>
 
-#include "cp852.h"
+#include "batch_line.h"
+#include "codepage.h"
 #include "fatal.h"
 #include "ioerror.h"
+#include "quernix.h"
 
 namespace quernix {
 namespace {
@@ -19,16 +19,15 @@ constexpr std::string_view kStandardInput = "standard input";
 }  // namespace
 
 Quernix::Quernix(platform::System& system)
-    : FF(kReadBlock),
+    : F(kReadBlock),
+      FF(kReadBlock),
       system_(system),
       input_(kReadBlock),
-      utf8_output_(system.output_shows_utf8()) {
-  F.buffer.resize(kReadBlock);
-}
+      utf8_output_(system.output_shows_utf8()) {}
 
 void Quernix::append(const Piece& piece) {
   if (piece.console_text && utf8_output_) {
-    codepage::append_cp852_as_utf8(statement_, piece.bytes);
+    append_cp852_as_utf8(statement_, piece.bytes);
   } else {
     statement_.append(piece.bytes);
   }
