@@ -36,13 +36,13 @@ BENCHMARK(BM_CatalogueSearch);
 // The vector loop alone over one read block of catalogue, as it lies in the cache after the
 // read: what the search costs beside the read itself. Argument: the loop, widest first.
 void BM_CatalogueSkim(benchmark::State& state) {
-  const auto loops = textio::skimmers();
+  const auto loops = platform::skimmers();
   const auto which = static_cast<std::size_t>(state.range(0));
   if (which >= loops.size()) {
     state.SkipWithError("no such vector loop on this processor");
     return;
   }
-  const textio::Skimmer& loop = loops[which];
+  const platform::Skimmer& loop = loops[which];
   state.SetLabel(loop.name);
   const std::string text = catalogue(100000).substr(0, 65536);
   const std::string_view s = "4123456";  // in no line

@@ -3,14 +3,9 @@
 // A CAS image starts with 0x11, then BLKNUM and BLKMAR as two-byte values, high byte first;
 // the size it declares is BLKNUM * 128 + BLKMAR bytes from offset 0. The 144 header bytes are
 // followed by the data, whose byte sum is the raw CRC.
-#include "cas_check.h"
-
-#include <algorithm>
 #include <limits>
-#include <span>
 
 #include "fatal.h"
-#include "ioerror.h"
 #include "numtext.h"
 #include "quernix.h"
 
@@ -20,44 +15,7 @@ namespace {
 constexpr std::uint8_t kCasMark = 0x11;
 constexpr std::size_t kNameField = 12;
 
-std::int64_t sum_of(std::span<const char> bytes) {
-  std::int64_t sum = 0;
-  for (const char c : bytes) sum += static_cast<unsigned char>(c);
-  return sum;
-}
-
 }  // namespace
-
-platform::IoResult ByteFile::attach(std::unique_ptr<platform::File> file) {
-  file_ = std::move(file);
-  pos_ = end_ = 0;
-  return file_->seek(0);
-}
-
-platform::IoResult ByteFile::close() {
-  const platform::IoResult result = file_->close();
-  if (result == 0) file_.reset();
-  return result;
-}
-
-[[gnu::noinline]] platform::IoResult ByteFile::refill() {
-  std::size_t got = 0;
-  if (const platform::IoResult result = file_->read(buffer_, got); result != 0) return result;
-  pos_ = 0;
-  end_ = got;
-  return got == 0 ? ioerror::kReadPastEnd : 0;
-}
-
-platform::IoResult ByteFile::add_bytes(std::size_t wanted, std::int64_t& sum, std::size_t& taken) {
-  taken = 0;
-  if (pos_ == end_) {
-    if (const platform::IoResult result = refill(); result != 0) return result;
-  }
-  taken = std::min(end_ - pos_, wanted);
-  sum += sum_of(std::span<const char>(buffer_).subspan(pos_, taken));
-  pos_ += taken;
-  return 0;
-}
 
 std::uint8_t Quernix::GETBYTE_() {
   std::uint8_t byte = 0;

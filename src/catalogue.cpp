@@ -20,7 +20,7 @@ void Quernix::FINDCRC() {
   FF.attach(*catalogue);
   // The record stays in the catalogue's buffer while it is compared; only the one read last is
   // copied out.
-  std::array<textio::TextIn::Line, 3> record;
+  std::array<platform::TextIn::Line, 3> record;
   platform::IOCHECK(FF.find_record(record, S), kCatalogueName);
   S1.assign(FF.text(record[0]));
   S2.assign(FF.text(record[1]));

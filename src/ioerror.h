@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-namespace ioerror {
+namespace platform::ioerror {
 
 inline constexpr std::uint16_t kFileNotFound = 2;
 inline constexpr std::uint16_t kPathNotFound = 3;  // also a name that is too long
@@ -20,4 +20,4 @@ inline constexpr std::uint16_t kStackOverflow = 202;
 inline constexpr std::uint16_t kOutOfMemory = 203;
 inline constexpr std::uint16_t kAccessViolation = 216;
 
-}  // namespace ioerror
+}  // namespace platform::ioerror

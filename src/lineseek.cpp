@@ -5,7 +5,7 @@
 #define QUERNIX_X86_VECTORS 1
 #endif
 
-namespace textio {
+namespace platform {
 namespace {
 
 #if defined(QUERNIX_X86_VECTORS)
@@ -144,4 +144,4 @@ std::span<const Skimmer> skimmers() {
 #endif
 }
 
-}  // namespace textio
+}  // namespace platform

@@ -7,7 +7,7 @@
 #include <span>
 #include <string_view>
 
-namespace textio {
+namespace platform {
 
 // The byte that ends the data of a text for good.
 inline constexpr char kCtrlZ = 26;
@@ -28,4 +28,4 @@ struct Skimmer {
 // The loops this processor can run, widest first; none where there is no vector code.
 std::span<const Skimmer> skimmers();
 
-}  // namespace textio
+}  // namespace platform

@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "bufferedout.h"
-#include "cas_check.h"
+#include "byte_file.h"
 #include "platform.h"
 #include "textin.h"
 
@@ -53,11 +53,11 @@ class Quernix {
   std::string S;    // the searched raw CRC text
   std::string INF;  // the name of the current input
   std::int32_t FCRC = 0;
-  std::string S1, S2, S3;  // the catalogue record read last
-  ByteFile F;              // the candidate being checked
-  textio::TextIn FF;       // the catalogue, while a lookup reads it
-  textio::BufferedOut FT;  // the delete batch
-  std::int32_t I = 0;      // loop counter of CHECK
+  std::string S1, S2, S3;    // the catalogue record read last
+  platform::ByteFile F;      // the candidate being checked
+  platform::TextIn FF;       // the catalogue, while a lookup reads it
+  platform::BufferedOut FT;  // the delete batch
+  std::int32_t I = 0;        // loop counter of CHECK
   platform::SEARCHREC DIRINFO;
 
  private:
@@ -67,7 +67,7 @@ class Quernix {
   void append(const Piece& piece);
 
   platform::System& system_;
-  textio::TextIn input_;  // standard input
+  platform::TextIn input_;  // standard input
   std::string statement_;
   bool utf8_output_;  // standard output shows UTF-8: the console texts are converted
   // The entries the patterns so far matched, by bare name, while more patterns follow: an entry

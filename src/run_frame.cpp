@@ -54,7 +54,7 @@ void Quernix::OPENBATCH() {
   FT.attach(std::move(file));
   platform::set_fault_hook(
       [](void* batch) noexcept {
-        static_cast<textio::BufferedOut*>(batch)->write_finished_lines();
+        static_cast<platform::BufferedOut*>(batch)->write_finished_lines();
       },
       &FT);
 }
@@ -114,9 +114,9 @@ int Quernix::RUN() {
     return report(oom.stop);
   } catch (const std::bad_alloc&) {
     // A text too long to be held at all, or memory refused without the new-handler.
-    return report(platform::make_stop(ioerror::kOutOfMemory, nullptr));
+    return report(platform::make_stop(platform::ioerror::kOutOfMemory, nullptr));
   } catch (const std::length_error&) {
-    return report(platform::make_stop(ioerror::kOutOfMemory, nullptr));
+    return report(platform::make_stop(platform::ioerror::kOutOfMemory, nullptr));
   }
 }
 

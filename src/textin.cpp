@@ -8,7 +8,7 @@
 #include <emmintrin.h>
 #endif
 
-namespace textio {
+namespace platform {
 namespace {
 
 // Bit i is set when p[i] == c, for the n <= 64 bytes at p.
@@ -208,4 +208,4 @@ bool TextIn::take_buffered_record(std::span<Line> record) {
   return true;
 }
 
-}  // namespace textio
+}  // namespace platform

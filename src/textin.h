@@ -13,7 +13,7 @@
 #include "lineseek.h"
 #include "platform.h"
 
-namespace textio {
+namespace platform {
 
 // Reads lines ended by LF, CR LF or a lone CR. The first Ctrl-Z ends the data for good: it is
 // never passed over. At the end of the data a line is the empty text, which is no failure.
@@ -99,4 +99,4 @@ class TextIn {
   const Skimmer* skimmer_ = skimmers().empty() ? nullptr : skimmers().data();
 };
 
-}  // namespace textio
+}  // namespace platform

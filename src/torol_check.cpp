@@ -48,7 +48,7 @@ class Borrowed final : public platform::File {
 };
 
 std::string stop_text(const platform::FatalStop& stop) {
-  return "stop " + numtext::decimal(stop.number);
+  return "stop " + quernix::numtext::decimal(stop.number);
 }
 
 }  // namespace
@@ -106,12 +106,12 @@ bool Recheck::check(const std::string& name, Identified& out, std::string& reaso
     q.CHECK();
   } catch (const platform::FatalStop& stop) {
     q.F.release();
-    reason = stop.number == ioerror::kReadPastEnd
+    reason = stop.number == platform::ioerror::kReadPastEnd
                  ? "not identified now: shorter than its header declares"
                  : "not identified now: cannot be read (" + stop_text(stop) + ")";
     return false;
   }
-  q.S = numtext::decimal(q.FCRC);
+  q.S = quernix::numtext::decimal(q.FCRC);
   if (q.S == "0") {
     reason = "not identified now: no raw CRC (not a CAS image, an empty header or no data)";
     return false;

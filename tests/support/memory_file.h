@@ -41,7 +41,7 @@ class MemoryFile final : public platform::File {
   platform::IoResult write(std::string_view bytes) override {
     ++write_calls;
     platform::IoResult result = write_error;
-    if (fail_at != 0 && write_calls == fail_at) result = ioerror::kWriteFailure;
+    if (fail_at != 0 && write_calls == fail_at) result = platform::ioerror::kWriteFailure;
     if (result != 0) {
       log->contents.append(bytes.substr(0, std::min(fail_keeps, bytes.size())));
       return result;

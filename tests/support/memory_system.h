@@ -24,7 +24,7 @@ class MapSearch final : public platform::Search {
 
   std::uint16_t next(platform::SEARCHREC& rec) override {
     for (; next_ != files_.end(); ++next_) {
-      if (wildcard::matches(pattern_, next_->first)) {
+      if (platform::wildcard::matches(pattern_, next_->first)) {
         rec.NAME = (next_++)->first;
         return 0;
       }
@@ -85,7 +85,7 @@ class MemorySystem final : public platform::System {
       return 0;
     }
     const auto it = files.find(name);
-    if (it == files.end()) return ioerror::kFileNotFound;
+    if (it == files.end()) return platform::ioerror::kFileNotFound;
     auto existing = std::make_unique<MemoryFile>(it->second, chunk);
     opened_.emplace_back(name, existing->log);
     file = std::move(existing);

@@ -1,5 +1,5 @@
-// The candidate image of CHECK: a CAS image read one byte at a time, or a run of data bytes at
-// a time, from a buffer filled by large reads.
+// A file read one byte at a time, or a run of bytes at a time, from a buffer filled by large
+// reads: the candidate image of CHECK.
 #pragma once
 
 #include <cstddef>
@@ -9,40 +9,39 @@
 
 #include "platform.h"
 
-namespace quernix {
+namespace platform {
 
 class ByteFile {
  public:
   explicit ByteFile(std::size_t buffer_size) : buffer_(buffer_size) {}
 
   // Takes the opened candidate and reads it from its first byte.
-  [[nodiscard]] platform::IoResult attach(std::unique_ptr<platform::File> file);
-  [[nodiscard]] platform::IoResult close();
+  [[nodiscard]] IoResult attach(std::unique_ptr<File> file);
+  [[nodiscard]] IoResult close();
   // Lets go of the file without closing it through the routines (a stop already ended them).
   void release() { file_.reset(); }
   bool is_open() const { return file_ != nullptr; }
 
-  // The next byte; a file that has none left is stop 100.
-  [[nodiscard]] platform::IoResult next(std::uint8_t& byte) {
+  // The next byte; a file that has none left is the read-past-end error.
+  [[nodiscard]] IoResult next(std::uint8_t& byte) {
     if (pos_ == end_) {
-      if (const platform::IoResult result = refill(); result != 0) return result;
+      if (const IoResult result = refill(); result != 0) return result;
     }
     byte = static_cast<std::uint8_t>(buffer_[pos_++]);
     return 0;
   }
   // Adds to `sum` the next of up to `wanted` (> 0) data bytes, as many as the buffer holds at
   // once, and says in `taken` how many that were.
-  [[nodiscard]] platform::IoResult add_bytes(std::size_t wanted, std::int64_t& sum,
-                                             std::size_t& taken);
+  [[nodiscard]] IoResult add_bytes(std::size_t wanted, std::int64_t& sum, std::size_t& taken);
 
  private:
   // Rare, so kept out of line: the byte loop stays small.
-  platform::IoResult refill();
+  IoResult refill();
 
-  std::unique_ptr<platform::File> file_;
+  std::unique_ptr<File> file_;
   std::vector<char> buffer_;
   std::size_t pos_ = 0;
   std::size_t end_ = 0;
 };
 
-}  // namespace quernix
+}  // namespace platform
