@@ -89,8 +89,7 @@ void BM_CasSum(benchmark::State& state) {
   program.INF = "F.CAS";
   for (auto _ : state) {
     std::unique_ptr<platform::File> file;
-    (void)system.open("F.CAS", platform::Access::ReadWrite, platform::Disposition::OpenExisting,
-                      file);
+    (void)system.open("F.CAS", platform::OpenFor::Candidate, file);
     (void)program.F.attach(std::move(file));
     program.CHECK();
     benchmark::DoNotOptimize(program.FCRC);

@@ -15,8 +15,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   quernix::Quernix program(system);
   program.INF = "F.CAS";
   std::unique_ptr<platform::File> file;
-  if (system.open("F.CAS", platform::Access::ReadWrite, platform::Disposition::OpenExisting,
-                  file) != 0 ||
+  if (system.open("F.CAS", platform::OpenFor::Candidate, file) != 0 ||
       program.F.attach(std::move(file)) != 0) {
     std::abort();
   }

@@ -14,9 +14,9 @@ namespace quernix {
 
 void Quernix::FINDCRC() {
   std::unique_ptr<platform::File> catalogue;
-  platform::IOCHECK(system_.open(std::string(kCatalogueName), platform::Access::Read,
-                                 platform::Disposition::OpenExisting, catalogue),
-                    kCatalogueName);
+  platform::IOCHECK(
+      system_.open(std::string(kCatalogueName), platform::OpenFor::Catalogue, catalogue),
+      kCatalogueName);
   FF.attach(*catalogue);
   // The record stays in the catalogue's buffer while it is compared; only the one read last is
   // copied out.

@@ -3,6 +3,8 @@
 // Windows sharing modes have no POSIX counterpart, so they are built from open-file-description
 // locks (held while a file is open) and explicit checks: a file none of whose write bits is set
 // is read-only also for root, who could open it for writing all the same.
+#include "platform_posix.h"
+
 #include <dirent.h>
 #include <fcntl.h>
 #include <langinfo.h>
@@ -15,6 +17,7 @@
 #include <cerrno>
 #include <clocale>
 #include <cstring>
+#include <optional>
 #include <unordered_map>
 #include <utility>
 
@@ -71,7 +74,7 @@ bool wait_for(int fd, short events) {
 
 class FdFile final : public File {
  public:
-  FdFile(int fd, bool owned) : fd_(fd), owned_(owned) {}
+  FdFile(int fd, Handle handle) : fd_(fd), owned_(handle == Handle::Owned) {}
   FdFile(const FdFile&) = delete;
   FdFile& operator=(const FdFile&) = delete;
   ~FdFile() override {
@@ -378,14 +381,13 @@ class PosixSystem final : public System {
   File& standard_input() override { return stdin_; }
   File& standard_output() override { return stdout_; }
 
-  IoResult open(const std::string& name, Access access, Disposition disposition,
-                std::unique_ptr<File>& file) override {
+  IoResult open(const std::string& name, OpenFor role, std::unique_ptr<File>& file) override {
     file.reset();
     int fd = -1;
-    const IoResult result = disposition == Disposition::CreateAlways ? create(name, fd)
-                            : access == Access::Read                 ? open_for_reading(name, fd)
-                                                                     : open_candidate(name, fd);
-    if (result == 0) file = std::make_unique<FdFile>(fd, true);
+    const IoResult result = role == OpenFor::Batch       ? create(name, fd)
+                            : role == OpenFor::Catalogue ? open_for_reading(name, fd)
+                                                         : open_candidate(name, fd);
+    if (result == 0) file = std::make_unique<FdFile>(fd, Handle::Owned);
     return result;
   }
 
@@ -452,9 +454,7 @@ class PosixSystem final : public System {
     }
     if (const IoResult locked = lock_whole(fd, F_WRLCK); locked != 0) return locked;
     if (::ftruncate(fd, 0) < 0) return from_errno(errno);
-    batch_device_ = st.st_dev;
-    batch_inode_ = st.st_ino;
-    have_batch_ = true;
+    batch_ = FileIdentity{st.st_dev, st.st_ino};
     fd_out = guard.release();
     return 0;
   }
@@ -481,9 +481,7 @@ class PosixSystem final : public System {
   IoResult open_candidate(const std::string& name, int& fd_out) {
     struct stat before;
     if (::stat(name.c_str(), &before) < 0) return from_errno(errno);
-    if (!S_ISREG(before.st_mode) || no_write_bits(before) || is_batch(before)) {
-      return ioerror::kAccessDenied;
-    }
+    if (!posix::may_open_as_candidate(before, batch_)) return ioerror::kAccessDenied;
     const int fd = ::open(name.c_str(), O_RDWR | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
     if (fd < 0) return from_errno(errno);
     FdGuard guard(fd);
@@ -497,19 +495,13 @@ class PosixSystem final : public System {
     return 0;
   }
 
-  bool is_batch(const struct stat& st) const {
-    return have_batch_ && st.st_dev == batch_device_ && st.st_ino == batch_inode_;
-  }
-
   std::vector<std::string> arguments_;
   std::string searched_directory_;          // of the search before
   std::shared_ptr<const Listing> listing_;  // that directory, once searched twice
   bool output_utf8_;
-  FdFile stdin_{STDIN_FILENO, false};
-  FdFile stdout_{STDOUT_FILENO, false};
-  bool have_batch_ = false;
-  dev_t batch_device_ = 0;
-  ino_t batch_inode_ = 0;
+  FdFile stdin_{STDIN_FILENO, Handle::Borrowed};
+  FdFile stdout_{STDOUT_FILENO, Handle::Borrowed};
+  std::optional<FileIdentity> batch_;  // the delete batch, once it is open
 };
 
 // A standard stream that the program was started without must not be taken over by the first
@@ -562,3 +554,13 @@ bool is_program_code(const void* address) noexcept {
 }
 
 }  // namespace platform
+
+namespace platform::posix {
+
+bool may_open_as_candidate(const struct stat& st,
+                           const std::optional<FileIdentity>& batch) noexcept {
+  const FileIdentity id{st.st_dev, st.st_ino};
+  return S_ISREG(st.st_mode) && !no_write_bits(st) && id != batch;
+}
+
+}  // namespace platform::posix

@@ -48,8 +48,7 @@ void Quernix::WRITELN(std::initializer_list<Piece> values) {
 
 void Quernix::OPENBATCH() {
   std::unique_ptr<platform::File> file;
-  platform::IOCHECK(system_.open(std::string(kBatchName), platform::Access::Write,
-                                 platform::Disposition::CreateAlways, file),
+  platform::IOCHECK(system_.open(std::string(kBatchName), platform::OpenFor::Batch, file),
                     kBatchName);
   FT.attach(std::move(file));
   platform::set_fault_hook(

@@ -18,8 +18,8 @@ void Quernix::SCAN(const std::string& pattern) {
     WRITELN({as_is(INF)});
     // Not checked: a candidate that cannot be opened is reported and passed over.
     std::unique_ptr<platform::File> candidate;
-    const platform::IoResult open_result = system_.open(
-        INF, platform::Access::ReadWrite, platform::Disposition::OpenExisting, candidate);
+    const platform::IoResult open_result =
+        system_.open(INF, platform::OpenFor::Candidate, candidate);
     if (open_result != 0) {
       WRITELN({own("Input file ("), as_is(INF), own(") open error. Skipped...")});
     } else {

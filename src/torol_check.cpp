@@ -58,13 +58,12 @@ QuietSystem::QuietSystem(platform::System& real)
 
 QuietSystem::~QuietSystem() = default;
 
-platform::IoResult QuietSystem::open(const std::string& name, platform::Access access,
-                                     platform::Disposition disposition,
+platform::IoResult QuietSystem::open(const std::string& name, platform::OpenFor role,
                                      std::unique_ptr<platform::File>& file) {
-  if (access != platform::Access::ReadWrite) return real_.open(name, access, disposition, file);
+  if (role != platform::OpenFor::Candidate) return real_.open(name, role, file);
   candidate_.reset();
   file.reset();
-  const platform::IoResult result = real_.open(name, access, disposition, candidate_);
+  const platform::IoResult result = real_.open(name, role, candidate_);
   if (result == 0) file = std::make_unique<Borrowed>(*candidate_);
   return result;
 }
@@ -95,8 +94,7 @@ bool Recheck::check(const std::string& name, Identified& out, std::string& reaso
   // The scan's candidate open: regular files only, a write bit needed also as root, opened
   // for reading and writing, refused while another program holds a write lock.
   std::unique_ptr<platform::File> candidate;
-  if (system_.open(name, platform::Access::ReadWrite, platform::Disposition::OpenExisting,
-                   candidate) != 0) {
+  if (system_.open(name, platform::OpenFor::Candidate, candidate) != 0) {
     reason =
         "cannot be opened for reading and writing, or another program holds a write lock on it";
     return false;

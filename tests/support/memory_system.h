@@ -73,10 +73,10 @@ class MemorySystem final : public platform::System {
     return names;
   }
 
-  platform::IoResult open(const std::string& name, platform::Access, platform::Disposition how,
+  platform::IoResult open(const std::string& name, platform::OpenFor role,
                           std::unique_ptr<platform::File>& file) override {
     file.reset();
-    if (how == platform::Disposition::CreateAlways) {
+    if (role == platform::OpenFor::Batch) {
       auto created = std::make_unique<MemoryFile>();
       created->fail_at = created_fail_at;
       created->fail_keeps = created_fail_keeps;
