@@ -1,4 +1,5 @@
 // The delete batch stream: text written through a buffer of 256 bytes to a platform::File.
+// Its calls return error numbers, as the text reader's do (textin.h says why).
 #pragma once
 
 #include <array>

@@ -198,17 +198,39 @@ ReportLine ReportLine::in_words(std::uint16_t number, std::string_view subject) 
   return line;
 }
 
-void write_report(System& system, const FatalStop& stop) noexcept {
+std::uint32_t code_location(const void* address) noexcept {
+  if (address == nullptr) return 0;
+  return static_cast<std::uint32_t>(reinterpret_cast<std::uintptr_t>(address) - load_base());
+}
+
+FatalStop fault_stop(std::uint16_t number, const void* address) noexcept {
+  FatalStop stop;
+  stop.number = number;
+  stop.location = code_location(address);
+  return stop;
+}
+
+void write_report(const FatalStop& stop, ErrorReader reader, LineWriter writer,
+                  void* context) noexcept {
   // Standard error that refuses a line gets none of the rest; the exit status still tells.
-  if (!system.write_error_line(ReportLine::first(stop.number, stop.location).view())) return;
-  if (!system.write_error_line(ReportLine::address(stop.location).view())) return;
+  if (!writer(context, ReportLine::first(stop.number, stop.location).view())) return;
+  if (!writer(context, ReportLine::address(stop.location).view())) return;
   for (std::size_t i = 0; i < stop.depth; ++i) {
-    if (!system.write_error_line(ReportLine::address(stop.trace[i]).view())) return;
+    if (!writer(context, ReportLine::address(stop.trace[i]).view())) return;
   }
-  if (!system.write_error_line(ReportLine::empty().view())) return;
-  if (system.error_is_terminal()) {
-    system.write_error_line(ReportLine::in_words(stop.number, stop.subject_view()).view());
+  if (!writer(context, ReportLine::empty().view())) return;
+  if (reader == ErrorReader::Person) {
+    writer(context, ReportLine::in_words(stop.number, stop.subject_view()).view());
   }
+}
+
+void write_report(System& system, const FatalStop& stop) noexcept {
+  write_report(
+      stop, system.error_is_terminal() ? ErrorReader::Person : ErrorReader::Program,
+      [](void* context, std::string_view line) noexcept {
+        return static_cast<System*>(context)->write_error_line(line);
+      },
+      &system);
 }
 
 }  // namespace platform

@@ -20,4 +20,15 @@ inline constexpr std::uint16_t kStackOverflow = 202;
 inline constexpr std::uint16_t kOutOfMemory = 203;
 inline constexpr std::uint16_t kAccessViolation = 216;
 
+// Windows' device failures, from ERROR_WRITE_PROTECT (19) to ERROR_GEN_FAILURE (31), are the
+// numbers kWriteProtected to kGeneralFailure: the system code plus this offset.
+inline constexpr std::uint16_t kDeviceFailureOffset = kWriteProtected - 19;
+static_assert(kDeviceFailureOffset == 131 && 31 + kDeviceFailureOffset == kGeneralFailure);
+
+// The statuses that end a directory search, as the Windows directory search numbers them; a
+// search that fails otherwise ends with its system code.
+inline constexpr std::uint16_t kSearchPathNotFound = 3;
+inline constexpr std::uint16_t kSearchInvalidPattern = 13;  // "invalid data": a malformed pattern
+inline constexpr std::uint16_t kSearchNoMoreFiles = 18;
+
 }  // namespace platform::ioerror

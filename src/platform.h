@@ -11,9 +11,11 @@
 #include <string_view>
 #include <vector>
 
+#include "ioerror.h"
+
 namespace platform {
 
-// I/O error number of a failed operation, 0 for success (see ioerror.h for the table).
+// I/O error number of a failed operation, 0 for success (ioerror.h has the table).
 using IoResult = std::uint16_t;
 
 // Which file an open file is: its device and file number, where the system has them.
@@ -90,17 +92,12 @@ struct SEARCHREC {
 };
 
 // Attribute bits of a directory entry.
-inline constexpr std::int32_t kAttrReadOnly = 1;
 inline constexpr std::int32_t kAttrHidden = 2;
 inline constexpr std::int32_t kAttrSystem = 4;
 inline constexpr std::int32_t kAttrVolumeId = 8;
 inline constexpr std::int32_t kAttrDirectory = 16;
 inline constexpr std::int32_t kAttrArchive = 32;
 inline constexpr std::int32_t kAttrAnyFile = 63;
-
-// Search status codes, as the Windows directory search gives them.
-inline constexpr std::uint16_t kSearchNoMoreFiles = 18;
-inline constexpr std::uint16_t kSearchPathNotFound = 3;
 
 class System {
  public:
@@ -121,7 +118,7 @@ class System {
   virtual std::uint16_t find_first(const std::string& pattern, std::int32_t attributes,
                                    SEARCHREC& rec) = 0;
   std::uint16_t find_next(SEARCHREC& rec) {
-    return rec.FINDHANDLE ? rec.FINDHANDLE->next(rec) : kSearchNoMoreFiles;
+    return rec.FINDHANDLE ? rec.FINDHANDLE->next(rec) : ioerror::kSearchNoMoreFiles;
   }
   void find_close(SEARCHREC& rec) { rec.FINDHANDLE.reset(); }
 
@@ -144,9 +141,9 @@ class System {
 // The running process's own system. Call once, at the start.
 std::unique_ptr<System> open_system(int argc, char** argv);
 
-// A code address as the 8 hexadecimal digits of a fatal stop report: its offset from the
-// program's load base, so it is the same from run to run.
-std::uint32_t code_location(const void* address) noexcept;
+// Where the program's image is loaded: the ELF header, or the image base of a Windows
+// program. A fatal stop report gives code addresses as offsets from it (fatal.h).
+std::uintptr_t load_base() noexcept;
 
 // True for an address within the program's own code, not a system library's.
 bool is_program_code(const void* address) noexcept;

@@ -192,6 +192,11 @@ bool write_all_stderr(std::string_view line) noexcept {
   return true;
 }
 
+bool write_stderr_line(void* context, std::string_view line) noexcept {
+  (void)context;
+  return write_all_stderr(line);
+}
+
 const void* fault_address(const void* uc_raw) noexcept {
   const auto* uc = static_cast<const ucontext_t*>(uc_raw);
 #if defined(__x86_64__)
@@ -242,13 +247,9 @@ void on_fault(int signal, siginfo_t* info, void* uc) {
     constexpr std::uintptr_t kNear = std::uintptr_t{64} * 1024;
     if (sp != 0 && address + kNear >= sp && address <= sp + kNear) number = ioerror::kStackOverflow;
   }
-  const std::uint32_t location =
-      info->si_code > 0 ? code_location(fault_address(uc)) : code_location(nullptr);
-  if (write_all_stderr(ReportLine::first(number, location).view()) &&
-      write_all_stderr(ReportLine::address(location).view()) &&
-      write_all_stderr(ReportLine::empty().view()) && error_terminal) {
-    write_all_stderr(ReportLine::in_words(number, {}).view());
-  }
+  write_report(fault_stop(number, info->si_code > 0 ? fault_address(uc) : nullptr),
+               error_terminal ? ErrorReader::Person : ErrorReader::Program, write_stderr_line,
+               nullptr);
   run_fault_hook();
   ::_exit(number);
 }
@@ -309,7 +310,8 @@ class DirSearch final : public Search {
       deliver(rec, name, attributes);
       return 0;
     }
-    return kSearchNoMoreFiles;  // also when reading the directory fails: the scan just ends
+    return ioerror::kSearchNoMoreFiles;  // also when reading the directory fails: the scan just
+                                         // ends
   }
 
  private:
@@ -359,7 +361,7 @@ class ListingSearch final : public Search {
       deliver(rec, entry.name, entry.attributes);
       return 0;
     }
-    return kSearchNoMoreFiles;
+    return ioerror::kSearchNoMoreFiles;
   }
 
  private:
@@ -394,7 +396,7 @@ class PosixSystem final : public System {
   std::uint16_t find_first(const std::string& pattern, std::int32_t attributes,
                            SEARCHREC& rec) override {
     find_close(rec);
-    if (pattern.empty()) return kSearchPathNotFound;
+    if (pattern.empty()) return ioerror::kSearchPathNotFound;
     const std::size_t slash = pattern.rfind('/');
     const std::string directory = slash == std::string::npos ? "." : pattern.substr(0, slash + 1);
     rec.EXCLUDEATTR = ~attributes & (kAttrHidden | kAttrSystem | kAttrVolumeId | kAttrDirectory);
@@ -407,7 +409,7 @@ class PosixSystem final : public System {
     }
     DIR* dir = ::opendir(directory.c_str());
     if (dir == nullptr) {
-      return errno == ENOENT || errno == ENOTDIR ? kSearchPathNotFound : from_errno(errno);
+      return errno == ENOENT || errno == ENOTDIR ? ioerror::kSearchPathNotFound : from_errno(errno);
     }
     if (directory == searched_directory_) {
       listing_ = std::make_shared<const Listing>(dir);
@@ -537,11 +539,7 @@ std::unique_ptr<System> open_system(int argc, char** argv) {
   return std::make_unique<PosixSystem>(argc, argv);
 }
 
-std::uint32_t code_location(const void* address) noexcept {
-  if (address == nullptr) return 0;
-  return static_cast<std::uint32_t>(reinterpret_cast<std::uintptr_t>(address) -
-                                    reinterpret_cast<std::uintptr_t>(&__ehdr_start));
-}
+std::uintptr_t load_base() noexcept { return reinterpret_cast<std::uintptr_t>(&__ehdr_start); }
 
 }  // namespace platform
 

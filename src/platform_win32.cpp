@@ -42,7 +42,7 @@ IoResult from_windows(DWORD code) {
       break;
   }
   if (code >= ERROR_WRITE_PROTECT && code <= ERROR_GEN_FAILURE) {
-    return static_cast<IoResult>(code + 131);  // the device failures, 150 to 162
+    return static_cast<IoResult>(code + ioerror::kDeviceFailureOffset);
   }
   // Any other code is its own number, as long as it is one.
   return code != 0 && code <= 0xFFFF ? static_cast<IoResult>(code) : ioerror::kGeneralFailure;
@@ -169,7 +169,8 @@ bool is_console(HANDLE handle) {
          GetFileType(handle) == FILE_TYPE_CHAR && GetConsoleMode(handle, &mode);
 }
 
-bool write_stderr(std::string_view line) noexcept {
+bool write_stderr_line(void* context, std::string_view line) noexcept {
+  (void)context;
   const HANDLE handle = GetStdHandle(STD_ERROR_HANDLE);
   DWORD n = 0;
   return handle != nullptr && handle != INVALID_HANDLE_VALUE &&
@@ -190,11 +191,8 @@ LONG WINAPI on_fault(EXCEPTION_POINTERS* info) {
     default:
       break;
   }
-  const std::uint32_t location = code_location(info->ExceptionRecord->ExceptionAddress);
-  if (write_stderr(ReportLine::first(number, location).view()) &&
-      write_stderr(ReportLine::address(location).view())) {
-    write_stderr(ReportLine::empty().view());
-  }
+  write_report(fault_stop(number, info->ExceptionRecord->ExceptionAddress), ErrorReader::Program,
+               write_stderr_line, nullptr);
   run_fault_hook();
   ExitProcess(number);
 }
@@ -237,9 +235,10 @@ class FindSearch final : public Search {
   }
 
   static std::uint16_t status(DWORD code) {
-    if (code == ERROR_FILE_NOT_FOUND) return kSearchNoMoreFiles;  // nothing matched at all
-    if (code == ERROR_INVALID_PARAMETER) return 13;
-    return code != 0 && code <= 0xFFFF ? static_cast<std::uint16_t>(code) : kSearchNoMoreFiles;
+    if (code == ERROR_FILE_NOT_FOUND) return ioerror::kSearchNoMoreFiles;  // nothing matched at all
+    if (code == ERROR_INVALID_PARAMETER) return ioerror::kSearchInvalidPattern;
+    return code != 0 && code <= 0xFFFF ? static_cast<std::uint16_t>(code)
+                                       : ioerror::kSearchNoMoreFiles;
   }
 
  private:
@@ -325,7 +324,9 @@ class Win32System final : public System {
     return oem_name(name, out);
   }
 
-  bool write_error_line(std::string_view line) noexcept override { return write_stderr(line); }
+  bool write_error_line(std::string_view line) noexcept override {
+    return write_stderr_line(nullptr, line);
+  }
 
  private:
   std::vector<std::string> arguments_;
@@ -342,11 +343,7 @@ std::unique_ptr<System> open_system(int, char**) {
   return std::make_unique<Win32System>();
 }
 
-std::uint32_t code_location(const void* address) noexcept {
-  if (address == nullptr) return 0;
-  return static_cast<std::uint32_t>(reinterpret_cast<std::uintptr_t>(address) -
-                                    reinterpret_cast<std::uintptr_t>(&__ImageBase));
-}
+std::uintptr_t load_base() noexcept { return reinterpret_cast<std::uintptr_t>(&__ImageBase); }
 
 bool is_program_code(const void* address) noexcept {
   const auto base = reinterpret_cast<std::uintptr_t>(&__ImageBase);

@@ -1,5 +1,9 @@
 // Text read from the catalogue and from standard input. The rules are the same on every
 // platform; the bytes come from a platform::File.
+//
+// Like every File call, the text streams return an error number instead of stopping the run:
+// a fatal stop is located at its check, and that check must stand in the calling routine
+// (FINDCRC, QUERY), not in the stream, so that the report names the routine's place.
 #pragma once
 
 #include <cstddef>

@@ -73,7 +73,7 @@ std::uint16_t QuietSystem::find_first(const std::string& pattern, std::int32_t a
   (void)pattern;
   (void)attributes;
   (void)rec;
-  return platform::kSearchNoMoreFiles;
+  return platform::ioerror::kSearchNoMoreFiles;
 }
 
 bool QuietSystem::write_error_line(std::string_view line) noexcept {

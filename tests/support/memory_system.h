@@ -29,7 +29,7 @@ class MapSearch final : public platform::Search {
         return 0;
       }
     }
-    return platform::kSearchNoMoreFiles;
+    return platform::ioerror::kSearchNoMoreFiles;
   }
 
  private:
