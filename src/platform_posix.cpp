@@ -144,22 +144,6 @@ class FdFile final : public File {
   bool owned_;
 };
 
-// Holds an open descriptor until it is handed to an FdFile.
-class FdGuard {
- public:
-  explicit FdGuard(int fd) : fd_(fd) {}
-  FdGuard(const FdGuard&) = delete;
-  FdGuard& operator=(const FdGuard&) = delete;
-  ~FdGuard() {
-    if (fd_ >= 0) ::close(fd_);
-  }
-  int get() const { return fd_; }
-  int release() { return std::exchange(fd_, -1); }
-
- private:
-  int fd_;
-};
-
 // Locks the whole file for as long as this descriptor is open. Where the file system has no
 // such locks the file is used unlocked.
 IoResult lock_whole(int fd, short type) {
@@ -448,7 +432,7 @@ class PosixSystem final : public System {
     }
     // O_NOFOLLOW's ELOOP: the name itself is a symbolic link, dangling or not.
     if (fd < 0) return errno == ELOOP ? ioerror::kAccessDenied : from_errno(errno);
-    FdGuard guard(fd);
+    posix::FdGuard guard(fd);
     struct stat st;
     if (::fstat(fd, &st) < 0) return from_errno(errno);
     if (!S_ISREG(st.st_mode) || st.st_nlink > 1 || (existed && no_write_bits(st))) {
@@ -465,7 +449,7 @@ class PosixSystem final : public System {
   IoResult open_for_reading(const std::string& name, int& fd_out) {
     const int fd = ::open(name.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
     if (fd < 0) return from_errno(errno);
-    FdGuard guard(fd);
+    posix::FdGuard guard(fd);
     struct stat st;
     if (::fstat(fd, &st) < 0) return from_errno(errno);
     if (S_ISDIR(st.st_mode)) return ioerror::kAccessDenied;
@@ -486,7 +470,7 @@ class PosixSystem final : public System {
     if (!posix::may_open_as_candidate(before, batch_)) return ioerror::kAccessDenied;
     const int fd = ::open(name.c_str(), O_RDWR | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
     if (fd < 0) return from_errno(errno);
-    FdGuard guard(fd);
+    posix::FdGuard guard(fd);
     struct stat st;
     if (::fstat(fd, &st) < 0) return from_errno(errno);
     if (!S_ISREG(st.st_mode) || st.st_dev != before.st_dev || st.st_ino != before.st_ino) {
