@@ -147,42 +147,6 @@ ReportLine ReportLine::empty() noexcept {
   return line;
 }
 
-namespace {
-
-// What went wrong, for a person reading the terminal.
-std::string_view cause(std::uint16_t number) noexcept {
-  switch (number) {
-    case ioerror::kFileNotFound:
-      return "no such file";
-    case ioerror::kPathNotFound:
-      return "no such directory, or the name is too long";
-    case ioerror::kTooManyOpenFiles:
-      return "too many open files";
-    case ioerror::kAccessDenied:
-      return "access denied (read-only, a directory, or held by another program)";
-    case ioerror::kInvalidHandle:
-      return "not open (the program was started without it)";
-    case ioerror::kReadPastEnd:
-      return "shorter than its header declares";
-    case ioerror::kWriteFailure:
-      return "cannot be written (disk full, or nothing reads it any more)";
-    case ioerror::kWriteProtected:
-      return "write-protected";
-    case ioerror::kDivisionByZero:
-      return "internal error: division by zero";
-    case ioerror::kStackOverflow:
-      return "internal error: stack overflow";
-    case ioerror::kOutOfMemory:
-      return "out of memory";
-    case ioerror::kAccessViolation:
-      return "internal error: access violation";
-    default:
-      return "system failure";
-  }
-}
-
-}  // namespace
-
 ReportLine ReportLine::in_words(std::uint16_t number, std::string_view subject) noexcept {
   ReportLine line;
   line.append("quernix: ");
@@ -190,7 +154,7 @@ ReportLine ReportLine::in_words(std::uint16_t number, std::string_view subject) 
     line.append(subject);
     line.append(": ");
   }
-  line.append(cause(number));
+  line.append(ioerror::cause(number));
   line.append("\r\n");
   return line;
 }

@@ -1,8 +1,10 @@
 // I/O error numbers: the numbers that name the cause of a fatal stop, and the exit status it
-// ends with. The platform layers sort their system's error codes into these.
+// ends with, with their words for a person; the search statuses and the device failures'
+// offset. The platform layers sort their system's error codes into these.
 #pragma once
 
 #include <cstdint>
+#include <string_view>
 
 namespace platform::ioerror {
 
@@ -30,5 +32,37 @@ static_assert(kDeviceFailureOffset == 131 && 31 + kDeviceFailureOffset == kGener
 inline constexpr std::uint16_t kSearchPathNotFound = 3;
 inline constexpr std::uint16_t kSearchInvalidPattern = 13;  // "invalid data": a malformed pattern
 inline constexpr std::uint16_t kSearchNoMoreFiles = 18;
+
+// What went wrong, for a person reading the terminal.
+constexpr std::string_view cause(std::uint16_t number) noexcept {
+  switch (number) {
+    case kFileNotFound:
+      return "no such file";
+    case kPathNotFound:
+      return "no such directory, or the name is too long";
+    case kTooManyOpenFiles:
+      return "too many open files";
+    case kAccessDenied:
+      return "access denied (read-only, a directory, or held by another program)";
+    case kInvalidHandle:
+      return "not open (the program was started without it)";
+    case kReadPastEnd:
+      return "shorter than its header declares";
+    case kWriteFailure:
+      return "cannot be written (disk full, or nothing reads it any more)";
+    case kWriteProtected:
+      return "write-protected";
+    case kDivisionByZero:
+      return "internal error: division by zero";
+    case kStackOverflow:
+      return "internal error: stack overflow";
+    case kOutOfMemory:
+      return "out of memory";
+    case kAccessViolation:
+      return "internal error: access violation";
+    default:
+      return "system failure";
+  }
+}
 
 }  // namespace platform::ioerror
