@@ -29,10 +29,10 @@ class QuietSystem final : public platform::System {
                                         std::unique_ptr<platform::File>& file) override;
   std::uint16_t find_first(const std::string& pattern, std::int32_t attributes,
                            platform::SEARCHREC& rec) override;
+  bool write_error_line(std::string_view line) noexcept override;
   bool batch_name(std::string_view name, std::string& out) override {
     return real_.batch_name(name, out);
   }
-  bool write_error_line(std::string_view line) noexcept override;
 
   // The candidate opened last, still open; empty when none is.
   std::unique_ptr<platform::File> take_candidate() { return std::move(candidate_); }
