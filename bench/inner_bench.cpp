@@ -36,13 +36,13 @@ BENCHMARK(BM_CatalogueSearch);
 // The vector loop alone over one read block of catalogue, as it lies in the cache after the
 // read: what the search costs beside the read itself. Argument: the loop, widest first.
 void BM_CatalogueSkim(benchmark::State& state) {
-  const auto loops = textio::skimmers();
+  const auto loops = platform::skimmers();
   const auto which = static_cast<std::size_t>(state.range(0));
   if (which >= loops.size()) {
     state.SkipWithError("no such vector loop on this processor");
     return;
   }
-  const textio::Skimmer& loop = loops[which];
+  const platform::Skimmer& loop = loops[which];
   state.SetLabel(loop.name);
   const std::string text = catalogue(100000).substr(0, 65536);
   const std::string_view s = "4123456";  // in no line
@@ -88,9 +88,9 @@ void BM_CasSum(benchmark::State& state) {
   quernix::Quernix program(system);
   program.INF = "F.CAS";
   for (auto _ : state) {
-    (void)system.open("F.CAS", platform::Access::ReadWrite, platform::Disposition::OpenExisting,
-                      program.F.handle);
-    program.F.pos = program.F.end = 0;
+    std::unique_ptr<platform::File> file;
+    (void)system.open("F.CAS", platform::OpenFor::Candidate, file);
+    (void)program.F.attach(std::move(file));
     program.CHECK();
     benchmark::DoNotOptimize(program.FCRC);
   }

@@ -37,10 +37,10 @@ struct Model {
   }
   bool write_line(const std::string& line) {
     if (failed) return false;
-    if (pending.size() + line.size() > textio::BufferedOut::kBufferSize && !pending.empty()) {
+    if (pending.size() + line.size() > platform::BufferedOut::kBufferSize && !pending.empty()) {
       if (!hand_over(std::exchange(pending, {}))) return false;
     }
-    if (line.size() > textio::BufferedOut::kBufferSize) return hand_over(line);
+    if (line.size() > platform::BufferedOut::kBufferSize) return hand_over(line);
     pending += line;
     return true;
   }
@@ -73,7 +73,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const bool close_at_end = (data[0] & 0x10) != 0;
   Model model;
   model.fail_at = file.fail_at;
-  textio::BufferedOut out;
+  platform::BufferedOut out;
   out.attach(std::move(owned));
 
   for (std::size_t i = 2; i < size; ++i) {
@@ -99,7 +99,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   // Every write was of whole lines: at most one load, or one long line alone.
   for (const std::string& w : log->writes) {
     require(whole_lines(w));
-    require(w.size() <= textio::BufferedOut::kBufferSize || w.find("\r\n") == w.size() - 2);
+    require(w.size() <= platform::BufferedOut::kBufferSize || w.find("\r\n") == w.size() - 2);
   }
   return 0;
 }

@@ -14,8 +14,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   system.chunk = size % 7 == 0 ? 1 : 4096;  // some inputs cross a buffer end at every byte
   quernix::Quernix program(system);
   program.INF = "F.CAS";
-  if (system.open("F.CAS", platform::Access::ReadWrite, platform::Disposition::OpenExisting,
-                  program.F.handle) != 0) {
+  std::unique_ptr<platform::File> file;
+  if (system.open("F.CAS", platform::OpenFor::Candidate, file) != 0 ||
+      program.F.attach(std::move(file)) != 0) {
     std::abort();
   }
   const auto expected = reference::check(image, program.INF);
@@ -28,6 +29,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (!expected || program.FCRC != expected->fcrc || system.output() != expected->out) {
     std::abort();
   }
-  if (program.F.handle) std::abort();  // closed on every path
+  if (program.F.is_open()) std::abort();  // closed on every path
   return 0;
 }

@@ -20,9 +20,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   // Reads from a byte at a time to whole files: records at every place against the buffer end.
   static constexpr std::size_t kChunks[] = {1, 2, 3, 7, 16, 64, 4096, 1 << 20};
   // The plain reading and every vector loop of this processor, each against the reference.
-  std::vector<const textio::Skimmer*> loops = {nullptr};
-  for (const textio::Skimmer& skimmer : textio::skimmers()) loops.push_back(&skimmer);
-  for (const textio::Skimmer* loop : loops) {
+  std::vector<const platform::Skimmer*> loops = {nullptr};
+  for (const platform::Skimmer& skimmer : platform::skimmers()) loops.push_back(&skimmer);
+  for (const platform::Skimmer* loop : loops) {
     testing_support::MemorySystem system;
     system.files["quernixa.txt"] = text;
     system.chunk = kChunks[(data[0] >> 4) & 7];

@@ -11,6 +11,7 @@
 #include <string_view>
 #include <vector>
 
+#include "batch_line.h"
 #include "ioerror.h"
 #include "quernix.h"
 #include "reference.h"
@@ -119,20 +120,20 @@ std::string make_catalogue(Choices& c, const std::vector<std::string>& crcs) {
 bool documented(int status) {
   static const std::set<int> kNumbers = {
       0,
-      ioerror::kFileNotFound,
-      ioerror::kPathNotFound,
-      ioerror::kTooManyOpenFiles,
-      ioerror::kAccessDenied,
-      ioerror::kInvalidHandle,
-      ioerror::kReadPastEnd,
-      ioerror::kWriteFailure,
-      ioerror::kDivisionByZero,
-      ioerror::kStackOverflow,
-      ioerror::kOutOfMemory,
-      ioerror::kAccessViolation,
+      platform::ioerror::kFileNotFound,
+      platform::ioerror::kPathNotFound,
+      platform::ioerror::kTooManyOpenFiles,
+      platform::ioerror::kAccessDenied,
+      platform::ioerror::kInvalidHandle,
+      platform::ioerror::kReadPastEnd,
+      platform::ioerror::kWriteFailure,
+      platform::ioerror::kDivisionByZero,
+      platform::ioerror::kStackOverflow,
+      platform::ioerror::kOutOfMemory,
+      platform::ioerror::kAccessViolation,
   };
-  return kNumbers.contains(status) ||
-         (status >= ioerror::kWriteProtected && status <= ioerror::kGeneralFailure);
+  return kNumbers.contains(status) || (status >= platform::ioerror::kWriteProtected &&
+                                       status <= platform::ioerror::kGeneralFailure);
 }
 
 // The names the batch's DEL lines give, with each %% read back as %; nothing when the batch
@@ -172,7 +173,7 @@ bool lookup(const testing_support::MemorySystem& system,
             const std::optional<std::string>& catalogue, const std::string& s,
             const std::string& name, Expected& e) {
   if (!catalogue) {
-    e.status = ioerror::kFileNotFound;
+    e.status = platform::ioerror::kFileNotFound;
     return false;
   }
   if (reference::lookup(*catalogue, s).found && reference::batch_safe(name) &&
@@ -186,10 +187,10 @@ Expected expect_scan(const testing_support::MemorySystem& system,
                      const std::optional<std::string>& catalogue, const std::string& pattern) {
   Expected e;
   for (const auto& [name, content] : system.files) {
-    if (!wildcard::matches(pattern, name)) continue;
+    if (!platform::wildcard::matches(pattern, name)) continue;
     const auto checked = reference::check(content, name);
     if (!checked) {
-      e.status = ioerror::kReadPastEnd;
+      e.status = platform::ioerror::kReadPastEnd;
       return e;
     }
     if (checked->fcrc == 0) continue;  // not looked up

@@ -38,10 +38,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (!expected && pattern.ends_with(".*") && name.find('.') == std::string_view::npos) {
     expected = reference_match(pattern.substr(0, pattern.size() - 2), name);
   }
-  if (wildcard::matches(pattern, name) != expected) std::abort();
+  if (platform::wildcard::matches(pattern, name) != expected) std::abort();
   // A pattern without wildcards is looked up by its folded form instead of matched.
-  if (wildcard::is_literal(pattern) &&
-      (wildcard::folded(pattern) == wildcard::folded(name)) != expected) {
+  if (platform::wildcard::is_literal(pattern) &&
+      (platform::wildcard::folded(pattern) == platform::wildcard::folded(name)) != expected) {
     std::abort();
   }
   return 0;

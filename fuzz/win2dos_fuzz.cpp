@@ -1,7 +1,7 @@
 // WIN2DOS keeps the length, changes only the 18 letters, and maps each to its fixed byte.
 #include <cstdlib>
 
-#include "quernix.h"
+#include "codepage.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::string in(reinterpret_cast<const char*>(data), size);

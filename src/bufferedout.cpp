@@ -4,7 +4,7 @@
 
 #include "ioerror.h"
 
-namespace textio {
+namespace platform {
 
 void BufferedOut::attach(std::unique_ptr<platform::File> file) {
   file_ = std::move(file);
@@ -69,4 +69,4 @@ void BufferedOut::write_finished_lines() noexcept {
   (void)hand_over({buffer_.data(), used});
 }
 
-}  // namespace textio
+}  // namespace platform

@@ -1,4 +1,5 @@
 // The delete batch stream: text written through a buffer of 256 bytes to a platform::File.
+// Its calls return error numbers, as the text reader's do (textin.h says why).
 #pragma once
 
 #include <array>
@@ -10,7 +11,7 @@
 
 #include "platform.h"
 
-namespace textio {
+namespace platform {
 
 // A write-only text file that only ever grows by whole lines, so that a run ended at any moment
 // leaves it empty or ending with CR LF. Lines gather in a buffer of 256 bytes; when the next line
@@ -46,4 +47,4 @@ class BufferedOut {
   bool failed_ = false;          // a write failed: nothing more is written
 };
 
-}  // namespace textio
+}  // namespace platform

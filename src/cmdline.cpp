@@ -1,6 +1,6 @@
 #include "cmdline.h"
 
-namespace cmdline {
+namespace platform::cmdline {
 namespace {
 
 bool is_separator(char c) {
@@ -47,4 +47,4 @@ std::vector<std::string> arguments(std::vector<std::string> words) {
   return words;
 }
 
-}  // namespace cmdline
+}  // namespace platform::cmdline

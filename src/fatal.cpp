@@ -9,27 +9,36 @@
 namespace platform {
 namespace {
 
-struct TraceWalk {
-  std::uintptr_t start = 0;  // the frame to begin with: the one the failure was detected in
-  bool started = false;
-  FatalStop* stop = nullptr;
+// A walk up the stack that begins after the frame of the code address `after`: it passes over
+// the frames up to that one, then hands each later return address to `take` until it says
+// enough.
+struct Walk {
+  std::uintptr_t after = 0;
+  bool (*take)(Walk& walk, std::uintptr_t ip) = nullptr;
+  FatalStop* stop = nullptr;  // what the trace is collected into
+  std::uintptr_t found = 0;   // what a search found
+  bool reached = false;
 };
 
-_Unwind_Reason_Code collect_frame(_Unwind_Context* context, void* data) {
-  auto& walk = *static_cast<TraceWalk*>(data);
+_Unwind_Reason_Code walk_frame(_Unwind_Context* context, void* data) {
+  auto& walk = *static_cast<Walk*>(data);
   const std::uintptr_t ip = _Unwind_GetIP(context);
-  if (!walk.started) {
-    walk.started = ip == walk.start;
+  if (!walk.reached) {
+    walk.reached = ip == walk.after;
     return _URC_NO_REASON;
   }
-  // The trace ends where the program's own code does: the system's start-up code is no
-  // place of the program.
+  return walk.take(walk, ip) ? _URC_NO_REASON : _URC_END_OF_STACK;
+}
+
+// The callers of the place of a stop. The trace ends where the program's own code does: the
+// system's start-up code is no place of the program.
+bool collect_frame(Walk& walk, std::uintptr_t ip) {
   if (!is_program_code(reinterpret_cast<const void*>(ip)) ||
       walk.stop->depth == walk.stop->trace.size()) {
-    return _URC_END_OF_STACK;
+    return false;
   }
   walk.stop->trace[walk.stop->depth++] = code_location(reinterpret_cast<const void*>(ip));
-  return _URC_NO_REASON;
+  return true;
 }
 
 }  // namespace
@@ -38,8 +47,8 @@ FatalStop make_stop(std::uint16_t number, const void* where) noexcept {
   FatalStop stop;
   stop.number = number;
   stop.location = code_location(where);
-  TraceWalk walk{reinterpret_cast<std::uintptr_t>(where), false, &stop};
-  _Unwind_Backtrace(collect_frame, &walk);
+  Walk walk{reinterpret_cast<std::uintptr_t>(where), collect_frame, &stop};
+  _Unwind_Backtrace(walk_frame, &walk);
   return stop;
 }
 
@@ -49,27 +58,15 @@ namespace {
 
 // The first frame beyond the new-handler's own that lies in the program's code: the handler is
 // called from the system library's operator new, whose address differs from run to run.
-struct CallerWalk {
-  std::uintptr_t skip = 0;  // the handler's own frame
-  bool skipped = false;
-  std::uintptr_t found = 0;
-};
-
-_Unwind_Reason_Code find_program_caller(_Unwind_Context* context, void* data) {
-  auto& walk = *static_cast<CallerWalk*>(data);
-  const std::uintptr_t ip = _Unwind_GetIP(context);
-  if (!walk.skipped) {
-    walk.skipped = ip == walk.skip;
-    return _URC_NO_REASON;
-  }
-  if (!is_program_code(reinterpret_cast<const void*>(ip))) return _URC_NO_REASON;
+bool find_program_caller(Walk& walk, std::uintptr_t ip) {
+  if (!is_program_code(reinterpret_cast<const void*>(ip))) return true;
   walk.found = ip;
-  return _URC_END_OF_STACK;
+  return false;
 }
 
 [[gnu::noinline]] void out_of_memory() {
-  CallerWalk walk{reinterpret_cast<std::uintptr_t>(__builtin_return_address(0)), false, 0};
-  _Unwind_Backtrace(find_program_caller, &walk);
+  Walk walk{reinterpret_cast<std::uintptr_t>(__builtin_return_address(0)), find_program_caller};
+  _Unwind_Backtrace(walk_frame, &walk);
   throw OutOfMemory(make_stop(ioerror::kOutOfMemory, reinterpret_cast<const void*>(walk.found)));
 }
 
@@ -150,42 +147,6 @@ ReportLine ReportLine::empty() noexcept {
   return line;
 }
 
-namespace {
-
-// What went wrong, for a person reading the terminal.
-std::string_view cause(std::uint16_t number) noexcept {
-  switch (number) {
-    case ioerror::kFileNotFound:
-      return "no such file";
-    case ioerror::kPathNotFound:
-      return "no such directory, or the name is too long";
-    case ioerror::kTooManyOpenFiles:
-      return "too many open files";
-    case ioerror::kAccessDenied:
-      return "access denied (read-only, a directory, or held by another program)";
-    case ioerror::kInvalidHandle:
-      return "not open (the program was started without it)";
-    case ioerror::kReadPastEnd:
-      return "shorter than its header declares";
-    case ioerror::kWriteFailure:
-      return "cannot be written (disk full, or nothing reads it any more)";
-    case ioerror::kWriteProtected:
-      return "write-protected";
-    case ioerror::kDivisionByZero:
-      return "internal error: division by zero";
-    case ioerror::kStackOverflow:
-      return "internal error: stack overflow";
-    case ioerror::kOutOfMemory:
-      return "out of memory";
-    case ioerror::kAccessViolation:
-      return "internal error: access violation";
-    default:
-      return "system failure";
-  }
-}
-
-}  // namespace
-
 ReportLine ReportLine::in_words(std::uint16_t number, std::string_view subject) noexcept {
   ReportLine line;
   line.append("quernix: ");
@@ -193,22 +154,44 @@ ReportLine ReportLine::in_words(std::uint16_t number, std::string_view subject) 
     line.append(subject);
     line.append(": ");
   }
-  line.append(cause(number));
+  line.append(ioerror::cause(number));
   line.append("\r\n");
   return line;
 }
 
-void write_report(System& system, const FatalStop& stop) noexcept {
+std::uint32_t code_location(const void* address) noexcept {
+  if (address == nullptr) return 0;
+  return static_cast<std::uint32_t>(reinterpret_cast<std::uintptr_t>(address) - load_base());
+}
+
+FatalStop fault_stop(std::uint16_t number, const void* address) noexcept {
+  FatalStop stop;
+  stop.number = number;
+  stop.location = code_location(address);
+  return stop;
+}
+
+void write_report(const FatalStop& stop, ErrorReader reader, LineWriter writer,
+                  void* context) noexcept {
   // Standard error that refuses a line gets none of the rest; the exit status still tells.
-  if (!system.write_error_line(ReportLine::first(stop.number, stop.location).view())) return;
-  if (!system.write_error_line(ReportLine::address(stop.location).view())) return;
+  if (!writer(context, ReportLine::first(stop.number, stop.location).view())) return;
+  if (!writer(context, ReportLine::address(stop.location).view())) return;
   for (std::size_t i = 0; i < stop.depth; ++i) {
-    if (!system.write_error_line(ReportLine::address(stop.trace[i]).view())) return;
+    if (!writer(context, ReportLine::address(stop.trace[i]).view())) return;
   }
-  if (!system.write_error_line(ReportLine::empty().view())) return;
-  if (system.error_is_terminal()) {
-    system.write_error_line(ReportLine::in_words(stop.number, stop.subject_view()).view());
+  if (!writer(context, ReportLine::empty().view())) return;
+  if (reader == ErrorReader::Person) {
+    writer(context, ReportLine::in_words(stop.number, stop.subject_view()).view());
   }
+}
+
+void write_report(System& system, const FatalStop& stop) noexcept {
+  write_report(
+      stop, system.error_is_terminal() ? ErrorReader::Person : ErrorReader::Program,
+      [](void* context, std::string_view line) noexcept {
+        return static_cast<System*>(context)->write_error_line(line);
+      },
+      &system);
 }
 
 }  // namespace platform

@@ -80,8 +80,26 @@ using FaultHook = void (*)(void* context) noexcept;
 void set_fault_hook(FaultHook hook, void* context) noexcept;
 void run_fault_hook() noexcept;
 
-// Writes the whole report to standard error, a line at a time; where standard error is a
-// terminal, the line in words follows.
+// A code address as the 8 hexadecimal digits of a fatal stop report: its offset from the
+// program's load base, so it is the same from run to run. No address is 0.
+std::uint32_t code_location(const void* address) noexcept;
+
+// The stop of a fault at `address` (none where the system does not say): no subject, no trace.
+FatalStop fault_stop(std::uint16_t number, const void* address) noexcept;
+
+// Who reads standard error: a person at a terminal also gets the line in words.
+enum class ErrorReader { Program, Person };
+
+// Hands one line of the report to standard error; false when it could not.
+using LineWriter = bool (*)(void* context, std::string_view line) noexcept;
+
+// The one report of every fatal stop, ordinary or fault: the first line, the address lines, the
+// empty line, then for a person the line in words; a line that cannot be written ends it.
+// Async-signal-safe (fixed storage only), so the fault handlers write through it too.
+void write_report(const FatalStop& stop, ErrorReader reader, LineWriter writer,
+                  void* context) noexcept;
+
+// The report of an ordinary stop, to the system's standard error.
 void write_report(System& system, const FatalStop& stop) noexcept;
 
 }  // namespace platform

@@ -1,10 +1,12 @@
 // I/O error numbers: the numbers that name the cause of a fatal stop, and the exit status it
-// ends with. The platform layers sort their system's error codes into these.
+// ends with, with their words for a person; the search statuses and the device failures'
+// offset. The platform layers sort their system's error codes into these.
 #pragma once
 
 #include <cstdint>
+#include <string_view>
 
-namespace ioerror {
+namespace platform::ioerror {
 
 inline constexpr std::uint16_t kFileNotFound = 2;
 inline constexpr std::uint16_t kPathNotFound = 3;  // also a name that is too long
@@ -20,4 +22,47 @@ inline constexpr std::uint16_t kStackOverflow = 202;
 inline constexpr std::uint16_t kOutOfMemory = 203;
 inline constexpr std::uint16_t kAccessViolation = 216;
 
-}  // namespace ioerror
+// Windows' device failures, from ERROR_WRITE_PROTECT (19) to ERROR_GEN_FAILURE (31), are the
+// numbers kWriteProtected to kGeneralFailure: the system code plus this offset.
+inline constexpr std::uint16_t kDeviceFailureOffset = kWriteProtected - 19;
+static_assert(kDeviceFailureOffset == 131 && 31 + kDeviceFailureOffset == kGeneralFailure);
+
+// The statuses that end a directory search, as the Windows directory search numbers them; a
+// search that fails otherwise ends with its system code.
+inline constexpr std::uint16_t kSearchPathNotFound = 3;
+inline constexpr std::uint16_t kSearchInvalidPattern = 13;  // "invalid data": a malformed pattern
+inline constexpr std::uint16_t kSearchNoMoreFiles = 18;
+
+// What went wrong, for a person reading the terminal.
+constexpr std::string_view cause(std::uint16_t number) noexcept {
+  switch (number) {
+    case kFileNotFound:
+      return "no such file";
+    case kPathNotFound:
+      return "no such directory, or the name is too long";
+    case kTooManyOpenFiles:
+      return "too many open files";
+    case kAccessDenied:
+      return "access denied (read-only, a directory, or held by another program)";
+    case kInvalidHandle:
+      return "not open (the program was started without it)";
+    case kReadPastEnd:
+      return "shorter than its header declares";
+    case kWriteFailure:
+      return "cannot be written (disk full, or nothing reads it any more)";
+    case kWriteProtected:
+      return "write-protected";
+    case kDivisionByZero:
+      return "internal error: division by zero";
+    case kStackOverflow:
+      return "internal error: stack overflow";
+    case kOutOfMemory:
+      return "out of memory";
+    case kAccessViolation:
+      return "internal error: access violation";
+    default:
+      return "system failure";
+  }
+}
+
+}  // namespace platform::ioerror

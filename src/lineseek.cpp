@@ -1,13 +1,11 @@
 #include "lineseek.h"
 
-#include "lineends.h"
-
 #if defined(__x86_64__) || defined(__i386__)
 #include <immintrin.h>
 #define QUERNIX_X86_VECTORS 1
 #endif
 
-namespace textio {
+namespace platform {
 namespace {
 
 #if defined(QUERNIX_X86_VECTORS)
@@ -146,4 +144,4 @@ std::span<const Skimmer> skimmers() {
 #endif
 }
 
-}  // namespace textio
+}  // namespace platform

@@ -7,7 +7,10 @@
 #include <span>
 #include <string_view>
 
-namespace textio {
+namespace platform {
+
+// The byte that ends the data of a text for good.
+inline constexpr char kCtrlZ = 26;
 
 // One vector loop. From p + pos it takes steps of `step` bytes while pos + step + s.size() <=
 // end, and stops at the first step that needs a closer look: one in which a byte equals s's
@@ -25,4 +28,4 @@ struct Skimmer {
 // The loops this processor can run, widest first; none where there is no vector code.
 std::span<const Skimmer> skimmers();
 
-}  // namespace textio
+}  // namespace platform

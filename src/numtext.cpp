@@ -2,7 +2,7 @@
 
 #include <charconv>
 
-namespace numtext {
+namespace quernix::numtext {
 
 std::string decimal(std::int32_t value) {
   char digits[12];
@@ -17,4 +17,4 @@ std::string right_aligned(std::string_view text, std::size_t width) {
   return field;
 }
 
-}  // namespace numtext
+}  // namespace quernix::numtext

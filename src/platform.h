@@ -11,9 +11,11 @@
 #include <string_view>
 #include <vector>
 
+#include "ioerror.h"
+
 namespace platform {
 
-// I/O error number of a failed operation, 0 for success (see ioerror.h for the table).
+// I/O error number of a failed operation, 0 for success (ioerror.h has the table).
 using IoResult = std::uint16_t;
 
 // Which file an open file is: its device and file number, where the system has them.
@@ -44,12 +46,30 @@ class File {
   }
 };
 
-// What a file is opened for. Every open of the program lets other openers read the file but
-// never write it while it is held.
-enum class Access { Read, Write, ReadWrite };
-enum class Disposition {
-  OpenExisting,  // fail if the file is missing
-  CreateAlways,  // create it, or truncate it to empty
+// Whether a File closes its handle when it is done: the standard streams are only borrowed,
+// they stay open for the process.
+enum class Handle { Owned, Borrowed };
+
+// The three files the program opens, each by its own rules. Every refusal below is the access
+// denied error; read-only means no write bit, which holds for root as well. Every open lets
+// other openers read the file but never write it while the program holds it.
+enum class OpenFor {
+  // The delete batch "torol.bat": write-only, created when missing. Refused when the name is a
+  // link of any kind (a symbolic link, dangling or not, a reparse point, a second hard link of
+  // a file), when it is no regular file on disk, when an existing batch is read-only, and on
+  // Windows when it is hidden or system. Held against every other opener (a write lock; on
+  // Windows no sharing but reading), and emptied only after all of these checks: a refused file
+  // keeps every byte.
+  Batch,
+  // The catalogue "quernixa.txt": read-only, shared with readers. A directory is refused; a
+  // FIFO is opened without blocking on a writer; a regular file is read-locked, so a writer that
+  // holds a lock refuses it.
+  Catalogue,
+  // A candidate image of the scan: for reading and writing, so that a read-only file, a
+  // directory, or a file a writer holds is refused. Only regular files (files on disk, not
+  // devices or pipes) are opened at all: a scan never blocks on a FIFO nor wakes a device. The
+  // batch's own file is refused (on Windows its sharing refuses it). Read-locked while open.
+  Candidate,
 };
 
 struct SEARCHREC;
@@ -72,17 +92,12 @@ struct SEARCHREC {
 };
 
 // Attribute bits of a directory entry.
-inline constexpr std::int32_t kAttrReadOnly = 1;
 inline constexpr std::int32_t kAttrHidden = 2;
 inline constexpr std::int32_t kAttrSystem = 4;
 inline constexpr std::int32_t kAttrVolumeId = 8;
 inline constexpr std::int32_t kAttrDirectory = 16;
 inline constexpr std::int32_t kAttrArchive = 32;
 inline constexpr std::int32_t kAttrAnyFile = 63;
-
-// Search status codes, as the Windows directory search gives them.
-inline constexpr std::uint16_t kSearchNoMoreFiles = 18;
-inline constexpr std::uint16_t kSearchPathNotFound = 3;
 
 class System {
  public:
@@ -94,15 +109,16 @@ class System {
   virtual File& standard_input() = 0;
   virtual File& standard_output() = 0;
 
-  // Opens `name`, relative to the current directory. A failed open leaves `file` empty.
-  [[nodiscard]] virtual IoResult open(const std::string& name, Access access,
-                                      Disposition disposition, std::unique_ptr<File>& file) = 0;
+  // Opens `name`, relative to the current directory, by the rules of its role. A failed open
+  // leaves `file` empty.
+  [[nodiscard]] virtual IoResult open(const std::string& name, OpenFor role,
+                                      std::unique_ptr<File>& file) = 0;
 
   // Directory search by wildcard pattern; 0 while an entry is delivered into `rec`.
   virtual std::uint16_t find_first(const std::string& pattern, std::int32_t attributes,
                                    SEARCHREC& rec) = 0;
   std::uint16_t find_next(SEARCHREC& rec) {
-    return rec.FINDHANDLE ? rec.FINDHANDLE->next(rec) : kSearchNoMoreFiles;
+    return rec.FINDHANDLE ? rec.FINDHANDLE->next(rec) : ioerror::kSearchNoMoreFiles;
   }
   void find_close(SEARCHREC& rec) { rec.FINDHANDLE.reset(); }
 
@@ -125,9 +141,9 @@ class System {
 // The running process's own system. Call once, at the start.
 std::unique_ptr<System> open_system(int argc, char** argv);
 
-// A code address as the 8 hexadecimal digits of a fatal stop report: its offset from the
-// program's load base, so it is the same from run to run.
-std::uint32_t code_location(const void* address) noexcept;
+// Where the program's image is loaded: the ELF header, or the image base of a Windows
+// program. A fatal stop report gives code addresses as offsets from it (fatal.h).
+std::uintptr_t load_base() noexcept;
 
 // True for an address within the program's own code, not a system library's.
 bool is_program_code(const void* address) noexcept;

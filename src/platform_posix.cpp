@@ -3,6 +3,8 @@
 // Windows sharing modes have no POSIX counterpart, so they are built from open-file-description
 // locks (held while a file is open) and explicit checks: a file none of whose write bits is set
 // is read-only also for root, who could open it for writing all the same.
+#include "platform_posix.h"
+
 #include <dirent.h>
 #include <fcntl.h>
 #include <langinfo.h>
@@ -15,6 +17,7 @@
 #include <cerrno>
 #include <clocale>
 #include <cstring>
+#include <optional>
 #include <unordered_map>
 #include <utility>
 
@@ -71,7 +74,7 @@ bool wait_for(int fd, short events) {
 
 class FdFile final : public File {
  public:
-  FdFile(int fd, bool owned) : fd_(fd), owned_(owned) {}
+  FdFile(int fd, Handle handle) : fd_(fd), owned_(handle == Handle::Owned) {}
   FdFile(const FdFile&) = delete;
   FdFile& operator=(const FdFile&) = delete;
   ~FdFile() override {
@@ -141,22 +144,6 @@ class FdFile final : public File {
   bool owned_;
 };
 
-// Holds an open descriptor until it is handed to an FdFile.
-class FdGuard {
- public:
-  explicit FdGuard(int fd) : fd_(fd) {}
-  FdGuard(const FdGuard&) = delete;
-  FdGuard& operator=(const FdGuard&) = delete;
-  ~FdGuard() {
-    if (fd_ >= 0) ::close(fd_);
-  }
-  int get() const { return fd_; }
-  int release() { return std::exchange(fd_, -1); }
-
- private:
-  int fd_;
-};
-
 // Locks the whole file for as long as this descriptor is open. Where the file system has no
 // such locks the file is used unlocked.
 IoResult lock_whole(int fd, short type) {
@@ -187,6 +174,11 @@ bool write_all_stderr(std::string_view line) noexcept {
     line.remove_prefix(static_cast<std::size_t>(n));
   }
   return true;
+}
+
+bool write_stderr_line(void* context, std::string_view line) noexcept {
+  (void)context;
+  return write_all_stderr(line);
 }
 
 const void* fault_address(const void* uc_raw) noexcept {
@@ -239,13 +231,9 @@ void on_fault(int signal, siginfo_t* info, void* uc) {
     constexpr std::uintptr_t kNear = std::uintptr_t{64} * 1024;
     if (sp != 0 && address + kNear >= sp && address <= sp + kNear) number = ioerror::kStackOverflow;
   }
-  const std::uint32_t location =
-      info->si_code > 0 ? code_location(fault_address(uc)) : code_location(nullptr);
-  if (write_all_stderr(ReportLine::first(number, location).view()) &&
-      write_all_stderr(ReportLine::address(location).view()) &&
-      write_all_stderr(ReportLine::empty().view()) && error_terminal) {
-    write_all_stderr(ReportLine::in_words(number, {}).view());
-  }
+  write_report(fault_stop(number, info->si_code > 0 ? fault_address(uc) : nullptr),
+               error_terminal ? ErrorReader::Person : ErrorReader::Program, write_stderr_line,
+               nullptr);
   run_fault_hook();
   ::_exit(number);
 }
@@ -306,7 +294,8 @@ class DirSearch final : public Search {
       deliver(rec, name, attributes);
       return 0;
     }
-    return kSearchNoMoreFiles;  // also when reading the directory fails: the scan just ends
+    return ioerror::kSearchNoMoreFiles;  // also when reading the directory fails: the scan just
+                                         // ends
   }
 
  private:
@@ -356,7 +345,7 @@ class ListingSearch final : public Search {
       deliver(rec, entry.name, entry.attributes);
       return 0;
     }
-    return kSearchNoMoreFiles;
+    return ioerror::kSearchNoMoreFiles;
   }
 
  private:
@@ -378,21 +367,20 @@ class PosixSystem final : public System {
   File& standard_input() override { return stdin_; }
   File& standard_output() override { return stdout_; }
 
-  IoResult open(const std::string& name, Access access, Disposition disposition,
-                std::unique_ptr<File>& file) override {
+  IoResult open(const std::string& name, OpenFor role, std::unique_ptr<File>& file) override {
     file.reset();
     int fd = -1;
-    const IoResult result = disposition == Disposition::CreateAlways ? create(name, fd)
-                            : access == Access::Read                 ? open_for_reading(name, fd)
-                                                                     : open_candidate(name, fd);
-    if (result == 0) file = std::make_unique<FdFile>(fd, true);
+    const IoResult result = role == OpenFor::Batch       ? create(name, fd)
+                            : role == OpenFor::Catalogue ? open_for_reading(name, fd)
+                                                         : open_candidate(name, fd);
+    if (result == 0) file = std::make_unique<FdFile>(fd, Handle::Owned);
     return result;
   }
 
   std::uint16_t find_first(const std::string& pattern, std::int32_t attributes,
                            SEARCHREC& rec) override {
     find_close(rec);
-    if (pattern.empty()) return kSearchPathNotFound;
+    if (pattern.empty()) return ioerror::kSearchPathNotFound;
     const std::size_t slash = pattern.rfind('/');
     const std::string directory = slash == std::string::npos ? "." : pattern.substr(0, slash + 1);
     rec.EXCLUDEATTR = ~attributes & (kAttrHidden | kAttrSystem | kAttrVolumeId | kAttrDirectory);
@@ -405,7 +393,7 @@ class PosixSystem final : public System {
     }
     DIR* dir = ::opendir(directory.c_str());
     if (dir == nullptr) {
-      return errno == ENOENT || errno == ENOTDIR ? kSearchPathNotFound : from_errno(errno);
+      return errno == ENOENT || errno == ENOTDIR ? ioerror::kSearchPathNotFound : from_errno(errno);
     }
     if (directory == searched_directory_) {
       listing_ = std::make_shared<const Listing>(dir);
@@ -444,7 +432,7 @@ class PosixSystem final : public System {
     }
     // O_NOFOLLOW's ELOOP: the name itself is a symbolic link, dangling or not.
     if (fd < 0) return errno == ELOOP ? ioerror::kAccessDenied : from_errno(errno);
-    FdGuard guard(fd);
+    posix::FdGuard guard(fd);
     struct stat st;
     if (::fstat(fd, &st) < 0) return from_errno(errno);
     if (!S_ISREG(st.st_mode) || st.st_nlink > 1 || (existed && no_write_bits(st))) {
@@ -452,9 +440,7 @@ class PosixSystem final : public System {
     }
     if (const IoResult locked = lock_whole(fd, F_WRLCK); locked != 0) return locked;
     if (::ftruncate(fd, 0) < 0) return from_errno(errno);
-    batch_device_ = st.st_dev;
-    batch_inode_ = st.st_ino;
-    have_batch_ = true;
+    batch_ = FileIdentity{st.st_dev, st.st_ino};
     fd_out = guard.release();
     return 0;
   }
@@ -463,7 +449,7 @@ class PosixSystem final : public System {
   IoResult open_for_reading(const std::string& name, int& fd_out) {
     const int fd = ::open(name.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
     if (fd < 0) return from_errno(errno);
-    FdGuard guard(fd);
+    posix::FdGuard guard(fd);
     struct stat st;
     if (::fstat(fd, &st) < 0) return from_errno(errno);
     if (S_ISDIR(st.st_mode)) return ioerror::kAccessDenied;
@@ -481,12 +467,10 @@ class PosixSystem final : public System {
   IoResult open_candidate(const std::string& name, int& fd_out) {
     struct stat before;
     if (::stat(name.c_str(), &before) < 0) return from_errno(errno);
-    if (!S_ISREG(before.st_mode) || no_write_bits(before) || is_batch(before)) {
-      return ioerror::kAccessDenied;
-    }
+    if (!posix::may_open_as_candidate(before, batch_)) return ioerror::kAccessDenied;
     const int fd = ::open(name.c_str(), O_RDWR | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
     if (fd < 0) return from_errno(errno);
-    FdGuard guard(fd);
+    posix::FdGuard guard(fd);
     struct stat st;
     if (::fstat(fd, &st) < 0) return from_errno(errno);
     if (!S_ISREG(st.st_mode) || st.st_dev != before.st_dev || st.st_ino != before.st_ino) {
@@ -497,19 +481,13 @@ class PosixSystem final : public System {
     return 0;
   }
 
-  bool is_batch(const struct stat& st) const {
-    return have_batch_ && st.st_dev == batch_device_ && st.st_ino == batch_inode_;
-  }
-
   std::vector<std::string> arguments_;
   std::string searched_directory_;          // of the search before
   std::shared_ptr<const Listing> listing_;  // that directory, once searched twice
   bool output_utf8_;
-  FdFile stdin_{STDIN_FILENO, false};
-  FdFile stdout_{STDOUT_FILENO, false};
-  bool have_batch_ = false;
-  dev_t batch_device_ = 0;
-  ino_t batch_inode_ = 0;
+  FdFile stdin_{STDIN_FILENO, Handle::Borrowed};
+  FdFile stdout_{STDOUT_FILENO, Handle::Borrowed};
+  std::optional<FileIdentity> batch_;  // the delete batch, once it is open
 };
 
 // A standard stream that the program was started without must not be taken over by the first
@@ -545,11 +523,7 @@ std::unique_ptr<System> open_system(int argc, char** argv) {
   return std::make_unique<PosixSystem>(argc, argv);
 }
 
-std::uint32_t code_location(const void* address) noexcept {
-  if (address == nullptr) return 0;
-  return static_cast<std::uint32_t>(reinterpret_cast<std::uintptr_t>(address) -
-                                    reinterpret_cast<std::uintptr_t>(&__ehdr_start));
-}
+std::uintptr_t load_base() noexcept { return reinterpret_cast<std::uintptr_t>(&__ehdr_start); }
 
 }  // namespace platform
 
@@ -562,3 +536,13 @@ bool is_program_code(const void* address) noexcept {
 }
 
 }  // namespace platform
+
+namespace platform::posix {
+
+bool may_open_as_candidate(const struct stat& st,
+                           const std::optional<FileIdentity>& batch) noexcept {
+  const FileIdentity id{st.st_dev, st.st_ino};
+  return S_ISREG(st.st_mode) && !no_write_bits(st) && id != batch;
+}
+
+}  // namespace platform::posix

@@ -42,7 +42,7 @@ IoResult from_windows(DWORD code) {
       break;
   }
   if (code >= ERROR_WRITE_PROTECT && code <= ERROR_GEN_FAILURE) {
-    return static_cast<IoResult>(code + 131);  // the device failures, 150 to 162
+    return static_cast<IoResult>(code + ioerror::kDeviceFailureOffset);
   }
   // Any other code is its own number, as long as it is one.
   return code != 0 && code <= 0xFFFF ? static_cast<IoResult>(code) : ioerror::kGeneralFailure;
@@ -50,10 +50,13 @@ IoResult from_windows(DWORD code) {
 
 class HandleFile final : public File {
  public:
-  // `convert_console_input`: bytes typed at a console whose code page differs from the ANSI
-  // code page are converted to the ANSI code page, in which names and the catalogue are held.
-  HandleFile(HANDLE handle, bool owned, bool convert_console_input = false)
-      : handle_(handle), owned_(owned), convert_(convert_console_input) {}
+  // ConsoleInput::ToAnsi: bytes typed at a console whose code page differs from the ANSI code
+  // page are converted to the ANSI code page, in which names and the catalogue are held.
+  enum class ConsoleInput { AsIs, ToAnsi };
+  HandleFile(HANDLE handle, Handle ownership, ConsoleInput input = ConsoleInput::AsIs)
+      : handle_(handle),
+        owned_(ownership == Handle::Owned),
+        convert_(input == ConsoleInput::ToAnsi) {}
   HandleFile(const HandleFile&) = delete;
   HandleFile& operator=(const HandleFile&) = delete;
   ~HandleFile() override {
@@ -166,7 +169,8 @@ bool is_console(HANDLE handle) {
          GetFileType(handle) == FILE_TYPE_CHAR && GetConsoleMode(handle, &mode);
 }
 
-bool write_stderr(std::string_view line) noexcept {
+bool write_stderr_line(void* context, std::string_view line) noexcept {
+  (void)context;
   const HANDLE handle = GetStdHandle(STD_ERROR_HANDLE);
   DWORD n = 0;
   return handle != nullptr && handle != INVALID_HANDLE_VALUE &&
@@ -187,11 +191,8 @@ LONG WINAPI on_fault(EXCEPTION_POINTERS* info) {
     default:
       break;
   }
-  const std::uint32_t location = code_location(info->ExceptionRecord->ExceptionAddress);
-  if (write_stderr(ReportLine::first(number, location).view()) &&
-      write_stderr(ReportLine::address(location).view())) {
-    write_stderr(ReportLine::empty().view());
-  }
+  write_report(fault_stop(number, info->ExceptionRecord->ExceptionAddress), ErrorReader::Program,
+               write_stderr_line, nullptr);
   run_fault_hook();
   ExitProcess(number);
 }
@@ -234,9 +235,10 @@ class FindSearch final : public Search {
   }
 
   static std::uint16_t status(DWORD code) {
-    if (code == ERROR_FILE_NOT_FOUND) return kSearchNoMoreFiles;  // nothing matched at all
-    if (code == ERROR_INVALID_PARAMETER) return 13;
-    return code != 0 && code <= 0xFFFF ? static_cast<std::uint16_t>(code) : kSearchNoMoreFiles;
+    if (code == ERROR_FILE_NOT_FOUND) return ioerror::kSearchNoMoreFiles;  // nothing matched at all
+    if (code == ERROR_INVALID_PARAMETER) return ioerror::kSearchInvalidPattern;
+    return code != 0 && code <= 0xFFFF ? static_cast<std::uint16_t>(code)
+                                       : ioerror::kSearchNoMoreFiles;
   }
 
  private:
@@ -248,35 +250,36 @@ class Win32System final : public System {
  public:
   Win32System()
       : arguments_(cmdline::arguments(cmdline::split(GetCommandLineA()))),
-        stdin_(GetStdHandle(STD_INPUT_HANDLE), false, is_console(GetStdHandle(STD_INPUT_HANDLE))),
-        stdout_(GetStdHandle(STD_OUTPUT_HANDLE), false) {}
+        stdin_(GetStdHandle(STD_INPUT_HANDLE), Handle::Borrowed,
+               is_console(GetStdHandle(STD_INPUT_HANDLE)) ? HandleFile::ConsoleInput::ToAnsi
+                                                          : HandleFile::ConsoleInput::AsIs),
+        stdout_(GetStdHandle(STD_OUTPUT_HANDLE), Handle::Borrowed) {}
 
   std::vector<std::string> arguments() override { return arguments_; }
   File& standard_input() override { return stdin_; }
   File& standard_output() override { return stdout_; }
 
-  IoResult open(const std::string& name, Access access, Disposition disposition,
-                std::unique_ptr<File>& file) override {
+  IoResult open(const std::string& name, OpenFor role, std::unique_ptr<File>& file) override {
     file.reset();
     const std::wstring wide = wide_name(name);
-    if (access != Access::Read) {
+    const bool batch = role == OpenFor::Batch;
+    if (role != OpenFor::Catalogue) {
       const DWORD attributes = GetFileAttributesW(wide.c_str());
       if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY) != 0) {
         return ioerror::kAccessDenied;
       }
     }
-    const DWORD desired = access == Access::Read    ? GENERIC_READ
-                          : access == Access::Write ? GENERIC_WRITE
-                                                    : GENERIC_READ | GENERIC_WRITE;
+    const DWORD desired = role == OpenFor::Catalogue ? GENERIC_READ
+                          : batch                    ? GENERIC_WRITE
+                                                     : GENERIC_READ | GENERIC_WRITE;
     // The batch is opened as it is (a reparse point is not followed) and emptied only once it
     // is known to be no link: through a link, emptying it would empty another file.
-    const bool batch = disposition == Disposition::CreateAlways;
     const DWORD how = batch ? OPEN_ALWAYS : OPEN_EXISTING;
     const DWORD flags = FILE_ATTRIBUTE_NORMAL | (batch ? FILE_FLAG_OPEN_REPARSE_POINT : 0);
     const HANDLE handle =
         CreateFileW(wide.c_str(), desired, FILE_SHARE_READ, nullptr, how, flags, nullptr);
     if (handle == INVALID_HANDLE_VALUE) return from_windows(GetLastError());
-    auto opened = std::make_unique<HandleFile>(handle, true);
+    auto opened = std::make_unique<HandleFile>(handle, Handle::Owned);
     if (batch) {
       BY_HANDLE_FILE_INFORMATION info;
       if (!GetFileInformationByHandle(handle, &info)) return from_windows(GetLastError());
@@ -290,7 +293,7 @@ class Win32System final : public System {
       if (!SetEndOfFile(handle)) return from_windows(GetLastError());
     }
     // A candidate must be a file on disk: a device name (NUL, COM1) or a pipe is no image.
-    if (access == Access::ReadWrite && GetFileType(handle) != FILE_TYPE_DISK) {
+    if (role == OpenFor::Candidate && GetFileType(handle) != FILE_TYPE_DISK) {
       return ioerror::kAccessDenied;
     }
     file = std::move(opened);
@@ -321,7 +324,9 @@ class Win32System final : public System {
     return oem_name(name, out);
   }
 
-  bool write_error_line(std::string_view line) noexcept override { return write_stderr(line); }
+  bool write_error_line(std::string_view line) noexcept override {
+    return write_stderr_line(nullptr, line);
+  }
 
  private:
   std::vector<std::string> arguments_;
@@ -338,11 +343,7 @@ std::unique_ptr<System> open_system(int, char**) {
   return std::make_unique<Win32System>();
 }
 
-std::uint32_t code_location(const void* address) noexcept {
-  if (address == nullptr) return 0;
-  return static_cast<std::uint32_t>(reinterpret_cast<std::uintptr_t>(address) -
-                                    reinterpret_cast<std::uintptr_t>(&__ImageBase));
-}
+std::uintptr_t load_base() noexcept { return reinterpret_cast<std::uintptr_t>(&__ImageBase); }
 
 bool is_program_code(const void* address) noexcept {
   const auto base = reinterpret_cast<std::uintptr_t>(&__ImageBase);

@@ -7,28 +7,17 @@
 
 #include <cstdint>
 #include <initializer_list>
-#include <memory>
 #include <string>
 #include <string_view>
 #include <unordered_set>
 #include <vector>
 
 #include "bufferedout.h"
+#include "byte_file.h"
 #include "platform.h"
 #include "textin.h"
 
 namespace quernix {
-
-inline constexpr std::string_view kBatchName = "torol.bat";
-inline constexpr std::string_view kCatalogueName = "quernixa.txt";
-
-// A candidate image, read one byte at a time from a buffer filled by large reads.
-struct ByteFile {
-  std::unique_ptr<platform::File> handle;
-  std::vector<char> buffer;
-  std::size_t pos = 0;
-  std::size_t end = 0;
-};
 
 // One value of a write statement. Text of the program itself, in code page 852 (its messages and
 // the full names converted by WIN2DOS), is shown in the terminal's character set where that
@@ -64,11 +53,11 @@ class Quernix {
   std::string S;    // the searched raw CRC text
   std::string INF;  // the name of the current input
   std::int32_t FCRC = 0;
-  std::string S1, S2, S3;  // the catalogue record read last
-  ByteFile F;              // the candidate being checked
-  textio::TextIn FF;       // the catalogue, while a lookup reads it
-  textio::BufferedOut FT;  // the delete batch
-  std::int32_t I = 0;      // loop counter of CHECK
+  std::string S1, S2, S3;    // the catalogue record read last
+  platform::ByteFile F;      // the candidate being checked
+  platform::TextIn FF;       // the catalogue, while a lookup reads it
+  platform::BufferedOut FT;  // the delete batch
+  std::int32_t I = 0;        // loop counter of CHECK
   platform::SEARCHREC DIRINFO;
 
  private:
@@ -78,7 +67,7 @@ class Quernix {
   void append(const Piece& piece);
 
   platform::System& system_;
-  textio::TextIn input_;  // standard input
+  platform::TextIn input_;  // standard input
   std::string statement_;
   bool utf8_output_;  // standard output shows UTF-8: the console texts are converted
   // The entries the patterns so far matched, by bare name, while more patterns follow: an entry
@@ -87,15 +76,5 @@ class Quernix {
   bool more_patterns_ = false;
   std::string batch_name_;  // INF as the delete batch names it
 };
-
-// The catalogue's full names use code page 1250; the console shows code page 852. Converts the
-// 18 accented Hungarian letters and keeps every other byte; the result has the same length.
-std::string WIN2DOS(std::string SW);
-
-// A name that can stand between the quotes of a DEL line and names that file alone: no quote
-// to end the quoting early, no control byte to end the command or start another, no wildcard,
-// no path separator or drive colon, none of < > |, and no trailing dot or blank. The empty
-// name passes: its line `DEL ""` deletes nothing.
-bool batch_safe(std::string_view name);
 
 }  // namespace quernix

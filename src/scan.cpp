@@ -17,13 +17,13 @@ void Quernix::SCAN(const std::string& pattern) {
     INF = DIRINFO.NAME;
     WRITELN({as_is(INF)});
     // Not checked: a candidate that cannot be opened is reported and passed over.
-    const platform::IoResult open_result = system_.open(
-        INF, platform::Access::ReadWrite, platform::Disposition::OpenExisting, F.handle);
+    std::unique_ptr<platform::File> candidate;
+    const platform::IoResult open_result =
+        system_.open(INF, platform::OpenFor::Candidate, candidate);
     if (open_result != 0) {
       WRITELN({own("Input file ("), as_is(INF), own(") open error. Skipped...")});
     } else {
-      platform::IOCHECK(F.handle->seek(0), INF);
-      F.pos = F.end = 0;
+      platform::IOCHECK(F.attach(std::move(candidate)), INF);
       CHECK();
       S = numtext::decimal(FCRC);
       if (S != "0") FINDCRC();

@@ -8,7 +8,7 @@
 
 #include "textin.h"
 
-namespace textio {
+namespace platform {
 namespace {
 
 bool is_end_byte(char c) { return c == '\r' || c == '\n'; }
@@ -184,4 +184,4 @@ void TextIn::hand_over(std::size_t start) {
   classify(0);
 }
 
-}  // namespace textio
+}  // namespace platform

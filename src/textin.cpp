@@ -4,7 +4,38 @@
 #include <bit>
 #include <cstring>
 
-namespace textio {
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+namespace platform {
+namespace {
+
+// Bit i is set when p[i] == c, for the n <= 64 bytes at p.
+// A catalogue is mostly short lines: classifying 64 bytes at a time and then stepping from one
+// set bit to the next costs far less than looking at each byte once per line.
+inline std::uint64_t byte_mask(const char* p, std::size_t n, char c) {
+#if defined(__SSE2__)
+  if (n == 64) {
+    const __m128i wanted = _mm_set1_epi8(c);
+    std::uint64_t mask = 0;
+    for (std::size_t i = 0; i < 4; ++i) {
+      const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * i));
+      mask |= static_cast<std::uint64_t>(
+                  static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, wanted))) & 0xFFFFu)
+              << (16 * i);
+    }
+    return mask;
+  }
+#endif
+  std::uint64_t mask = 0;
+  for (std::size_t i = 0; i < n; ++i) {
+    if (p[i] == c) mask |= std::uint64_t{1} << i;
+  }
+  return mask;
+}
+
+}  // namespace
 
 TextIn::TextIn(std::size_t buffer_size)
     : buffer_(buffer_size), ends_(buffer_size / 64 + 1), crlf_(buffer_size / 64 + 1) {
@@ -177,4 +208,4 @@ bool TextIn::take_buffered_record(std::span<Line> record) {
   return true;
 }
 
-}  // namespace textio
+}  // namespace platform

@@ -1,5 +1,9 @@
 // Text read from the catalogue and from standard input. The rules are the same on every
 // platform; the bytes come from a platform::File.
+//
+// Like every File call, the text streams return an error number instead of stopping the run:
+// a fatal stop is located at its check, and that check must stand in the calling routine
+// (FINDCRC, QUERY), not in the stream, so that the report names the routine's place.
 #pragma once
 
 #include <cstddef>
@@ -10,11 +14,10 @@
 #include <utility>
 #include <vector>
 
-#include "lineends.h"
 #include "lineseek.h"
 #include "platform.h"
 
-namespace textio {
+namespace platform {
 
 // Reads lines ended by LF, CR LF or a lone CR. The first Ctrl-Z ends the data for good: it is
 // never passed over. At the end of the data a line is the empty text, which is no failure.
@@ -100,4 +103,4 @@ class TextIn {
   const Skimmer* skimmer_ = skimmers().empty() ? nullptr : skimmers().data();
 };
 
-}  // namespace textio
+}  // namespace platform

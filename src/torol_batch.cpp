@@ -1,6 +1,6 @@
 #include "torol_batch.h"
 
-#include "quernix.h"
+#include "batch_line.h"
 
 namespace torol {
 

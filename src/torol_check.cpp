@@ -48,7 +48,7 @@ class Borrowed final : public platform::File {
 };
 
 std::string stop_text(const platform::FatalStop& stop) {
-  return "stop " + numtext::decimal(stop.number);
+  return "stop " + quernix::numtext::decimal(stop.number);
 }
 
 }  // namespace
@@ -58,13 +58,12 @@ QuietSystem::QuietSystem(platform::System& real)
 
 QuietSystem::~QuietSystem() = default;
 
-platform::IoResult QuietSystem::open(const std::string& name, platform::Access access,
-                                     platform::Disposition disposition,
+platform::IoResult QuietSystem::open(const std::string& name, platform::OpenFor role,
                                      std::unique_ptr<platform::File>& file) {
-  if (access != platform::Access::ReadWrite) return real_.open(name, access, disposition, file);
+  if (role != platform::OpenFor::Candidate) return real_.open(name, role, file);
   candidate_.reset();
   file.reset();
-  const platform::IoResult result = real_.open(name, access, disposition, candidate_);
+  const platform::IoResult result = real_.open(name, role, candidate_);
   if (result == 0) file = std::make_unique<Borrowed>(*candidate_);
   return result;
 }
@@ -74,7 +73,7 @@ std::uint16_t QuietSystem::find_first(const std::string& pattern, std::int32_t a
   (void)pattern;
   (void)attributes;
   (void)rec;
-  return platform::kSearchNoMoreFiles;
+  return platform::ioerror::kSearchNoMoreFiles;
 }
 
 bool QuietSystem::write_error_line(std::string_view line) noexcept {
@@ -94,24 +93,23 @@ bool Recheck::check(const std::string& name, Identified& out, std::string& reaso
   q.S3.clear();
   // The scan's candidate open: regular files only, a write bit needed also as root, opened
   // for reading and writing, refused while another program holds a write lock.
-  if (system_.open(name, platform::Access::ReadWrite, platform::Disposition::OpenExisting,
-                   q.F.handle) != 0) {
+  std::unique_ptr<platform::File> candidate;
+  if (system_.open(name, platform::OpenFor::Candidate, candidate) != 0) {
     reason =
         "cannot be opened for reading and writing, or another program holds a write lock on it";
     return false;
   }
   try {
-    platform::IOCHECK(q.F.handle->seek(0));
-    q.F.pos = q.F.end = 0;
+    platform::IOCHECK(q.F.attach(std::move(candidate)));
     q.CHECK();
   } catch (const platform::FatalStop& stop) {
-    q.F.handle.reset();
-    reason = stop.number == ioerror::kReadPastEnd
+    q.F.release();
+    reason = stop.number == platform::ioerror::kReadPastEnd
                  ? "not identified now: shorter than its header declares"
                  : "not identified now: cannot be read (" + stop_text(stop) + ")";
     return false;
   }
-  q.S = numtext::decimal(q.FCRC);
+  q.S = quernix::numtext::decimal(q.FCRC);
   if (q.S == "0") {
     reason = "not identified now: no raw CRC (not a CAS image, an empty header or no data)";
     return false;

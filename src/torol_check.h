@@ -25,8 +25,7 @@ class QuietSystem final : public platform::System {
   std::vector<std::string> arguments() override { return {}; }
   platform::File& standard_input() override { return *quiet_; }
   platform::File& standard_output() override { return *quiet_; }
-  [[nodiscard]] platform::IoResult open(const std::string& name, platform::Access access,
-                                        platform::Disposition disposition,
+  [[nodiscard]] platform::IoResult open(const std::string& name, platform::OpenFor role,
                                         std::unique_ptr<platform::File>& file) override;
   std::uint16_t find_first(const std::string& pattern, std::int32_t attributes,
                            platform::SEARCHREC& rec) override;

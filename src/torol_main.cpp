@@ -13,7 +13,10 @@
 #include <string_view>
 #include <vector>
 
+#include "batch_line.h"
+#include "catalogue.h"
 #include "platform.h"
+#include "platform_posix.h"
 #include "quernix.h"
 #include "torol_act.h"
 #include "torol_batch.h"
@@ -100,19 +103,7 @@ std::optional<std::string> parse_options(const std::vector<std::string_view>& wo
 }
 
 // Holds a descriptor for the whole run.
-class Held {
- public:
-  explicit Held(int fd) : fd_(fd) {}
-  Held(const Held&) = delete;
-  Held& operator=(const Held&) = delete;
-  ~Held() {
-    if (fd_ >= 0) ::close(fd_);
-  }
-  int get() const { return fd_; }
-
- private:
-  int fd_;
-};
+using Held = platform::posix::FdGuard;
 
 // Opens the batch, takes the read lock that a running scan's write lock refuses, and reads
 // it whole; the lock stays while `held` lives.

@@ -6,6 +6,8 @@
 #include <cstring>
 #include <utility>
 
+#include "batch_line.h"
+#include "catalogue.h"
 #include "quernix.h"
 
 namespace torol {

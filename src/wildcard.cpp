@@ -1,6 +1,6 @@
 #include "wildcard.h"
 
-namespace wildcard {
+namespace platform::wildcard {
 namespace {
 
 char fold(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
@@ -48,4 +48,4 @@ std::string folded(std::string_view text) {
   return out;
 }
 
-}  // namespace wildcard
+}  // namespace platform::wildcard

@@ -23,7 +23,7 @@ class BufferedOutTest : public testing::Test {
   MemoryFile& file() { return *file_; }
 
   std::shared_ptr<testing_support::FileLog> log;
-  textio::BufferedOut out;
+  platform::BufferedOut out;
 
  private:
   MemoryFile* file_ = nullptr;

@@ -14,7 +14,9 @@ void PrintTo(const SplitCase& c, std::ostream* os) { *os << c.name; }
 
 class Split : public testing::TestWithParam<SplitCase> {};
 
-TEST_P(Split, GivesTheWords) { EXPECT_EQ(cmdline::split(GetParam().line), GetParam().words); }
+TEST_P(Split, GivesTheWords) {
+  EXPECT_EQ(platform::cmdline::split(GetParam().line), GetParam().words);
+}
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, Split,
@@ -42,13 +44,13 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(Arguments, DropTheNameAndCutTo255Bytes) {
   const std::string long_word(300, 'x');
-  const auto args = cmdline::arguments({"q", long_word, "", long_word});
+  const auto args = platform::cmdline::arguments({"q", long_word, "", long_word});
   ASSERT_EQ(args.size(), 3u);
   EXPECT_EQ(args[0], std::string(255, 'x'));
   EXPECT_EQ(args[1], "");
   EXPECT_EQ(args[2].size(), 255u);
-  EXPECT_TRUE(cmdline::arguments({"q"}).empty());
-  EXPECT_TRUE(cmdline::arguments({}).empty());
+  EXPECT_TRUE(platform::cmdline::arguments({"q"}).empty());
+  EXPECT_TRUE(platform::cmdline::arguments({}).empty());
 }
 
 }  // namespace

@@ -7,19 +7,19 @@
 namespace {
 
 TEST(Decimal, IsTheShortestForm) {
-  EXPECT_EQ(numtext::decimal(0), "0");
-  EXPECT_EQ(numtext::decimal(7), "7");
-  EXPECT_EQ(numtext::decimal(65535), "65535");
-  EXPECT_EQ(numtext::decimal(-12), "-12");
-  EXPECT_EQ(numtext::decimal(std::numeric_limits<std::int32_t>::max()), "2147483647");
-  EXPECT_EQ(numtext::decimal(std::numeric_limits<std::int32_t>::min()), "-2147483648");
+  EXPECT_EQ(quernix::numtext::decimal(0), "0");
+  EXPECT_EQ(quernix::numtext::decimal(7), "7");
+  EXPECT_EQ(quernix::numtext::decimal(65535), "65535");
+  EXPECT_EQ(quernix::numtext::decimal(-12), "-12");
+  EXPECT_EQ(quernix::numtext::decimal(std::numeric_limits<std::int32_t>::max()), "2147483647");
+  EXPECT_EQ(quernix::numtext::decimal(std::numeric_limits<std::int32_t>::min()), "-2147483648");
 }
 
 TEST(RightAligned, PadsButNeverCuts) {
-  EXPECT_EQ(numtext::right_aligned("", 12), std::string(12, ' '));
-  EXPECT_EQ(numtext::right_aligned("A.CAS", 12), "       A.CAS");
-  EXPECT_EQ(numtext::right_aligned("ABCDEFGH.CAS", 12), "ABCDEFGH.CAS");
-  EXPECT_EQ(numtext::right_aligned("ABCDEFGHI.CAS", 12), "ABCDEFGHI.CAS");
+  EXPECT_EQ(quernix::numtext::right_aligned("", 12), std::string(12, ' '));
+  EXPECT_EQ(quernix::numtext::right_aligned("A.CAS", 12), "       A.CAS");
+  EXPECT_EQ(quernix::numtext::right_aligned("ABCDEFGH.CAS", 12), "ABCDEFGH.CAS");
+  EXPECT_EQ(quernix::numtext::right_aligned("ABCDEFGHI.CAS", 12), "ABCDEFGHI.CAS");
 }
 
 }  // namespace

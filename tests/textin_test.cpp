@@ -14,7 +14,7 @@ using testing_support::MemoryFile;
 // Every line up to the end of the data, as the catalogue loop reads them.
 std::vector<std::string> lines_of(const std::string& data, std::size_t chunk, std::size_t buffer) {
   MemoryFile file(data, chunk);
-  textio::TextIn in(buffer);
+  platform::TextIn in(buffer);
   in.attach(file);
   std::vector<std::string> lines;
   for (bool at_end = false;;) {
@@ -76,9 +76,9 @@ TEST(TextIn, RecordsSurviveEveryRefill) {
   for (const std::size_t chunk : {1u, 3u, 64u}) {
     for (const std::size_t buffer : {1u, 4u, 64u, 65536u}) {
       MemoryFile file(data, chunk);
-      textio::TextIn in(buffer);
+      platform::TextIn in(buffer);
       in.attach(file);
-      std::array<textio::TextIn::Line, 3> record;
+      std::array<platform::TextIn::Line, 3> record;
       ASSERT_EQ(in.read_record(record), 0);
       bool at_end = true;
       ASSERT_EQ(in.eof(at_end), 0);
@@ -117,18 +117,18 @@ TEST(TextIn, FindRecordStopsWhereThePlainLoopStops) {
     for (const std::size_t chunk : {1u, 2u, 5u, 64u, 4096u}) {
       for (const std::size_t buffer : {1u, 3u, 64u, 65536u}) {
         MemoryFile plain_file(data, chunk);
-        textio::TextIn plain(buffer);
+        platform::TextIn plain(buffer);
         plain.attach(plain_file);
-        std::array<textio::TextIn::Line, 3> want;
+        std::array<platform::TextIn::Line, 3> want;
         for (bool at_end = false;;) {
           ASSERT_EQ(plain.read_record(want), 0);
           ASSERT_EQ(plain.eof(at_end), 0);
           if (at_end || plain.text(want[2]) == last) break;
         }
         MemoryFile fast_file(data, chunk);
-        textio::TextIn fast(buffer);
+        platform::TextIn fast(buffer);
         fast.attach(fast_file);
-        std::array<textio::TextIn::Line, 3> got;
+        std::array<platform::TextIn::Line, 3> got;
         ASSERT_EQ(fast.find_record(got, last), 0);
         for (std::size_t i = 0; i < 3; ++i) {
           EXPECT_EQ(fast.text(got[i]), plain.text(want[i]))
@@ -217,8 +217,8 @@ class Search : public testing::TestWithParam<SearchCase> {};
 
 TEST_P(Search, FindsWhatThePlainReadingFinds) {
   const SearchCase& c = GetParam();
-  std::vector<const textio::Skimmer*> loops = {nullptr};
-  for (const textio::Skimmer& skimmer : textio::skimmers()) loops.push_back(&skimmer);
+  std::vector<const platform::Skimmer*> loops = {nullptr};
+  for (const platform::Skimmer& skimmer : platform::skimmers()) loops.push_back(&skimmer);
   // Every read size up to 200 bytes, then a few larger ones: past that nothing new happens.
   std::vector<std::size_t> chunks;
   for (std::size_t chunk = 1; chunk <= std::min<std::size_t>(200, c.data.size() + 1); ++chunk) {
@@ -228,9 +228,9 @@ TEST_P(Search, FindsWhatThePlainReadingFinds) {
   for (const std::size_t chunk : chunks) {
     for (const std::size_t buffer : {1u, 7u, 64u, 65536u}) {
       MemoryFile plain_file(c.data, chunk);
-      textio::TextIn plain(buffer);
+      platform::TextIn plain(buffer);
       plain.attach(plain_file);
-      std::array<textio::TextIn::Line, 3> want;
+      std::array<platform::TextIn::Line, 3> want;
       bool plain_end = false;
       for (;;) {
         ASSERT_EQ(plain.read_record(want), 0);
@@ -242,14 +242,14 @@ TEST_P(Search, FindsWhatThePlainReadingFinds) {
                                                 std::string(plain.text(want[2]))};
       std::string plain_next;
       ASSERT_EQ(plain.read_line(plain_next), 0);
-      for (const textio::Skimmer* loop : loops) {
+      for (const platform::Skimmer* loop : loops) {
         const std::string where = std::string(loop != nullptr ? loop->name : "plain") + " chunk " +
                                   std::to_string(chunk) + " buffer " + std::to_string(buffer);
         MemoryFile file(c.data, chunk);
-        textio::TextIn in(buffer);
+        platform::TextIn in(buffer);
         in.use_skimmer(loop);
         in.attach(file);
-        std::array<textio::TextIn::Line, 3> got;
+        std::array<platform::TextIn::Line, 3> got;
         ASSERT_EQ(in.find_record(got, c.last), 0) << where;
         for (std::size_t i = 0; i < 3; ++i) {
           ASSERT_EQ(in.text(got[i]), lines[i]) << where << " line " << i;
@@ -273,7 +273,7 @@ TEST(TextIn, ReadsGiveEmptyTextsAfterTheEndAndAtCtrlZ) {
   MemoryFile file(
       "a\x1A"
       "b");
-  textio::TextIn in(16);
+  platform::TextIn in(16);
   in.attach(file);
   std::string line;
   ASSERT_EQ(in.read_line(line), 0);
@@ -288,7 +288,7 @@ TEST(TextIn, ReadsGiveEmptyTextsAfterTheEndAndAtCtrlZ) {
 TEST(TextIn, NeverLooksPastALoneCrUntilTheNextReadNeedsIt) {
   // A console delivers the line and then waits: the CR must end the read without a further one.
   MemoryFile file("12\r", 3);
-  textio::TextIn in(64);
+  platform::TextIn in(64);
   in.attach(file);
   std::string line;
   ASSERT_EQ(in.read_line(line), 0);
@@ -298,7 +298,7 @@ TEST(TextIn, NeverLooksPastALoneCrUntilTheNextReadNeedsIt) {
 
 TEST(TextIn, SkipLineKeepsNothing) {
   MemoryFile file(std::string(100000, 'x') + "\nnext\n", 1000);
-  textio::TextIn in(64);
+  platform::TextIn in(64);
   in.attach(file);
   ASSERT_EQ(in.skip_line(), 0);
   std::string line;
@@ -309,7 +309,7 @@ TEST(TextIn, SkipLineKeepsNothing) {
 TEST(TextIn, PassesOnAReadFailure) {
   MemoryFile file("abc");
   file.read_error = 154;
-  textio::TextIn in(16);
+  platform::TextIn in(16);
   in.attach(file);
   std::string line;
   EXPECT_EQ(in.read_line(line), 154);

@@ -17,7 +17,8 @@ class Match : public testing::TestWithParam<MatchCase> {};
 
 TEST_P(Match, AgreesWithTheDirectorySearch) {
   const MatchCase& c = GetParam();
-  EXPECT_EQ(wildcard::matches(c.pattern, c.name), c.matches) << c.pattern << " ~ " << c.name;
+  EXPECT_EQ(platform::wildcard::matches(c.pattern, c.name), c.matches)
+      << c.pattern << " ~ " << c.name;
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -39,7 +40,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(Match, LongSubjectsStayFast) {
   const std::string name(100000, 'a');
-  EXPECT_FALSE(wildcard::matches("*a*a*a*a*a*a*b", name));
+  EXPECT_FALSE(platform::wildcard::matches("*a*a*a*a*a*a*b", name));
 }
 
 }  // namespace
@@ -52,16 +53,16 @@ TEST(Wildcard, LiteralPatternMatchesExactlyItsFoldedName) {
       "",     "a",        "A",        "GAME.CAS", "game.cas", "Game.Cas", "GAME.CA", "GAME.CAS.",
       "game", "\xE1.cas", "\xC1.CAS", "[a]",      "{A}",      "a.*",      "*",       "?"};
   for (const std::string& pattern : texts) {
-    if (!wildcard::is_literal(pattern)) continue;
+    if (!platform::wildcard::is_literal(pattern)) continue;
     for (const std::string& name : texts) {
-      EXPECT_EQ(wildcard::matches(pattern, name),
-                wildcard::folded(pattern) == wildcard::folded(name))
+      EXPECT_EQ(platform::wildcard::matches(pattern, name),
+                platform::wildcard::folded(pattern) == platform::wildcard::folded(name))
           << pattern << " ~ " << name;
     }
   }
-  EXPECT_FALSE(wildcard::is_literal("a*"));
-  EXPECT_FALSE(wildcard::is_literal("a?"));
-  EXPECT_TRUE(wildcard::is_literal("a.b"));
+  EXPECT_FALSE(platform::wildcard::is_literal("a*"));
+  EXPECT_FALSE(platform::wildcard::is_literal("a?"));
+  EXPECT_TRUE(platform::wildcard::is_literal("a.b"));
 }
 
 }  // namespace

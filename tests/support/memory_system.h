@@ -24,12 +24,12 @@ class MapSearch final : public platform::Search {
 
   std::uint16_t next(platform::SEARCHREC& rec) override {
     for (; next_ != files_.end(); ++next_) {
-      if (wildcard::matches(pattern_, next_->first)) {
+      if (platform::wildcard::matches(pattern_, next_->first)) {
         rec.NAME = (next_++)->first;
         return 0;
       }
     }
-    return platform::kSearchNoMoreFiles;
+    return platform::ioerror::kSearchNoMoreFiles;
   }
 
  private:
@@ -78,11 +78,11 @@ class MemorySystem final : public platform::System {
     return names;
   }
 
-  platform::IoResult open(const std::string& name, platform::Access, platform::Disposition how,
+  platform::IoResult open(const std::string& name, platform::OpenFor role,
                           std::unique_ptr<platform::File>& file) override {
     file.reset();
     if (const auto it = refused_opens.find(name); it != refused_opens.end()) return it->second;
-    if (how == platform::Disposition::CreateAlways) {
+    if (role == platform::OpenFor::Batch) {
       auto created = std::make_unique<MemoryFile>();
       created->fail_at = created_fail_at;
       created->fail_keeps = created_fail_keeps;
@@ -91,7 +91,7 @@ class MemorySystem final : public platform::System {
       return 0;
     }
     const auto it = files.find(name);
-    if (it == files.end()) return ioerror::kFileNotFound;
+    if (it == files.end()) return platform::ioerror::kFileNotFound;
     auto existing = std::make_unique<MemoryFile>(it->second, chunk);
     opened_.emplace_back(name, existing->log);
     file = std::move(existing);

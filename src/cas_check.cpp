@@ -3,12 +3,9 @@
 // A CAS image starts with 0x11, then BLKNUM and BLKMAR as two-byte values, high byte first;
 // the size it declares is BLKNUM * 128 + BLKMAR bytes from offset 0. The 144 header bytes are
 // followed by the data, whose byte sum is the raw CRC.
-#include <algorithm>
 #include <limits>
-#include <span>
 
 #include "fatal.h"
-#include "ioerror.h"
 #include "numtext.h"
 #include "quernix.h"
 
@@ -18,28 +15,12 @@ namespace {
 constexpr std::uint8_t kCasMark = 0x11;
 constexpr std::size_t kNameField = 12;
 
-// Refills the buffer of `file`; an image that has no byte left where one is needed is stop 100.
-[[gnu::noinline]] platform::IoResult refill(ByteFile& file) {
-  std::size_t got = 0;
-  if (const platform::IoResult result = file.handle->read(file.buffer, got); result != 0) {
-    return result;
-  }
-  file.pos = 0;
-  file.end = got;
-  return got == 0 ? ioerror::kReadPastEnd : 0;
-}
-
-std::int64_t sum_of(std::span<const char> bytes) {
-  std::int64_t sum = 0;
-  for (const char c : bytes) sum += static_cast<unsigned char>(c);
-  return sum;
-}
-
 }  // namespace
 
 std::uint8_t Quernix::GETBYTE_() {
-  if (F.pos == F.end) platform::IOCHECK(refill(F), INF);
-  return static_cast<std::uint8_t>(F.buffer[F.pos++]);
+  std::uint8_t byte = 0;
+  platform::IOCHECK(F.next(byte), INF);
+  return byte;
 }
 
 void Quernix::CHECK() {
@@ -76,18 +57,16 @@ void Quernix::CHECK() {
       const std::int32_t bound = BSIZE - 1;
       for (I = 144; I <= bound;) {
         // The data bytes, as many at a time as the buffer holds, in file order.
-        if (F.pos == F.end) platform::IOCHECK(refill(F), INF);
-        const std::size_t n = std::min(
-            F.end - F.pos, static_cast<std::size_t>(bound) - static_cast<std::size_t>(I) + 1);
-        sum += sum_of(std::span<const char>(F.buffer).subspan(F.pos, n));
-        F.pos += n;
+        std::size_t n = 0;
+        platform::IOCHECK(
+            F.add_bytes(static_cast<std::size_t>(bound) - static_cast<std::size_t>(I) + 1, sum, n),
+            INF);
         I += static_cast<std::int32_t>(n);
       }
       FCRC = sum <= std::numeric_limits<std::int32_t>::max() ? static_cast<std::int32_t>(sum) : 0;
     }
   }
-  platform::IOCHECK(F.handle->close(), INF);
-  F.handle.reset();
+  platform::IOCHECK(F.close(), INF);
 }
 
 }  // namespace quernix

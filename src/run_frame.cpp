@@ -1,11 +1,11 @@
 // The run frame: the opening of the streams, the choice of mode, query mode and the closing.
-#include "quernix.h"
-
 #include <stdexcept>
 
-#include "cp852.h"
+#include "batch_line.h"
+#include "codepage.h"
 #include "fatal.h"
 #include "ioerror.h"
+#include "quernix.h"
 
 namespace quernix {
 namespace {
@@ -19,16 +19,15 @@ constexpr std::string_view kStandardInput = "standard input";
 }  // namespace
 
 Quernix::Quernix(platform::System& system)
-    : FF(kReadBlock),
+    : F(kReadBlock),
+      FF(kReadBlock),
       system_(system),
       input_(kReadBlock),
-      utf8_output_(system.output_shows_utf8()) {
-  F.buffer.resize(kReadBlock);
-}
+      utf8_output_(system.output_shows_utf8()) {}
 
 void Quernix::append(const Piece& piece) {
   if (piece.console_text && utf8_output_) {
-    codepage::append_cp852_as_utf8(statement_, piece.bytes);
+    append_cp852_as_utf8(statement_, piece.bytes);
   } else {
     statement_.append(piece.bytes);
   }
@@ -49,13 +48,12 @@ void Quernix::WRITELN(std::initializer_list<Piece> values) {
 
 void Quernix::OPENBATCH() {
   std::unique_ptr<platform::File> file;
-  platform::IOCHECK(system_.open(std::string(kBatchName), platform::Access::Write,
-                                 platform::Disposition::CreateAlways, file),
+  platform::IOCHECK(system_.open(std::string(kBatchName), platform::OpenFor::Batch, file),
                     kBatchName);
   FT.attach(std::move(file));
   platform::set_fault_hook(
       [](void* batch) noexcept {
-        static_cast<textio::BufferedOut*>(batch)->write_finished_lines();
+        static_cast<platform::BufferedOut*>(batch)->write_finished_lines();
       },
       &FT);
 }
@@ -115,9 +113,9 @@ int Quernix::RUN() {
     return report(oom.stop);
   } catch (const std::bad_alloc&) {
     // A text too long to be held at all, or memory refused without the new-handler.
-    return report(platform::make_stop(ioerror::kOutOfMemory, nullptr));
+    return report(platform::make_stop(platform::ioerror::kOutOfMemory, nullptr));
   } catch (const std::length_error&) {
-    return report(platform::make_stop(ioerror::kOutOfMemory, nullptr));
+    return report(platform::make_stop(platform::ioerror::kOutOfMemory, nullptr));
   }
 }
 

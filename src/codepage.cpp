@@ -1,10 +1,28 @@
-// Code page 852 shown on a UTF-8 terminal.
-#include "cp852.h"
+// Code page conversions: the catalogue's full names to the console's code page 852, and code
+// page 852 to UTF-8 for a UTF-8 terminal.
+#include "codepage.h"
 
 #include <array>
 
-namespace codepage {
+namespace quernix {
 namespace {
+
+// The accented Hungarian letters öüóőúéáűí ÖÜÓŐÚÉÁŰÍ, in code page 1250 and code page 852.
+constexpr std::string_view WINABC =
+    "\xF6\xFC\xF3\xF5\xFA\xE9\xE1\xFB\xED\xD6\xDC\xD3\xD5\xDA\xC9\xC1\xDB\xCD";
+constexpr std::string_view DOSABC =
+    "\x94\x81\xA2\x8B\xA3\x82\xA0\xFB\xA1\x99\x9A\xE0\x8A\xE9\x90\xB5\xEB\xD6";
+static_assert(WINABC.size() == 18 && DOSABC.size() == 18);
+
+// Every byte looked up once in its input position, so a produced byte is never converted again.
+constexpr std::array<char, 256> kTable = [] {
+  std::array<char, 256> table{};
+  for (std::size_t b = 0; b < table.size(); ++b) table[b] = static_cast<char>(b);
+  for (std::size_t k = WINABC.size(); k-- > 0;) {
+    table[static_cast<unsigned char>(WINABC[k])] = DOSABC[k];
+  }
+  return table;
+}();
 
 // The UTF-8 form of each byte 0x80 to 0xFF of code page 852; the bytes below are ASCII in both.
 constexpr std::array<std::string_view, 128> kUtf8 = {
@@ -34,6 +52,12 @@ constexpr std::array<std::string_view, 128> kUtf8 = {
 
 }  // namespace
 
+// Texts of any length are converted whole by the same table.
+std::string WIN2DOS(std::string SW) {
+  for (char& c : SW) c = kTable[static_cast<unsigned char>(c)];
+  return SW;
+}
+
 void append_cp852_as_utf8(std::string& out, std::string_view text) {
   for (const char c : text) {
     const auto byte = static_cast<unsigned char>(c);
@@ -45,4 +69,4 @@ void append_cp852_as_utf8(std::string& out, std::string_view text) {
   }
 }
 
-}  // namespace codepage
+}  // namespace quernix

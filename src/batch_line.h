@@ -1,0 +1,22 @@
+// The lines of the delete batch "torol.bat", which a Windows command interpreter runs: what a
+// DEL line looks like and which names it may carry. quernix writes the lines; quernix-torol
+// reads them back by the same rules.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace quernix {
+
+inline constexpr std::string_view kBatchName = "torol.bat";
+
+// The DEL line that deletes the file `name`, without its CR LF.
+std::string batch_line(std::string_view name);
+
+// A name that can stand between the quotes of a DEL line and names that file alone: no quote
+// to end the quoting early, no control byte to end the command or start another, no wildcard,
+// no path separator or drive colon, none of < > |, and no trailing dot or blank. The empty
+// name passes: its line `DEL ""` deletes nothing.
+bool batch_safe(std::string_view name);
+
+}  // namespace quernix

@@ -1,0 +1,47 @@
+// A file read one byte at a time, or a run of bytes at a time, from a buffer filled by large
+// reads: the candidate image of CHECK.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "platform.h"
+
+namespace platform {
+
+class ByteFile {
+ public:
+  explicit ByteFile(std::size_t buffer_size) : buffer_(buffer_size) {}
+
+  // Takes the opened candidate and reads it from its first byte.
+  [[nodiscard]] IoResult attach(std::unique_ptr<File> file);
+  [[nodiscard]] IoResult close();
+  // Lets go of the file without closing it through the routines (a stop already ended them).
+  void release() { file_.reset(); }
+  bool is_open() const { return file_ != nullptr; }
+
+  // The next byte; a file that has none left is the read-past-end error.
+  [[nodiscard]] IoResult next(std::uint8_t& byte) {
+    if (pos_ == end_) {
+      if (const IoResult result = refill(); result != 0) return result;
+    }
+    byte = static_cast<std::uint8_t>(buffer_[pos_++]);
+    return 0;
+  }
+  // Adds to `sum` the next of up to `wanted` (> 0) data bytes, as many as the buffer holds at
+  // once, and says in `taken` how many that were.
+  [[nodiscard]] IoResult add_bytes(std::size_t wanted, std::int64_t& sum, std::size_t& taken);
+
+ private:
+  // Rare, so kept out of line: the byte loop stays small.
+  IoResult refill();
+
+  std::unique_ptr<File> file_;
+  std::vector<char> buffer_;
+  std::size_t pos_ = 0;
+  std::size_t end_ = 0;
+};
+
+}  // namespace platform
