@@ -49,18 +49,20 @@ struct Options {
   bool version = false;
 };
 
-void put(int fd, std::string_view text) {
+// False when the stream took less than all of `text`.
+bool put(int fd, std::string_view text) {
   while (!text.empty()) {
     const ssize_t n = ::write(fd, text.data(), text.size());
     if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return;
+    if (n <= 0) return false;
     text.remove_prefix(static_cast<std::size_t>(n));
   }
+  return true;
 }
 
-void say(std::string line) {
+bool say(std::string line) {
   line.push_back('\n');
-  put(STDOUT_FILENO, line);
+  return put(STDOUT_FILENO, line);
 }
 
 int refuse(std::string_view why) {
@@ -152,13 +154,10 @@ int run(int argc, char** argv) {
   const std::vector<std::string_view> words(argv + 1, argv + argc);
   if (const auto error = parse_options(words, options)) return usage_error(*error);
   if (options.help) {
-    put(STDOUT_FILENO, kUsage);
-    put(STDOUT_FILENO, kHelp);
-    return kAllDone;
+    return put(STDOUT_FILENO, kUsage) && put(STDOUT_FILENO, kHelp) ? kAllDone : kRefused;
   }
   if (options.version) {
-    put(STDOUT_FILENO, "quernix-torol " QUERNIX_VERSION "\n");
-    return kAllDone;
+    return put(STDOUT_FILENO, "quernix-torol " QUERNIX_VERSION "\n") ? kAllDone : kRefused;
   }
   const std::unique_ptr<platform::System> system = platform::open_system(argc, argv);
   std::optional<Destination> folder;
@@ -173,8 +172,15 @@ int run(int argc, char** argv) {
   if (const auto why = catalogue_unreadable()) return refuse(*why);
   const std::vector<BatchLine> lines = read_batch(text);
   Runner runner(*system, options.mode, options.folder, folder ? &*folder : nullptr);
-  for (const BatchLine& line : lines) say(runner.line(line));
-  say(runner.summary(lines.size()));
+  // The report is what tells the user which files went: one that could not be written must not
+  // end the run as if all went well.
+  bool reported = true;
+  for (const BatchLine& line : lines) reported = say(runner.line(line)) && reported;
+  reported = say(runner.summary(lines.size())) && reported;
+  if (!reported) {
+    put(STDERR_FILENO, "quernix-torol: standard output: the report could not be written\n");
+    return kSomeLeft;
+  }
   return runner.all_acted() ? kAllDone : kSomeLeft;
 }
 

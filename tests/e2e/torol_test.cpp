@@ -151,6 +151,19 @@ TEST_F(Torol, HelpAndVersion) {
   EXPECT_FALSE(box.exists("torol.bat"));
 }
 
+// The report is the user's only account of what went: losing it is no success, whatever was done.
+TEST_F(Torol, AReportThatCannotBeWrittenIsNoSuccess) {
+  box.write("torol.bat", kBatch);
+  RunOptions full;
+  full.stdout_to = Output::DevFull;
+  const Outcome applied = torol(box, {"--apply"}, full);
+  EXPECT_EQ(applied.err, "quernix-torol: standard output: the report could not be written\n");
+  EXPECT_EQ(applied.status, 1);
+  EXPECT_FALSE(box.exists("GAME.CAS"));
+  EXPECT_FALSE(box.exists("OTHER.CAS"));
+  EXPECT_EQ(torol(box, {"--version"}, full).status, 2);
+}
+
 // A refused run: status 2, a reason on standard error, nothing changed.
 struct Refusal {
   std::string label;
