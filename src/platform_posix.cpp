@@ -164,16 +164,8 @@ IoResult lock_whole(int fd, short type) {
   }
 }
 
-bool no_write_bits(const struct stat& st) { return (st.st_mode & 0222) == 0; }
-
 bool write_all_stderr(std::string_view line) noexcept {
-  while (!line.empty()) {
-    const ssize_t n = ::write(STDERR_FILENO, line.data(), line.size());
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    line.remove_prefix(static_cast<std::size_t>(n));
-  }
-  return true;
+  return posix::write_all(STDERR_FILENO, line);
 }
 
 bool write_stderr_line(void* context, std::string_view line) noexcept {
@@ -435,7 +427,7 @@ class PosixSystem final : public System {
     posix::FdGuard guard(fd);
     struct stat st;
     if (::fstat(fd, &st) < 0) return from_errno(errno);
-    if (!S_ISREG(st.st_mode) || st.st_nlink > 1 || (existed && no_write_bits(st))) {
+    if (!S_ISREG(st.st_mode) || st.st_nlink > 1 || (existed && posix::no_write_bits(st))) {
       return ioerror::kAccessDenied;
     }
     if (const IoResult locked = lock_whole(fd, F_WRLCK); locked != 0) return locked;
@@ -538,6 +530,18 @@ bool is_program_code(const void* address) noexcept {
 }  // namespace platform
 
 namespace platform::posix {
+
+bool no_write_bits(const struct stat& st) noexcept { return (st.st_mode & 0222) == 0; }
+
+bool write_all(int fd, std::string_view bytes) noexcept {
+  while (!bytes.empty()) {
+    const ssize_t n = ::write(fd, bytes.data(), bytes.size());
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    bytes.remove_prefix(static_cast<std::size_t>(n));
+  }
+  return true;
+}
 
 bool may_open_as_candidate(const struct stat& st,
                            const std::optional<FileIdentity>& batch) noexcept {

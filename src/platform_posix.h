@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <optional>
+#include <string_view>
 #include <utility>
 
 #include "platform.h"
@@ -28,6 +29,14 @@ class FdGuard {
  private:
   int fd_;
 };
+
+// A file none of whose write bits is set: read-only, also for root, who could still open it
+// for writing.
+bool no_write_bits(const struct stat& st) noexcept;
+
+// Hands all of `bytes` to the descriptor, in as many writes as it takes; false when it takes no
+// more. Async-signal-safe: the fault handler writes its report through it.
+bool write_all(int fd, std::string_view bytes) noexcept;
 
 // The first look at a candidate, before it is opened: a regular file with a write bit (also
 // for root), and not the delete batch of this run (`batch`, once it is open). The batch needs

@@ -8,21 +8,12 @@
 #include <cstring>
 #include <vector>
 
+#include "platform_posix.h"
+
 namespace torol {
 namespace {
 
 std::string system_text(int error) { return std::strerror(error); }
-
-bool write_all(int fd, const char* data, std::size_t size) {
-  while (size > 0) {
-    const ssize_t n = ::write(fd, data, size);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    data += n;
-    size -= static_cast<std::size_t>(n);
-  }
-  return true;
-}
 
 // The whole checked file, read through the descriptor the check used.
 bool copy_bytes(platform::File& from, int to) {
@@ -32,7 +23,7 @@ bool copy_bytes(platform::File& from, int to) {
     std::size_t got = 0;
     if (from.read(buffer, got) != 0) return false;
     if (got == 0) return true;
-    if (!write_all(to, buffer.data(), got)) return false;
+    if (!platform::posix::write_all(to, {buffer.data(), got})) return false;
   }
 }
 

@@ -50,15 +50,7 @@ struct Options {
 };
 
 // False when the stream took less than all of `text`.
-bool put(int fd, std::string_view text) {
-  while (!text.empty()) {
-    const ssize_t n = ::write(fd, text.data(), text.size());
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    text.remove_prefix(static_cast<std::size_t>(n));
-  }
-  return true;
-}
+bool put(int fd, std::string_view text) { return platform::posix::write_all(fd, text); }
 
 bool say(std::string line) {
   line.push_back('\n');

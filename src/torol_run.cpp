@@ -8,6 +8,7 @@
 
 #include "batch_line.h"
 #include "catalogue.h"
+#include "platform_posix.h"
 #include "quernix.h"
 
 namespace torol {
@@ -27,8 +28,7 @@ std::string first_look(const std::string& name, struct stat& st) {
   if (S_ISLNK(st.st_mode)) return "a symbolic link";
   if (!S_ISREG(st.st_mode)) return "not a regular file";  // a FIFO or device is never opened
   if (st.st_nlink != 1) return "has " + std::to_string(st.st_nlink) + " hard links";
-  // The scan's rule: no write bit is read-only, also for root.
-  if ((st.st_mode & 0222) == 0) return "read-only (no write permission bit)";
+  if (platform::posix::no_write_bits(st)) return "read-only (no write permission bit)";
   return {};
 }
 
