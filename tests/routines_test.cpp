@@ -12,46 +12,43 @@ using fixtures::cas_image;
 using fixtures::catalogue;
 using testing_support::MemorySystem;
 
+// Each write statement is one write, also on a UTF-8 terminal, where only the program's own
+// texts and the converted full name change, and the typed text and the catalogue's other lines
+// do not.
 TEST(Routines, EveryWriteStatementIsOneWrite) {
-  MemorySystem system;
-  system.files["quernixa.txt"] = catalogue({{"Alfa", "ALFA.CAS", "7"}});
-  system.input = "7\r\n\r\n";
-  quernix::Quernix program(system);
-  ASSERT_EQ(program.RUN(), 0);
-  const std::vector<std::string> expected = {
-      "Keresett CRC: ",
-      "7 :\r\n",
-      " A keresett program teljes neve: Alfa\r\n",
-      " A keresett program fileneve   : ALFA.CAS\r\n",
-      " A keresett program Raw CRC-je : 7\r\n",
-      "ENTER",
-      "\r\n",
-      "QUERNIX Ready...\r\n",
+  struct Case {
+    bool utf8;
+    std::string catalogue;
+    std::string typed;
+    std::vector<std::string> writes;
+    std::string batch;
   };
-  EXPECT_EQ(system.output_writes(), expected);
-  EXPECT_EQ(system.created("torol.bat"), "DEL \"7\"\r\n");
-}
-
-// On a UTF-8 terminal each statement is still one write; only the program's own texts and the
-// converted full name change, the typed text and the catalogue's other lines do not.
-TEST(Routines, EveryWriteStatementIsOneWriteAlsoInUtf8) {
-  MemorySystem system;
-  system.utf8_output = true;
-  system.files["quernixa.txt"] = "\xC1lom\r\n\xC1LOM.CAS\r\n\xE9\r\n";
-  system.input = "\xE9\r\n\r\n";
-  quernix::Quernix program(system);
-  ASSERT_EQ(program.RUN(), 0);
-  const std::vector<std::string> expected = {
-      "Keresett CRC: ",
-      "\xE9 :\r\n",
-      " A keresett program teljes neve: \xC3\x81lom\r\n",
-      " A keresett program fileneve   : \xC1LOM.CAS\r\n",
-      " A keresett program Raw CRC-je : \xE9\r\n",
-      "ENTER",
-      "\r\n",
-      "QUERNIX Ready...\r\n",
+  const std::vector<Case> cases = {
+      {false,
+       catalogue({{"Alfa", "ALFA.CAS", "7"}}),
+       "7",
+       {"Keresett CRC: ", "7 :\r\n", " A keresett program teljes neve: Alfa\r\n",
+        " A keresett program fileneve   : ALFA.CAS\r\n", " A keresett program Raw CRC-je : 7\r\n",
+        "ENTER", "\r\n", "QUERNIX Ready...\r\n"},
+       "DEL \"7\"\r\n"},
+      {true,
+       "\xC1lom\r\n\xC1LOM.CAS\r\n\xE9\r\n",
+       "\xE9",
+       {"Keresett CRC: ", "\xE9 :\r\n", " A keresett program teljes neve: \xC3\x81lom\r\n",
+        " A keresett program fileneve   : \xC1LOM.CAS\r\n",
+        " A keresett program Raw CRC-je : \xE9\r\n", "ENTER", "\r\n", "QUERNIX Ready...\r\n"},
+       "DEL \"\xE9\"\r\n"},
   };
-  EXPECT_EQ(system.output_writes(), expected);
+  for (const Case& c : cases) {
+    MemorySystem system;
+    system.utf8_output = c.utf8;
+    system.files["quernixa.txt"] = c.catalogue;
+    system.input = c.typed + "\r\n\r\n";
+    quernix::Quernix program(system);
+    ASSERT_EQ(program.RUN(), 0) << c.utf8;
+    EXPECT_EQ(system.output_writes(), c.writes) << c.utf8;
+    EXPECT_EQ(system.created("torol.bat"), c.batch) << c.utf8;
+  }
 }
 
 TEST(Routines, ScanFindsTheSameAtEveryReadSize) {
