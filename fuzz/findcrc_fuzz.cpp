@@ -1,6 +1,7 @@
 // FINDCRC over arbitrary catalogue bytes: the record it stops at and its report agree with a
 // plain reading of the same bytes, whatever the read sizes, with the plain search of the
-// catalogue and with each vector loop.
+// catalogue and with each vector loop, on a catalogue that can be read twice and on one that
+// cannot.
 #include <cstdlib>
 #include <vector>
 
@@ -20,11 +21,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   // Reads from a byte at a time to whole files: records at every place against the buffer end.
   static constexpr std::size_t kChunks[] = {1, 2, 3, 7, 16, 64, 4096, 1 << 20};
   // The plain reading and every vector loop of this processor, each against the reference.
-  std::vector<const platform::Skimmer*> loops = {nullptr};
-  for (const platform::Skimmer& skimmer : platform::skimmers()) loops.push_back(&skimmer);
-  for (const platform::Skimmer* loop : loops) {
+  // A catalogue on disk is scouted first and may be read twice; a pipe is searched at once.
+  std::vector<std::pair<const platform::Skimmer*, bool>> roads = {{nullptr, true}};
+  for (const platform::Skimmer& skimmer : platform::skimmers()) {
+    roads.emplace_back(&skimmer, true);
+    roads.emplace_back(&skimmer, false);
+  }
+  for (const auto& [loop, rereadable] : roads) {
     testing_support::MemorySystem system;
     system.files["quernixa.txt"] = text;
+    system.rereadable = rereadable;
     system.chunk = kChunks[(data[0] >> 4) & 7];
     quernix::Quernix program(system);
     program.FF.use_skimmer(loop);
@@ -32,9 +38,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     program.S = s;
     program.INF = "X.CAS";
     program.FINDCRC();
-    if (program.S1 != expected.s1 || program.S2 != expected.s2 || program.S3 != expected.s3) {
+    // Without a match, the lines are the record read last or empty: only a found one counts.
+    if (expected.found &&
+        (program.S1 != expected.s1 || program.S2 != expected.s2 || program.S3 != expected.s3)) {
       std::abort();
     }
+    if (!expected.found && program.S3 == s) std::abort();
     const bool reported = system.output().starts_with("X.CAS :\r\n");
     if (reported != expected.found) std::abort();
     if (expected.found && system.output_writes().size() != 4) std::abort();

@@ -35,6 +35,9 @@ class File {
   // once there is room); bytes that the system refuses are a failure.
   [[nodiscard]] virtual IoResult write(std::string_view bytes) = 0;
   [[nodiscard]] virtual IoResult seek(std::uint32_t position) = 0;
+  // Whether seek(0) gives the same bytes again: true of a file on disk, false of a pipe or a
+  // device, whose bytes are read once.
+  virtual bool rereadable() const { return false; }
   // Cuts the file to its first `size` bytes; the next write goes at that end. Safe in a fault
   // handler.
   [[nodiscard]] virtual IoResult truncate(std::uint64_t size) noexcept = 0;

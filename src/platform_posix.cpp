@@ -118,6 +118,11 @@ class FdFile final : public File {
     return ::lseek(fd_, static_cast<off_t>(position), SEEK_SET) < 0 ? from_errno(errno) : 0;
   }
 
+  bool rereadable() const override {
+    struct stat st;
+    return ::fstat(fd_, &st) == 0 && S_ISREG(st.st_mode);
+  }
+
   bool identity(FileIdentity& id) const override {
     struct stat st;
     if (::fstat(fd_, &st) < 0) return false;

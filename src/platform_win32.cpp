@@ -93,6 +93,8 @@ class HandleFile final : public File {
     return 0;
   }
 
+  bool rereadable() const override { return GetFileType(handle_) == FILE_TYPE_DISK; }
+
   IoResult truncate(std::uint64_t size) noexcept override {
     LARGE_INTEGER end;
     end.QuadPart = static_cast<LONGLONG>(size);

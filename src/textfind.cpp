@@ -1,8 +1,9 @@
-// The record search of TextIn. Most searches find nothing, so the fast road looks only for the
-// places where the searched text can stand as a whole line, and counts the line ends passed on
-// the way with a vector loop; which line of its record a place is, and where that record
-// starts, is worked out only when one turns up. The bitmaps of the plain reading are not kept
-// meanwhile.
+// The record search of TextIn. Most searches find nothing, so the fast road first looks only for
+// a place where the searched text stands as a whole line, counting nothing (the scout). Which
+// line of its record such a place is can only be told by the line ends in front of it, so when
+// one turns up the data are searched again from their start, counting the line ends with a
+// vector loop up to it, and from there on with the search. The bitmaps of the plain reading
+// are not kept meanwhile.
 #include <algorithm>
 #include <cstring>
 
@@ -24,8 +25,19 @@ bool skimmable(std::string_view last) {
 platform::IoResult TextIn::find_record(std::span<Line> record, std::string_view last) {
   if (skimmer_ != nullptr && !record.empty() && pos_ == 0 && end_ == 0 && !data_ended_ &&
       skimmable(last)) {
+    // Where the text first stands as a whole line: the counting search takes everything in
+    // front of it with the count alone. A file that cannot be read twice is searched at once.
+    std::uint64_t first = 0;
+    if (file_->rereadable()) {
+      bool seen = false;
+      if (const platform::IoResult result = scout(last, seen, first); result != 0) return result;
+      if (!seen) {
+        leave_empty(record);
+        return 0;
+      }
+    }
     bool found = false;
-    if (const platform::IoResult result = skim_find(record, last, found); result != 0) {
+    if (const platform::IoResult result = skim_find(record, last, first, found); result != 0) {
       return result;
     }
     if (found) return 0;
@@ -42,14 +54,78 @@ platform::IoResult TextIn::find_record(std::span<Line> record, std::string_view 
   }
 }
 
+void TextIn::leave_empty(std::span<Line> record) {
+  for (Line& line : record) line = {};
+}
+
+// Looks only for a place where `last` stands as a whole line: after a line end or at the start
+// of the data, and before a line end, a Ctrl-Z or the end of the data. The buffer keeps just the
+// bytes that the places not yet looked at need. On such a place, `first` is its offset in the
+// data and the buffer holds the data from their start again: still, when nothing has been let
+// go, or else from a fresh reading. Without one, the reading stands at the end of the data.
+platform::IoResult TextIn::scout(std::string_view last, bool& seen, std::uint64_t& first) {
+  const std::size_t n = last.size();
+  std::uint64_t dropped = 0;  // bytes of the data in front of the buffer
+  std::size_t at = 0;
+  // The text stands from i as a line that ends where the text does.
+  const auto stands = [&](std::size_t i) {
+    return std::memcmp(buffer_.data() + i, last.data(), n) == 0 &&
+           (i > 0 ? is_end_byte(buffer_[i - 1]) : dropped == 0);
+  };
+  const auto take = [&](std::size_t i) -> platform::IoResult {
+    seen = true;
+    first = dropped + i;
+    if (dropped == 0) return 0;
+    end_ = 0;
+    return file_->seek(0);
+  };
+  for (;;) {
+    const char* const p = buffer_.data();
+    const std::size_t decided = end_ > n ? end_ - n : 0;
+    while (at < decided) {
+      at = skimmer_->scout(p, at, end_, last);
+      for (const std::size_t stop = std::min(at + skimmer_->step, decided); at < stop; ++at) {
+        if (p[at] == kCtrlZ) {
+          hand_over(at);
+          return 0;
+        }
+        if (p[at] == last.front() && (is_end_byte(p[at + n]) || p[at + n] == kCtrlZ) &&
+            stands(at)) {
+          return take(at);
+        }
+      }
+    }
+    const std::size_t keep = at > 0 ? at - 1 : 0;
+    std::size_t got = 0;
+    const platform::IoResult result = read_block(keep, got);
+    dropped += keep;
+    at -= keep;
+    if (result != 0) return result;
+    if (got == 0) {
+      // The end of the data, where a Ctrl-Z among the last bytes ends them first; a text that
+      // ended there stood in front of it and was looked at.
+      if (const void* z = std::memchr(buffer_.data() + at, kCtrlZ, end_ - at); z != nullptr) {
+        hand_over(static_cast<std::size_t>(static_cast<const char*>(z) - buffer_.data()));
+        return 0;
+      }
+      if (end_ >= n && stands(end_ - n)) return take(end_ - n);
+      hand_over(end_);
+      data_ended_ = true;
+      return 0;
+    }
+  }
+}
+
 // Line-end marks: a CR, or a byte that an LF follows, counts once for each line end; an LF at
 // the very start counts once more. Before a line start that is no LF, the marks are the number
 // of lines before it. The buffer keeps the record that holds `at`, and the byte before it, so
 // that the lines of a record found are at hand.
-platform::IoResult TextIn::skim_find(std::span<Line> record, std::string_view last, bool& found) {
+platform::IoResult TextIn::skim_find(std::span<Line> record, std::string_view last,
+                                     std::uint64_t first, bool& found) {
   const std::size_t lines = record.size();
   const std::size_t n = last.size();
   std::uint64_t marks = 0;  // in front of `at`
+  std::uint64_t dropped = 0;
   std::size_t at = 0;
   std::size_t start = 0;  // of the record that holds `at`
   std::uint64_t lines_before = 0;
@@ -65,6 +141,11 @@ platform::IoResult TextIn::skim_find(std::span<Line> record, std::string_view la
     // text, if it starts there.
     const std::size_t decided = end_ > n ? end_ - n : 0;
     for (;;) {
+      if (dropped + at < first) {
+        const auto quiet =
+            static_cast<std::size_t>(std::min<std::uint64_t>(first - dropped, decided));
+        if (at < quiet) at = skimmer_->count(p, at, quiet, marks);
+      }
       at = skimmer_->skim(p, at, end_, last, marks);
       const std::size_t stop = std::min(at + skimmer_->step, decided);
       if (at >= stop) break;
@@ -89,6 +170,7 @@ platform::IoResult TextIn::skim_find(std::span<Line> record, std::string_view la
     const platform::IoResult result = read_block(keep, got);
     at -= keep;
     start -= keep;
+    dropped += keep;
     if (keep > 0) data_start = false;
     if (result != 0 || got == 0) {
       data_ended_ = result == 0;

@@ -41,7 +41,8 @@ class TextIn {
   // Reads lines.size() lines, which stay readable through text() until the next read.
   [[nodiscard]] platform::IoResult read_record(std::span<Line> lines);
   std::string_view text(Line line) const {
-    return {buffer_.data() + record_ + line.begin, line.size};
+    return line.size == 0 ? std::string_view()
+                          : std::string_view(buffer_.data() + record_ + line.begin, line.size);
   }
 
   [[nodiscard]] platform::IoResult read_line(std::string& line);
@@ -51,7 +52,9 @@ class TextIn {
   [[nodiscard]] platform::IoResult eof(bool& at_end);
 
   // Reads records of record.size() lines, as read_record does, until the data end (eof) or the
-  // last line of a record equals `last`. Keeps the record read last.
+  // last line of a record equals `last`. Keeps that record; when none is found, the lines are
+  // the record read last or empty, and the reading stands at the end. A file that can be read
+  // again (File::rereadable) may be read twice.
   [[nodiscard]] platform::IoResult find_record(std::span<Line> record, std::string_view last);
 
   // The vector loop that find_record passes over the data with, or none for the plain reading
@@ -76,7 +79,10 @@ class TextIn {
   }
 
   // The search by vector loop (textfind.cpp).
-  platform::IoResult skim_find(std::span<Line> record, std::string_view last, bool& found);
+  static void leave_empty(std::span<Line> record);
+  platform::IoResult scout(std::string_view last, bool& seen, std::uint64_t& first);
+  platform::IoResult skim_find(std::span<Line> record, std::string_view last, std::uint64_t first,
+                               bool& found);
   platform::IoResult read_block(std::size_t keep, std::size_t& got);
   std::size_t record_start(std::size_t at, std::uint64_t marks, std::size_t lines,
                            std::size_t start, std::uint64_t& lines_before) const;

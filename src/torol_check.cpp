@@ -41,6 +41,7 @@ class Borrowed final : public platform::File {
   platform::IoResult seek(std::uint32_t position) override { return file_.seek(position); }
   platform::IoResult truncate(std::uint64_t size) noexcept override { return file_.truncate(size); }
   platform::IoResult close() override { return 0; }
+  bool rereadable() const override { return file_.rereadable(); }
   bool identity(platform::FileIdentity& id) const override { return file_.identity(id); }
 
  private:

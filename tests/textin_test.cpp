@@ -125,12 +125,15 @@ TEST(TextIn, FindRecordStopsWhereThePlainLoopStops) {
           ASSERT_EQ(plain.eof(at_end), 0);
           if (at_end || plain.text(want[2]) == last) break;
         }
+        const bool found = plain.text(want[2]) == last;
         MemoryFile fast_file(data, chunk);
         platform::TextIn fast(buffer);
         fast.attach(fast_file);
         std::array<platform::TextIn::Line, 3> got;
         ASSERT_EQ(fast.find_record(got, last), 0);
-        for (std::size_t i = 0; i < 3; ++i) {
+        // Without a match the lines are no found record; which ones they are does not matter.
+        EXPECT_EQ(fast.text(got[2]) == last, found) << "chunk " << chunk << " buffer " << buffer;
+        for (std::size_t i = 0; found && i < 3; ++i) {
           EXPECT_EQ(fast.text(got[i]), plain.text(want[i]))
               << "line " << i << " chunk " << chunk << " buffer " << buffer;
         }
@@ -217,8 +220,11 @@ class Search : public testing::TestWithParam<SearchCase> {};
 
 TEST_P(Search, FindsWhatThePlainReadingFinds) {
   const SearchCase& c = GetParam();
-  std::vector<const platform::Skimmer*> loops = {nullptr};
-  for (const platform::Skimmer& skimmer : platform::skimmers()) loops.push_back(&skimmer);
+  std::vector<std::pair<const platform::Skimmer*, bool>> roads = {{nullptr, true}};
+  for (const platform::Skimmer& skimmer : platform::skimmers()) {
+    roads.emplace_back(&skimmer, true);
+    roads.emplace_back(&skimmer, false);
+  }
   // Every read size up to 200 bytes, then a few larger ones: past that nothing new happens.
   std::vector<std::size_t> chunks;
   for (std::size_t chunk = 1; chunk <= std::min<std::size_t>(200, c.data.size() + 1); ++chunk) {
@@ -240,18 +246,24 @@ TEST_P(Search, FindsWhatThePlainReadingFinds) {
       const std::array<std::string, 3> lines = {std::string(plain.text(want[0])),
                                                 std::string(plain.text(want[1])),
                                                 std::string(plain.text(want[2]))};
+      const bool found = lines[2] == c.last;
       std::string plain_next;
       ASSERT_EQ(plain.read_line(plain_next), 0);
-      for (const platform::Skimmer* loop : loops) {
-        const std::string where = std::string(loop != nullptr ? loop->name : "plain") + " chunk " +
-                                  std::to_string(chunk) + " buffer " + std::to_string(buffer);
+      // A file on disk is scouted first and may be read twice; a pipe is searched at once.
+      for (const auto& [loop, rereadable] : roads) {
+        const std::string where = std::string(loop != nullptr ? loop->name : "plain") +
+                                  (rereadable ? "" : " once") + " chunk " + std::to_string(chunk) +
+                                  " buffer " + std::to_string(buffer);
         MemoryFile file(c.data, chunk);
+        file.can_reread = rereadable;
         platform::TextIn in(buffer);
         in.use_skimmer(loop);
         in.attach(file);
         std::array<platform::TextIn::Line, 3> got;
         ASSERT_EQ(in.find_record(got, c.last), 0) << where;
-        for (std::size_t i = 0; i < 3; ++i) {
+        // Without a match the lines are no found record; which ones they are does not matter.
+        ASSERT_EQ(in.text(got[2]) == c.last, found) << where;
+        for (std::size_t i = 0; found && i < 3; ++i) {
           ASSERT_EQ(in.text(got[i]), lines[i]) << where << " line " << i;
         }
         // The reading goes on from the same place.

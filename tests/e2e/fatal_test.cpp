@@ -57,8 +57,9 @@ void catalogue_and_images(const Sandbox& box) {
 }
 
 // One catalogue line of 96 MiB under an address-space limit of 64 MiB: it cannot be held whole.
+// The record looked for, with a full name that cannot be held under kTightAddressSpace.
 void huge_catalogue_line(const Sandbox& box) {
-  box.write("quernixa.txt", std::string(96u << 20, 'x'));
+  box.write("quernixa.txt", std::string(96u << 20, 'x') + "\r\nX.CAS\r\n1111\r\n");
 }
 constexpr unsigned long long kTightAddressSpace = 64ull << 20;
 

@@ -1,5 +1,7 @@
 // Query mode: no argument, one typed raw CRC looked up in the catalogue.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <optional>
 
@@ -25,6 +27,17 @@ void PrintTo(const QueryCase& c, std::ostream* os) { *os << c.name; }
 
 std::string found_batch(const std::string& typed) { return del_line(typed); }
 
+// Several reads of the catalogue: past the first, "4321" stands as a full name, and then as
+// the raw CRC of kFar.
+const Record kFar{"T\xE1vol", "TAVOL.CAS", "4321"};
+std::string far_catalogue() {
+  std::vector<Record> records;
+  for (std::size_t i = 0; i < 2000; ++i) records.push_back(fixtures::numbered_record(i, "7"));
+  records.insert(records.begin() + 1500, {"4321", "DECOY.CAS", "1"});
+  records.push_back(kFar);
+  return catalogue(records);
+}
+
 std::vector<QueryCase> query_cases() {
   const std::string abc = catalogue({kAlpha, kBeta, kGamma});
   return {
@@ -34,6 +47,8 @@ std::vector<QueryCase> query_cases() {
       {"LastRecordWithoutLineEnd", "Alfa\r\nALFA.CAS\r\n1111\r\nGamma\r\nGAMMA.CAS\r\n3333",
        "3333\r\n", found("3333", kGamma), found_batch("3333")},
       {"NotFoundShowsTypedTextAndZero", abc, "4444\r\n", not_found("4444", 0), ""},
+      {"FoundPastTheFirstReadsAfterTheTextInAFullName", far_catalogue(), "4321\r\n",
+       found("4321", "T\xA0vol", "TAVOL.CAS", "4321"), found_batch("4321")},
       {"FirstOfTwoEqualCrcs", catalogue({kAlpha, {"Masik", "MASIK.CAS", "1111"}}), "1111\r\n",
        found("1111", kAlpha), found_batch("1111")},
       {"CrcOnlyInFullNameLine", catalogue({{"5555", "X.CAS", "1"}}), "5555\r\n",
@@ -134,6 +149,43 @@ TEST(QueryFrame, TheCatalogueIsOnlyLookedForAtTheLookup) {
             std::string(kPrompt) + found("1111", kAlpha) + "ENTER" + std::string(kClosing));
   EXPECT_EQ(outcome.status, 0);
   EXPECT_EQ(box.read("torol.bat"), del_line("1111"));
+}
+
+// A pipe can be read only once, so its lookup counts the lines as it goes.
+TEST(QueryFrame, CatalogueInAPipeIsSearchedInOneReading) {
+  if (windows_program()) GTEST_SKIP() << "a Windows folder holds no FIFO";
+  Sandbox box;
+  box.make_fifo("quernixa.txt");
+  const std::string path = (box.work() / "quernixa.txt").string();
+  const std::string text = far_catalogue();
+  // A reader that holds the pipe, and with it the bytes once their writer has closed it.
+  const int holder = ::open(path.c_str(), O_RDONLY | O_NONBLOCK);
+  ASSERT_GE(holder, 0);
+  const int writer = ::open(path.c_str(), O_WRONLY | O_NONBLOCK);
+  ASSERT_GE(writer, 0);
+  ASSERT_GE(::fcntl(writer, F_SETPIPE_SZ, static_cast<int>(text.size())),
+            static_cast<int>(text.size()));
+  ASSERT_EQ(::write(writer, text.data(), text.size()), static_cast<ssize_t>(text.size()));
+  ::close(writer);
+  const Outcome outcome = run(box, {}, "4321\r\n");
+  ::close(holder);
+  EXPECT_EQ(outcome.out, std::string(kPrompt) + found("4321", "T\xA0vol", "TAVOL.CAS", "4321") +
+                             "ENTER" + std::string(kClosing));
+  EXPECT_EQ(outcome.status, 0);
+  EXPECT_EQ(box.read("torol.bat"), del_line("4321"));
+}
+
+// A lookup that finds nothing holds no line: one longer than the program's address space is
+// passed over.
+TEST(QueryFrame, ALineLongerThanTheAddressSpaceIsPassedOver) {
+  if (windows_program()) GTEST_SKIP() << "the address-space limit is set through Linux";
+  Sandbox box;
+  box.write("quernixa.txt",
+            catalogue({kAlpha, {std::string(96u << 20, 'x'), "X.CAS", "7"}, kBeta}));
+  const Outcome outcome = run(box, {}, "4444\r\n", {.address_space = 64ull << 20});
+  EXPECT_EQ(outcome.out,
+            std::string(kPrompt) + not_found("4444", 0) + "ENTER" + std::string(kClosing));
+  EXPECT_EQ(outcome.status, 0);
 }
 
 TEST(QueryFrame, TheWaitForEnterReturnsAtTheEndOfInput) {

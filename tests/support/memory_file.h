@@ -59,6 +59,7 @@ class MemoryFile final : public platform::File {
     pos_ = std::min<std::size_t>(position, data_.size());
     return 0;
   }
+  bool rereadable() const override { return can_reread; }
   platform::IoResult close() override {
     log->closed = true;
     return 0;
@@ -66,6 +67,7 @@ class MemoryFile final : public platform::File {
 
   std::shared_ptr<FileLog> log = std::make_shared<FileLog>();
   int reads = 0;
+  bool can_reread = true;  // false: serves its bytes as a pipe would, for a single reading
   platform::IoResult read_error = 0;
   platform::IoResult write_error = 0;
   int write_calls = 0;

@@ -93,6 +93,7 @@ class MemorySystem final : public platform::System {
     const auto it = files.find(name);
     if (it == files.end()) return platform::ioerror::kFileNotFound;
     auto existing = std::make_unique<MemoryFile>(it->second, chunk);
+    existing->can_reread = rereadable;
     opened_.emplace_back(name, existing->log);
     file = std::move(existing);
     return 0;
@@ -131,6 +132,8 @@ class MemorySystem final : public platform::System {
   platform::IoResult input_error = 0;
   // The most bytes that one read of a file delivers: small values cross every boundary.
   std::size_t chunk = 1 << 20;
+  // false: the files read as pipes do, once only.
+  bool rereadable = true;
   // The write of a created file that fails, counted from 1 (0 for none), and how many of its
   // bytes reach the file.
   int created_fail_at = 0;
