@@ -27,9 +27,15 @@ struct Avx2Bytes {
 
 #define QUERNIX_AVX2 __attribute__((target("avx2"), always_inline)) inline
 
+// Pins v to a register, out of the optimizer's sight. GCC would load a vector used twice twice
+// (loads are what these loops run short of first), and would turn a signed "less than" a
+// constant into a min and a compare.
+#define QUERNIX_IN_REGISTER(v) __asm__("" : "+x"(v))
+
 // The step at `at` needs a closer look where a lane is set.
 QUERNIX_AVX2 __m256i avx2_stops(const Avx2Bytes& b, const char* at, std::size_t n) {
-  const __m256i x = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at));
+  __m256i x = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at));
+  QUERNIX_IN_REGISTER(x);
   const __m256i l = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at + n - 1));
   const __m256i e = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at + n));
   const __m256i wanted = _mm256_and_si256(
@@ -46,8 +52,10 @@ QUERNIX_AVX2 __m256i avx2_marks(const Avx2Bytes& b, const char* at) {
 }
 
 QUERNIX_AVX2 Avx2Bytes avx2_bytes(std::string_view s, char below) {
-  return {_mm256_set1_epi8('\r'),      _mm256_set1_epi8('\n'),     _mm256_set1_epi8(kCtrlZ),
-          _mm256_set1_epi8(s.front()), _mm256_set1_epi8(s.back()), _mm256_set1_epi8(below)};
+  Avx2Bytes b{_mm256_set1_epi8('\r'),      _mm256_set1_epi8('\n'),     _mm256_set1_epi8(kCtrlZ),
+              _mm256_set1_epi8(s.front()), _mm256_set1_epi8(s.back()), _mm256_set1_epi8(below)};
+  QUERNIX_IN_REGISTER(b.below);
+  return b;
 }
 
 QUERNIX_AVX2 bool any(__m256i v) { return _mm256_testz_si256(v, v) == 0; }
@@ -162,12 +170,15 @@ struct Sse2Bytes {
 #define QUERNIX_SSE2 __attribute__((target("sse2"), always_inline)) inline
 
 QUERNIX_SSE2 Sse2Bytes sse2_bytes(std::string_view s, char below) {
-  return {_mm_set1_epi8('\r'),      _mm_set1_epi8('\n'),     _mm_set1_epi8(kCtrlZ),
-          _mm_set1_epi8(s.front()), _mm_set1_epi8(s.back()), _mm_set1_epi8(below)};
+  Sse2Bytes b{_mm_set1_epi8('\r'),      _mm_set1_epi8('\n'),     _mm_set1_epi8(kCtrlZ),
+              _mm_set1_epi8(s.front()), _mm_set1_epi8(s.back()), _mm_set1_epi8(below)};
+  QUERNIX_IN_REGISTER(b.below);
+  return b;
 }
 
 QUERNIX_SSE2 bool sse2_stops(const Sse2Bytes& b, const char* at, std::size_t n) {
-  const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
+  __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
+  QUERNIX_IN_REGISTER(x);
   const __m128i l = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at + n - 1));
   const __m128i e = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at + n));
   const __m128i wanted =
@@ -245,6 +256,8 @@ __attribute__((target("sse2"))) std::size_t skim_sse2(const char* p, std::size_t
   tally.into(marks);
   return pos;
 }
+
+#undef QUERNIX_IN_REGISTER
 
 #endif
 
