@@ -26,9 +26,13 @@ platform::IoResult TextIn::find_record(std::span<Line> record, std::string_view 
   if (skimmer_ != nullptr && !record.empty() && pos_ == 0 && end_ == 0 && !data_ended_ &&
       skimmable(last)) {
     // Where the text first stands as a whole line: the counting search takes everything in
-    // front of it with the count alone. A file that cannot be read twice is searched at once.
+    // front of it with the count alone. A file that cannot be read twice is searched at once,
+    // and so is any while lookups often find their record past the first read: for those the
+    // scout costs a second reading, which is dearer than the count it saves on the others.
     std::uint64_t first = 0;
-    if (file_->rereadable()) {
+    const bool scout_first = file_->rereadable() && far_finds_ * kFarFindsForCounting <= lookups_;
+    ++lookups_;
+    if (scout_first) {
       bool seen = false;
       if (const platform::IoResult result = scout(last, seen, first); result != 0) return result;
       if (!seen) {
@@ -159,6 +163,7 @@ platform::IoResult TextIn::skim_find(std::span<Line> record, std::string_view la
             std::memcmp(p + at, last.data(), n) == 0 && marks % lines == lines - 1) {
           take_found(record, at, n, start);
           found = true;
+          if (dropped > 0) ++far_finds_;
           return 0;
         }
         if (p[at] == '\r' || p[at + 1] == '\n') ++marks;

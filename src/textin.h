@@ -54,7 +54,8 @@ class TextIn {
   // Reads records of record.size() lines, as read_record does, until the data end (eof) or the
   // last line of a record equals `last`. Keeps that record; when none is found, the lines are
   // the record read last or empty, and the reading stands at the end. A file that can be read
-  // again (File::rereadable) may be read twice.
+  // again (File::rereadable) may be read twice, unless the searches so far show that this
+  // costs more than it saves.
   [[nodiscard]] platform::IoResult find_record(std::span<Line> record, std::string_view last);
 
   // The vector loop that find_record passes over the data with, or none for the plain reading
@@ -107,6 +108,11 @@ class TextIn {
   std::size_t ctrl_z_ = kNone;        // where the first Ctrl-Z stands, once it is in the buffer
   std::size_t unclassified_ = kNone;  // where the bitmaps stop being true, if they do
   const Skimmer* skimmer_ = skimmers().empty() ? nullptr : skimmers().data();
+  // Searches by vector loop so far, and those among them that found their record past the first
+  // read. While at most one in kFarFindsForCounting does, find_record scouts first.
+  static constexpr std::uint64_t kFarFindsForCounting = 5;
+  std::uint64_t lookups_ = 0;
+  std::uint64_t far_finds_ = 0;
 };
 
 }  // namespace platform

@@ -281,6 +281,38 @@ TEST_P(Search, FindsWhatThePlainReadingFinds) {
 INSTANTIATE_TEST_SUITE_P(Cases, Search, testing::ValuesIn(search_cases()),
                          [](const auto& p) { return p.param.name; });
 
+// Scouting first costs a second reading of the file for each record found past the first read;
+// while such finds are common, the search counts from the start at once.
+TEST(TextIn, ScoutsFirstWhileFewLookupsFindTheirRecordPastTheFirstRead) {
+  if (platform::skimmers().empty()) GTEST_SKIP() << "no vector loop on this processor";
+  const std::string data = records(0, 40);  // far longer than the buffer
+  platform::TextIn in(64);
+  const auto seeks = [&](std::string_view last) {
+    MemoryFile file(data, 64);
+    in.attach(file);
+    std::array<platform::TextIn::Line, 3> record;
+    EXPECT_EQ(in.find_record(record, last), 0);
+    in.detach();
+    return file.seeks;
+  };
+  EXPECT_EQ(seeks("7000030"), 1);  // scouted, then read again with the count
+  EXPECT_EQ(seeks("7000030"), 0);  // a far find in every lookup so far: counted at once
+  for (int i = 0; i < 8; ++i) EXPECT_EQ(seeks("1234567"), 0);
+  EXPECT_EQ(seeks("7000030"), 1);  // two far finds in ten lookups: scouted again
+}
+
+TEST(TextIn, ARecordInTheFirstReadIsCountedWithoutReadingAgain) {
+  if (platform::skimmers().empty()) GTEST_SKIP() << "no vector loop on this processor";
+  MemoryFile file(records(0, 40));
+  platform::TextIn in(65536);
+  in.attach(file);
+  std::array<platform::TextIn::Line, 3> record;
+  ASSERT_EQ(in.find_record(record, "7000030"), 0);
+  EXPECT_EQ(in.text(record[0]), "Game number 30 (long name)");
+  EXPECT_EQ(file.seeks, 0);
+  EXPECT_EQ(file.reads, 1);
+}
+
 TEST(TextIn, ReadsGiveEmptyTextsAfterTheEndAndAtCtrlZ) {
   MemoryFile file(
       "a\x1A"

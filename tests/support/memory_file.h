@@ -56,6 +56,7 @@ class MemoryFile final : public platform::File {
     return 0;
   }
   platform::IoResult seek(std::uint32_t position) override {
+    ++seeks;
     pos_ = std::min<std::size_t>(position, data_.size());
     return 0;
   }
@@ -67,6 +68,7 @@ class MemoryFile final : public platform::File {
 
   std::shared_ptr<FileLog> log = std::make_shared<FileLog>();
   int reads = 0;
+  int seeks = 0;
   bool can_reread = true;  // false: serves its bytes as a pipe would, for a single reading
   platform::IoResult read_error = 0;
   platform::IoResult write_error = 0;
