@@ -4,12 +4,14 @@
 //                                         are copies of RECORDS programs, 2 to 64 KiB each
 //   gen_corpus lookup DIR IMAGES RECORDS  no image's raw CRC is in the catalogue, so every
 //                                         lookup reads all of it
+//   gen_corpus found DIR IMAGES RECORDS   each image's raw CRC is in a record at a random place
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <random>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -36,7 +38,7 @@ void write(const std::filesystem::path& path, const std::string& bytes) {
 
 int main(int argc, char** argv) {
   if (argc != 5) {
-    std::fprintf(stderr, "usage: gen_corpus scan|lookup DIR IMAGES RECORDS\n");
+    std::fprintf(stderr, "usage: gen_corpus scan|lookup|found DIR IMAGES RECORDS\n");
     return 2;
   }
   const std::string mode = argv[1];
@@ -61,12 +63,20 @@ int main(int argc, char** argv) {
           fixtures::numbered_record(p, std::to_string(fixtures::raw_crc(programs[p]))));
     }
   } else {
-    for (std::size_t i = 0; i < images; ++i) {
-      write(dir / ("IMG" + std::to_string(i) + ".CAS"), random_image(rng, size(rng)));
-    }
     // Above any sum of a 64 KiB image, so nothing matches.
     for (std::size_t r = 0; r < records; ++r) {
       catalogue.push_back(fixtures::numbered_record(r, std::to_string(20000000 + r)));
+    }
+    std::uniform_int_distribution<std::size_t> place(0, records > 0 ? records - 1 : 0);
+    std::set<std::size_t> taken;
+    for (std::size_t i = 0; i < images; ++i) {
+      const std::string image = random_image(rng, size(rng));
+      write(dir / ("IMG" + std::to_string(i) + ".CAS"), image);
+      if (mode == "found" && taken.size() < records) {
+        std::size_t r = place(rng);
+        while (!taken.insert(r).second) r = place(rng);
+        catalogue[r].crc = std::to_string(fixtures::raw_crc(image));
+      }
     }
   }
   write(dir / "quernixa.txt", fixtures::catalogue(catalogue));

@@ -1,4 +1,4 @@
-// The two inner loops in bytes per second, each beside the plainest loop over the same bytes.
+// The inner loops in bytes per second, each beside the plainest loop over the same bytes.
 #include <benchmark/benchmark.h>
 
 #include <cstring>
@@ -33,9 +33,10 @@ void BM_CatalogueSearch(benchmark::State& state) {
 }
 BENCHMARK(BM_CatalogueSearch);
 
-// The vector loop alone over one read block of catalogue, as it lies in the cache after the
-// read: what the search costs beside the read itself. Argument: the loop, widest first.
-void BM_CatalogueSkim(benchmark::State& state) {
+// Each vector loop alone over one read block of catalogue, as it lies in the cache after the
+// read: what the search costs beside the read itself. Arguments: the loop, widest first, and
+// what it does (0: the scout, 1: the counting search, 2: the count alone).
+void BM_CatalogueLoop(benchmark::State& state) {
   const auto loops = platform::skimmers();
   const auto which = static_cast<std::size_t>(state.range(0));
   if (which >= loops.size()) {
@@ -43,21 +44,26 @@ void BM_CatalogueSkim(benchmark::State& state) {
     return;
   }
   const platform::Skimmer& loop = loops[which];
-  state.SetLabel(loop.name);
+  static constexpr const char* kKinds[] = {"scout", "search", "count"};
+  const auto kind = static_cast<std::size_t>(state.range(1));
+  state.SetLabel(std::string(loop.name) + " " + kKinds[kind]);
   const std::string text = catalogue(100000).substr(0, 65536);
-  const std::string_view s = "4123456";  // in no line
+  const std::string_view s = "4123456";  // in no line: no loop stops before the end
   for (auto _ : state) {
     std::uint64_t marks = 0;
     std::size_t pos = 0;
-    while ((pos = loop.skim(text.data(), pos, text.size(), s, marks)) + loop.step + s.size() <=
-           text.size()) {
-      pos += loop.step;  // a step the loop stopped at: none with this text
+    // A step that a loop stops at is passed: none should be, with this text.
+    while (pos + loop.step + s.size() <= text.size()) {
+      if (kind == 0) pos = loop.scout(text.data(), pos, text.size(), s) + loop.step;
+      if (kind == 1) pos = loop.skim(text.data(), pos, text.size(), s, marks) + loop.step;
+      if (kind == 2) pos = loop.count(text.data(), pos, text.size() - 1, marks) + loop.step;
     }
+    benchmark::DoNotOptimize(pos);
     benchmark::DoNotOptimize(marks);
   }
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * text.size()));
 }
-BENCHMARK(BM_CatalogueSkim)->DenseRange(0, 1);
+BENCHMARK(BM_CatalogueLoop)->ArgsProduct({{0, 1}, {0, 1, 2}});
 
 void BM_MemchrLines(benchmark::State& state) {
   const std::string text = catalogue(100000);

@@ -47,6 +47,12 @@ echo "== lookup-heavy: 100 images in no record, 100,000-record catalogue"
 echo "catalogue: $(du -h --apparent-size "$work/lookup/quernixa.txt" | cut -f1)"
 compare "$work/lookup" "1.5 (aim 1.3)" "yes quernixa.txt | head -n 100 | xargs -d '\\n' cat > /dev/null"
 
+echo "== found-heavy: 100 images, each found in a record at a random place of the 100,000"
+"$gen" found "$work/found" 100 100000
+found=$(median "cd $work/found && $quernix '*.CAS' > /dev/null")
+lookup=$(median "cd $work/lookup && $quernix '*.CAS' > /dev/null")
+echo "quernix: ${found}s   lookup-heavy: ${lookup}s   ratio: $(ratio "$found" "$lookup")   (half the bytes read)"
+
 echo "== peak memory (maximum resident set)"
 peak() { /usr/bin/time -v "$quernix" '*.CAS' 2>&1 >/dev/null | sed -n 's/.*Maximum resident set size (kbytes): //p'; }
 "$gen" scan "$work/few" 2000 1000
