@@ -10,12 +10,6 @@
 namespace e2e {
 namespace {
 
-#ifdef QUERNIX_SANITIZED
-constexpr bool kSanitized = true;
-#else
-constexpr bool kSanitized = false;
-#endif
-
 const Record kAlpha{"Alfa", "ALFA.CAS", "1111"};
 constexpr std::string_view kKept = "DEL \"KEEP.CAS\"\r\n";
 constexpr std::string_view kAccessDenied =
@@ -56,8 +50,8 @@ void catalogue_and_images(const Sandbox& box) {
   game_images(box);
 }
 
-// One catalogue line of 96 MiB under an address-space limit of 64 MiB: it cannot be held whole.
-// The record looked for, with a full name that cannot be held under kTightAddressSpace.
+// The record looked for, with a full name of 96 MiB: under an address-space limit of 64 MiB it
+// cannot be held whole.
 void huge_catalogue_line(const Sandbox& box) {
   box.write("quernixa.txt", std::string(96u << 20, 'x') + "\r\nX.CAS\r\n1111\r\n");
 }

@@ -75,6 +75,14 @@ struct RunOptions {
   std::optional<std::string> command_line = {};
 };
 
+// Whether the suite was built with the sanitizers, whose programs reserve far more address
+// space than an `address_space` limit leaves.
+#ifdef QUERNIX_SANITIZED
+inline constexpr bool kSanitized = true;
+#else
+inline constexpr bool kSanitized = false;
+#endif
+
 // The exit status of a run whose `without_dev` could not be set up.
 inline constexpr int kNoNamespace = 125;
 

@@ -179,6 +179,7 @@ TEST(QueryFrame, CatalogueInAPipeIsSearchedInOneReading) {
 // passed over.
 TEST(QueryFrame, ALineLongerThanTheAddressSpaceIsPassedOver) {
   if (windows_program()) GTEST_SKIP() << "the address-space limit is set through Linux";
+  if (kSanitized) GTEST_SKIP() << "a sanitized program reserves more address space than the limit";
   Sandbox box;
   box.write("quernixa.txt",
             catalogue({kAlpha, {std::string(96u << 20, 'x'), "X.CAS", "7"}, kBeta}));
