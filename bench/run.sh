@@ -23,12 +23,18 @@ median() {
 }
 ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2f", a / b }'; }
 
-# compare DIR TARGET LIMIT_COMMAND: quernix '*.CAS' in DIR beside the limit command, run there
+# compare DIR TARGET LIMIT_COMMAND: quernix '*.CAS' in DIR beside the limit command, run there.
+# Three rounds of the two, one after the other, so that a machine that slows down or speeds up
+# meanwhile tilts no ratio much; the round with the middle ratio is shown.
 compare() {
-  local q limit
-  q=$(median "cd $1 && $quernix '*.CAS' > /dev/null")
-  limit=$(median "cd $1 && $3")
-  echo "quernix: ${q}s   cat limit: ${limit}s   ratio: $(ratio "$q" "$limit")   (target <= $2)"
+  local q limit rounds=()
+  for _ in 1 2 3; do
+    q=$(median "cd $1 && $quernix '*.CAS' > /dev/null")
+    limit=$(median "cd $1 && $3")
+    rounds+=("$(ratio "$q" "$limit") $q $limit")
+  done
+  read -r r q limit < <(printf '%s\n' "${rounds[@]}" | sort -n | sed -n 2p)
+  echo "quernix: ${q}s   cat limit: ${limit}s   ratio: $r   (target <= $2; rounds: $(printf '%s\n' "${rounds[@]}" | cut -d' ' -f1 | paste -sd' '))"
 }
 
 echo "== scan-heavy: 20,000 images of 2 to 64 KiB, 1,000-record catalogue holding every raw CRC"

@@ -2,13 +2,16 @@
 // plain reading of the same bytes, whatever the read sizes, with the plain search of the
 // catalogue and with each vector loop, on a catalogue that can be read twice and on one that
 // cannot.
+#include <array>
 #include <cstdlib>
 #include <vector>
 
 #include "fatal.h"
 #include "quernix.h"
 #include "reference.h"
+#include "support/memory_file.h"
 #include "support/memory_system.h"
+#include "textin.h"
 
 // Input: one byte (n in its low half, the read size in its high one), then n bytes of searched
 // text, then the catalogue.
@@ -20,6 +23,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const reference::LookupResult expected = reference::lookup(text, s);
   // Reads from a byte at a time to whole files: records at every place against the buffer end.
   static constexpr std::size_t kChunks[] = {1, 2, 3, 7, 16, 64, 4096, 1 << 20};
+  static constexpr std::size_t kSmallBuffer = 16;
   // The plain reading and every vector loop of this processor, each against the reference.
   // A catalogue on disk is scouted first and may be read twice; a pipe is searched at once.
   std::vector<std::pair<const platform::Skimmer*, bool>> roads = {{nullptr, true}};
@@ -47,6 +51,20 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const bool reported = system.output().starts_with("X.CAS :\r\n");
     if (reported != expected.found) std::abort();
     if (expected.found && system.output_writes().size() != 4) std::abort();
+    // The search alone, in a buffer much smaller than a catalogue: the scout lets bytes go,
+    // so a place it finds past them is read again.
+    testing_support::MemoryFile file(text, system.chunk);
+    file.can_reread = rereadable;
+    platform::TextIn in(kSmallBuffer);
+    in.use_skimmer(loop);
+    in.attach(file);
+    std::array<platform::TextIn::Line, 3> record;
+    if (in.find_record(record, s) != 0) std::abort();
+    if ((in.text(record[2]) == s) != expected.found) std::abort();
+    if (expected.found &&
+        (in.text(record[0]) != expected.s1 || in.text(record[1]) != expected.s2)) {
+      std::abort();
+    }
   }
   return 0;
 }
