@@ -65,8 +65,9 @@ void TextIn::leave_empty(std::span<Line> record) {
 // Looks only for a place where `last` stands as a whole line: after a line end or at the start
 // of the data, and before a line end, a Ctrl-Z or the end of the data. The buffer keeps just the
 // bytes that the places not yet looked at need. On such a place, `first` is its offset in the
-// data and the buffer holds the data from their start again: still, when nothing has been let
-// go, or else from a fresh reading. Without one, the reading stands at the end of the data.
+// data, and the reading starts over: from the buffer as it is when nothing has been let go yet,
+// else from the start of the file, with the buffer emptied. Without one, the reading stands at
+// the end of the data.
 platform::IoResult TextIn::scout(std::string_view last, bool& seen, std::uint64_t& first) {
   const std::size_t n = last.size();
   std::uint64_t dropped = 0;  // bytes of the data in front of the buffer
@@ -94,7 +95,7 @@ platform::IoResult TextIn::scout(std::string_view last, bool& seen, std::uint64_
           return 0;
         }
         if (p[at] == last.front() && (is_end_byte(p[at + n]) || p[at + n] == kCtrlZ) &&
-            stands(at)) {
+            stands(at)) {  // the text ends its line, or the data
           return take(at);
         }
       }
@@ -106,8 +107,8 @@ platform::IoResult TextIn::scout(std::string_view last, bool& seen, std::uint64_
     at -= keep;
     if (result != 0) return result;
     if (got == 0) {
-      // The end of the data, where a Ctrl-Z among the last bytes ends them first; a text that
-      // ended there stood in front of it and was looked at.
+      // The end of the data. A Ctrl-Z among the bytes not looked at ends them sooner, and a
+      // text in front of it was looked at already; else only a text that the end ends is left.
       if (const void* z = std::memchr(buffer_.data() + at, kCtrlZ, end_ - at); z != nullptr) {
         hand_over(static_cast<std::size_t>(static_cast<const char*>(z) - buffer_.data()));
         return 0;
