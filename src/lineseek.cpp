@@ -60,6 +60,41 @@ QUERNIX_AVX2 Avx2Bytes avx2_bytes(std::string_view s, char below) {
 
 QUERNIX_AVX2 bool any(__m256i v) { return _mm256_testz_si256(v, v) == 0; }
 
+// Adds the marks of each step to byte-wide counts, which go into the 64-bit sums before a lane
+// could pass 255, and at the end into marks.
+class Avx2Tally {
+ public:
+  QUERNIX_AVX2 Avx2Tally() : sums_(_mm256_setzero_si256()), counts_(_mm256_setzero_si256()) {}
+  QUERNIX_AVX2 void add(__m256i lanes) {
+    counts_ = _mm256_sub_epi8(counts_, lanes);
+    if (++steps_ == 255) fold();
+  }
+  // A round of four steps, with one test of the limit.
+  QUERNIX_AVX2 void add(__m256i a, __m256i b, __m256i c, __m256i d) {
+    counts_ = _mm256_sub_epi8(_mm256_sub_epi8(counts_, a), b);
+    counts_ = _mm256_sub_epi8(_mm256_sub_epi8(counts_, c), d);
+    steps_ += 4;
+    if (steps_ > 251) fold();
+  }
+  QUERNIX_AVX2 void into(std::uint64_t& marks) {
+    fold();
+    alignas(32) std::uint64_t lanes[4];
+    _mm256_store_si256(reinterpret_cast<__m256i*>(lanes), sums_);
+    marks += lanes[0] + lanes[1] + lanes[2] + lanes[3];
+  }
+
+ private:
+  QUERNIX_AVX2 void fold() {
+    sums_ = _mm256_add_epi64(sums_, _mm256_sad_epu8(counts_, _mm256_setzero_si256()));
+    counts_ = _mm256_setzero_si256();
+    steps_ = 0;
+  }
+
+  __m256i sums_;
+  __m256i counts_;
+  unsigned steps_ = 0;
+};
+
 #undef QUERNIX_AVX2
 
 __attribute__((target("avx2"))) std::size_t scout_avx2(const char* p, std::size_t pos,
@@ -83,10 +118,7 @@ __attribute__((target("avx2"))) std::size_t scout_avx2(const char* p, std::size_
 __attribute__((target("avx2"))) std::size_t count_avx2(const char* p, std::size_t pos,
                                                        std::size_t limit, std::uint64_t& marks) {
   const Avx2Bytes b = avx2_bytes(" ", kBelowSkim);
-  const __m256i zero = _mm256_setzero_si256();
-  __m256i sums = zero;
-  __m256i counts = zero;
-  unsigned rounds = 0;
+  Avx2Tally tally;
   while (pos + 128 <= limit) {
     const char* const at = p + pos;
     const __m256i x0 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at));
@@ -98,26 +130,17 @@ __attribute__((target("avx2"))) std::size_t count_avx2(const char* p, std::size_
             _mm256_or_si256(_mm256_cmpeq_epi8(x2, b.ctrl_z), _mm256_cmpeq_epi8(x3, b.ctrl_z))))) {
       break;
     }
-    counts = _mm256_sub_epi8(_mm256_sub_epi8(counts, avx2_marks(b, at)), avx2_marks(b, at + 32));
-    counts =
-        _mm256_sub_epi8(_mm256_sub_epi8(counts, avx2_marks(b, at + 64)), avx2_marks(b, at + 96));
+    tally.add(avx2_marks(b, at), avx2_marks(b, at + 32), avx2_marks(b, at + 64),
+              avx2_marks(b, at + 96));
     pos += 128;
-    if (++rounds == 63) {
-      sums = _mm256_add_epi64(sums, _mm256_sad_epu8(counts, zero));
-      counts = zero;
-      rounds = 0;
-    }
   }
   while (pos + 32 <= limit) {
     const __m256i x = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + pos));
     if (any(_mm256_cmpeq_epi8(x, b.ctrl_z))) break;
-    counts = _mm256_sub_epi8(counts, avx2_marks(b, p + pos));
+    tally.add(avx2_marks(b, p + pos));
     pos += 32;
   }
-  sums = _mm256_add_epi64(sums, _mm256_sad_epu8(counts, zero));
-  alignas(32) std::uint64_t lanes[4];
-  _mm256_store_si256(reinterpret_cast<__m256i*>(lanes), sums);
-  marks += lanes[0] + lanes[1] + lanes[2] + lanes[3];
+  tally.into(marks);
   return pos;
 }
 
@@ -126,39 +149,25 @@ __attribute__((target("avx2"))) std::size_t skim_avx2(const char* p, std::size_t
                                                       std::uint64_t& marks) {
   const std::size_t n = s.size();
   const Avx2Bytes b = avx2_bytes(s, kBelowSkim);
-  const __m256i zero = _mm256_setzero_si256();
-  __m256i sums = zero;
-  __m256i counts = zero;
-  unsigned rounds = 0;
-  // Four steps a round while all are clear, so that one test serves 128 bytes; a round adds at
-  // most 4 to a lane.
+  Avx2Tally tally;
+  // Four steps a round while all are clear, so that one test serves 128 bytes.
   while (pos + 128 + n <= end) {
     const char* const at = p + pos;
-    const __m256i stop =
-        _mm256_or_si256(_mm256_or_si256(avx2_stops(b, at, n), avx2_stops(b, at + 32, n)),
-                        _mm256_or_si256(avx2_stops(b, at + 64, n), avx2_stops(b, at + 96, n)));
-    if (any(stop)) break;
-    counts = _mm256_sub_epi8(_mm256_sub_epi8(counts, avx2_marks(b, at)), avx2_marks(b, at + 32));
-    counts =
-        _mm256_sub_epi8(_mm256_sub_epi8(counts, avx2_marks(b, at + 64)), avx2_marks(b, at + 96));
-    pos += 128;
-    if (++rounds == 63) {
-      sums = _mm256_add_epi64(sums, _mm256_sad_epu8(counts, zero));
-      counts = zero;
-      rounds = 0;
+    if (any(_mm256_or_si256(
+            _mm256_or_si256(avx2_stops(b, at, n), avx2_stops(b, at + 32, n)),
+            _mm256_or_si256(avx2_stops(b, at + 64, n), avx2_stops(b, at + 96, n))))) {
+      break;
     }
+    tally.add(avx2_marks(b, at), avx2_marks(b, at + 32), avx2_marks(b, at + 64),
+              avx2_marks(b, at + 96));
+    pos += 128;
   }
   // Then single steps, at most three past a round that stopped or the end of the rounds.
-  while (pos + 32 + n <= end) {
-    const __m256i stop = avx2_stops(b, p + pos, n);
-    if (any(stop)) break;
-    counts = _mm256_sub_epi8(counts, avx2_marks(b, p + pos));
+  while (pos + 32 + n <= end && !any(avx2_stops(b, p + pos, n))) {
+    tally.add(avx2_marks(b, p + pos));
     pos += 32;
   }
-  sums = _mm256_add_epi64(sums, _mm256_sad_epu8(counts, zero));
-  alignas(32) std::uint64_t lanes[4];
-  _mm256_store_si256(reinterpret_cast<__m256i*>(lanes), sums);
-  marks += lanes[0] + lanes[1] + lanes[2] + lanes[3];
+  tally.into(marks);
   return pos;
 }
 

@@ -129,12 +129,11 @@ platform::IoResult TextIn::skim_find(std::span<Line> record, std::string_view la
                                      std::uint64_t first, bool& found) {
   const std::size_t lines = record.size();
   const std::size_t n = last.size();
-  std::uint64_t marks = 0;  // in front of `at`
-  std::uint64_t dropped = 0;
+  std::uint64_t marks = 0;    // in front of `at`
+  std::uint64_t dropped = 0;  // bytes of the data in front of the buffer
   std::size_t at = 0;
   std::size_t start = 0;  // of the record that holds `at`
   std::uint64_t lines_before = 0;
-  bool data_start = true;  // buffer_[0] is the first byte read
   bool first_counted = false;
   for (;;) {
     if (!first_counted && end_ > 0) {
@@ -160,7 +159,7 @@ platform::IoResult TextIn::skim_find(std::span<Line> record, std::string_view la
           return 0;
         }
         if (p[at] == last.front() && is_end_byte(p[at + n]) &&
-            (at > 0 ? is_end_byte(p[at - 1]) : data_start) &&
+            (at > 0 ? is_end_byte(p[at - 1]) : dropped == 0) &&
             std::memcmp(p + at, last.data(), n) == 0 && marks % lines == lines - 1) {
           take_found(record, at, n, start);
           found = true;
@@ -171,13 +170,12 @@ platform::IoResult TextIn::skim_find(std::span<Line> record, std::string_view la
       }
     }
     start = record_start(at, marks, lines, start, lines_before);
-    const std::size_t keep = data_start && start == 0 ? 0 : start - 1;
+    const std::size_t keep = dropped == 0 && start == 0 ? 0 : start - 1;
     std::size_t got = 0;
     const platform::IoResult result = read_block(keep, got);
     at -= keep;
     start -= keep;
     dropped += keep;
-    if (keep > 0) data_start = false;
     if (result != 0 || got == 0) {
       data_ended_ = result == 0;
       hand_over(start);
