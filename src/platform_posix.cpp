@@ -74,7 +74,9 @@ bool wait_for(int fd, short events) {
 
 class FdFile final : public File {
  public:
-  FdFile(int fd, Handle handle) : fd_(fd), owned_(handle == Handle::Owned) {}
+  // `regular`: the descriptor is known to be a regular file, which can be read again.
+  FdFile(int fd, Handle handle, bool regular = false)
+      : fd_(fd), owned_(handle == Handle::Owned), regular_(regular) {}
   FdFile(const FdFile&) = delete;
   FdFile& operator=(const FdFile&) = delete;
   ~FdFile() override {
@@ -118,10 +120,7 @@ class FdFile final : public File {
     return ::lseek(fd_, static_cast<off_t>(position), SEEK_SET) < 0 ? from_errno(errno) : 0;
   }
 
-  bool rereadable() const override {
-    struct stat st;
-    return ::fstat(fd_, &st) == 0 && S_ISREG(st.st_mode);
-  }
+  bool rereadable() const override { return regular_; }
 
   bool identity(FileIdentity& id) const override {
     struct stat st;
@@ -147,6 +146,7 @@ class FdFile final : public File {
  private:
   int fd_;
   bool owned_;
+  bool regular_;
 };
 
 // Locks the whole file for as long as this descriptor is open. Where the file system has no
@@ -367,10 +367,12 @@ class PosixSystem final : public System {
   IoResult open(const std::string& name, OpenFor role, std::unique_ptr<File>& file) override {
     file.reset();
     int fd = -1;
+    // The batch and the candidates are refused unless they are regular files.
+    bool regular = true;
     const IoResult result = role == OpenFor::Batch       ? create(name, fd)
-                            : role == OpenFor::Catalogue ? open_for_reading(name, fd)
+                            : role == OpenFor::Catalogue ? open_for_reading(name, fd, regular)
                                                          : open_candidate(name, fd);
-    if (result == 0) file = std::make_unique<FdFile>(fd, Handle::Owned);
+    if (result == 0) file = std::make_unique<FdFile>(fd, Handle::Owned, regular);
     return result;
   }
 
@@ -443,14 +445,15 @@ class PosixSystem final : public System {
   }
 
   // The catalogue: read-only, shared for reading. O_NONBLOCK keeps a FIFO from blocking the open.
-  IoResult open_for_reading(const std::string& name, int& fd_out) {
+  IoResult open_for_reading(const std::string& name, int& fd_out, bool& regular) {
     const int fd = ::open(name.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
     if (fd < 0) return from_errno(errno);
     posix::FdGuard guard(fd);
     struct stat st;
     if (::fstat(fd, &st) < 0) return from_errno(errno);
     if (S_ISDIR(st.st_mode)) return ioerror::kAccessDenied;
-    if (S_ISREG(st.st_mode)) {
+    regular = S_ISREG(st.st_mode);
+    if (regular) {
       if (const IoResult locked = lock_whole(fd, F_RDLCK); locked != 0) return locked;
     }
     ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
