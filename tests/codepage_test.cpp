@@ -82,4 +82,68 @@ TEST(Cp852, EveryHighByteIsItsOwnCharacter) {
   }
 }
 
+// Code page 1250 (the catalogue's) and UTF-8, both ways.
+std::string from_cp1250(std::string_view cp1250) {
+  std::string out;
+  quernix::append_cp1250_as_utf8(out, cp1250);
+  return out;
+}
+
+TEST(Cp1250, BecomesUtf8ByTheWholeCodePage) {
+  EXPECT_EQ(from_cp1250("Bomb\xE1z\xF3 B\xE9la"), "Bomb\xC3\xA1z\xC3\xB3 B\xC3\xA9la");
+  EXPECT_EQ(from_cp1250("\x80\x8A\xF5\xFB\xFF"), "\xE2\x82\xAC\xC5\xA0\xC5\x91\xC5\xB1\xCB\x99");
+  // 0x81, 0x83, 0x88, 0x90 and 0x98 stand for no character.
+  for (const char undefined : {'\x81', '\x83', '\x88', '\x90', '\x98'}) {
+    EXPECT_EQ(from_cp1250(std::string(1, undefined)), "\xEF\xBF\xBD") << int(undefined);
+  }
+  EXPECT_EQ(from_cp1250(std::string("\0\t\x1A", 3)), std::string("\0\t\x1A", 3));
+}
+
+TEST(Cp1250, EveryDefinedByteComesBackFromUtf8) {
+  for (int b = 0x80; b <= 0xFF; ++b) {
+    const std::string byte(1, static_cast<char>(b));
+    const std::string shown = from_cp1250(byte);
+    std::string back;
+    if (shown == "\xEF\xBF\xBD") {
+      EXPECT_FALSE(quernix::utf8_to_cp1250(shown, back)) << b;
+    } else {
+      ASSERT_TRUE(quernix::utf8_to_cp1250(shown, back)) << b;
+      EXPECT_EQ(back, byte) << b;
+    }
+  }
+}
+
+struct ToCp1250Case {
+  std::string name;
+  std::string utf8;
+  bool held;
+  std::string cp1250;
+};
+
+void PrintTo(const ToCp1250Case& c, std::ostream* os) { *os << c.name; }
+
+class ToCp1250 : public testing::TestWithParam<ToCp1250Case> {};
+
+TEST_P(ToCp1250, HoldsExactlyWhatTheCodePageHas) {
+  std::string out;
+  EXPECT_EQ(quernix::utf8_to_cp1250(GetParam().utf8, out), GetParam().held);
+  if (GetParam().held) {
+    EXPECT_EQ(out, GetParam().cp1250);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ToCp1250,
+    testing::Values(ToCp1250Case{"Ascii", "GAME 1.CAS", true, "GAME 1.CAS"},
+                    ToCp1250Case{"Hungarian", "Bomb\xC3\xA1z\xC3\xB3 \xC5\x91", true,
+                                 "Bomb\xE1z\xF3 \xF5"},
+                    ToCp1250Case{"Euro", "\xE2\x82\xAC", true, "\x80"},
+                    ToCp1250Case{"WCircumflexIsNotInIt", "\xC5\xB5", false, ""},
+                    ToCp1250Case{"ReplacementCharacterIsNotInIt", "\xEF\xBF\xBD", false, ""},
+                    ToCp1250Case{"NotUtf8", "\xE1z", false, ""},
+                    ToCp1250Case{"Overlong", "\xC0\xAF", false, ""},
+                    ToCp1250Case{"Surrogate", "\xED\xA0\x80", false, ""},
+                    ToCp1250Case{"Cut", "a\xC3", false, ""}),
+    [](const auto& p) { return p.param.name; });
+
 }  // namespace
