@@ -63,11 +63,8 @@ bool Recheck::check(const std::string& name, Identified& out, std::string& reaso
   }
   const std::string raw_crc = quernix::numtext::decimal(image.raw_crc);
   std::unique_ptr<platform::File> catalogue;
-  if (const platform::IoResult error = system_.open(std::string(quernix::kCatalogueName),
-                                                    platform::OpenFor::Catalogue, catalogue);
-      error != 0) {
+  if (!open_catalogue(catalogue, reason)) {
     image_.release();
-    reason = catalogue_unreadable(error);
     return false;
   }
   quernix::CatalogueSearch found = quernix::find_raw_crc(catalogue_, *catalogue, raw_crc);
@@ -88,6 +85,32 @@ bool Recheck::check(const std::string& name, Identified& out, std::string& reaso
   out.file_name = std::move(found.record.file_name);
   if (!out.file->identity(out.id)) {
     reason = "cannot tell which file was checked";
+    return false;
+  }
+  return true;
+}
+
+bool Recheck::names(std::int32_t raw_crc, std::string_view file_name, bool& named,
+                    std::string& reason) {
+  std::unique_ptr<platform::File> catalogue;
+  if (!open_catalogue(catalogue, reason)) return false;
+  const quernix::NameSearch search = quernix::any_record_names(
+      catalogue_, *catalogue, quernix::numtext::decimal(raw_crc), file_name);
+  platform::IoResult error = search.error;
+  if (const platform::IoResult closed = catalogue->close(); error == 0) error = closed;
+  if (error != 0) {
+    reason = catalogue_unreadable(error);
+    return false;
+  }
+  named = search.outcome == quernix::NameOutcome::Named;
+  return true;
+}
+
+bool Recheck::open_catalogue(std::unique_ptr<platform::File>& catalogue, std::string& reason) {
+  if (const platform::IoResult error = system_.open(std::string(quernix::kCatalogueName),
+                                                    platform::OpenFor::Catalogue, catalogue);
+      error != 0) {
+    reason = catalogue_unreadable(error);
     return false;
   }
   return true;

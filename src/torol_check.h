@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
 
 #include "byte_file.h"
 #include "platform.h"
@@ -28,10 +29,18 @@ class Recheck {
   // `reason` says why not.
   bool check(const std::string& name, Identified& out, std::string& reason);
 
+  // Whether any catalogue record with `raw_crc` has `file_name` as its file-name line, ASCII
+  // letters compared without regard to case: true with the answer in `named`, or false with
+  // `reason` when the catalogue cannot be read.
+  bool names(std::int32_t raw_crc, std::string_view file_name, bool& named, std::string& reason);
+
  private:
   platform::System& system_;
   platform::ByteFile image_;
   platform::TextIn catalogue_;
+
+  // Opens the catalogue; false with `reason` when it cannot be.
+  bool open_catalogue(std::unique_ptr<platform::File>& catalogue, std::string& reason);
 };
 
 }  // namespace torol
