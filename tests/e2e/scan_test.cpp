@@ -3,9 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <functional>
 #include <iterator>
 #include <map>
+#include <memory>
+#include <stdexcept>
 
 #include "fixtures.h"
 #include "harness.h"
@@ -126,20 +127,6 @@ TEST_F(Scan, LettersMatchWithoutRegardToCase) {
   EXPECT_EQ(box.read("torol.bat"), del_line("GAME.CAS"));
 }
 
-TEST_F(Scan, TheBatchItselfCannotBeOpened) {
-  const Outcome outcome = run(box, {"torol.bat"}, "");
-  EXPECT_EQ(outcome.out, "torol.bat\r\n" + open_error("torol.bat") + std::string(kClosing));
-  EXPECT_EQ(outcome.status, 0);
-}
-
-TEST_F(Scan, ReadOnlyImageIsSkipped) {
-  box.write("GAME.CAS", game_image());
-  box.make_read_only("GAME.CAS");
-  const Outcome outcome = run(box, {"GAME.CAS"}, "");
-  EXPECT_EQ(outcome.out, "GAME.CAS\r\n" + open_error("GAME.CAS") + std::string(kClosing));
-  EXPECT_EQ(box.read("torol.bat"), "");
-}
-
 TEST_F(Scan, SubdirectoryIsSkippedAndTheScanGoesOn) {
   box.make_directory("A.CAS");
   box.write("GAME.CAS", game_image());
@@ -148,45 +135,89 @@ TEST_F(Scan, SubdirectoryIsSkippedAndTheScanGoesOn) {
   EXPECT_EQ(outcome.out, in_listing_order(box, blocks) + std::string(kClosing));
 }
 
-TEST_F(Scan, FifoIsSkippedWithoutWaiting) {
-  if (windows_program()) GTEST_SKIP() << "a Windows folder holds no FIFO";
-  box.make_fifo("PIPE.CAS");
-  const Outcome outcome = run(box, {"PIPE.CAS"}, "");
-  EXPECT_EQ(outcome.out, "PIPE.CAS\r\n" + open_error("PIPE.CAS") + std::string(kClosing));
+// A candidate that cannot be opened gets the open error, and the scan goes on: each way the open
+// is refused, set up by the case (what it returns is held while the program runs).
+using Held = std::shared_ptr<void>;
+
+struct OpenErrorCase {
+  std::string name;
+  std::string file;  // the candidate, named alone as the pattern
+  Held (*prepare)(Sandbox& box);
+  std::string_view linux_only;  // why a Windows program skips the case; empty when it does not
+  bool unprivileged = false;    // run as nobody, so that permission bits hold
+};
+
+void PrintTo(const OpenErrorCase& c, std::ostream* os) { *os << c.name; }
+
+Held nothing(Sandbox&) { return nullptr; }
+
+Held read_only_image(Sandbox& box) {
+  box.write("GAME.CAS", game_image());
+  box.make_read_only("GAME.CAS");
+  return nullptr;
 }
 
-TEST_F(Scan, ImageTheUserMayNotReadIsSkipped) {
-  if (windows_program()) GTEST_SKIP() << "permission bits are a Linux matter";
+Held fifo(Sandbox& box) {
+  box.make_fifo("PIPE.CAS");
+  return nullptr;
+}
+
+Held image_only_its_owner_may_write(Sandbox& box) {
   box.write("GAME.CAS", game_image());
   std::filesystem::permissions(box.work() / "GAME.CAS", std::filesystem::perms::owner_write);
-  RunOptions options;
-  options.unprivileged = true;
-  const Outcome outcome = run(box, {"GAME.CAS"}, "", options);
-  EXPECT_EQ(outcome.out, "GAME.CAS\r\n" + open_error("GAME.CAS") + std::string(kClosing));
-  EXPECT_EQ(outcome.status, 0);
+  return nullptr;
 }
 
-TEST_F(Scan, ImageLockedByAWriterIsSkipped) {
-  if (windows_program()) GTEST_SKIP() << "open-file-description locks are a Linux matter";
+Held image_locked_by_a_writer(Sandbox& box) {
   box.write("GAME.CAS", game_image());
-  const Outcome outcome = [&] {
-    const WriteLock writer(box, "GAME.CAS");
-    return run(box, {"GAME.CAS"}, "");
-  }();
-  EXPECT_EQ(outcome.out, "GAME.CAS\r\n" + open_error("GAME.CAS") + std::string(kClosing));
+  return std::make_shared<WriteLock>(box, "GAME.CAS");
 }
 
-TEST_F(Scan, ImageThatAnotherRunHoldsForWritingIsSkipped) {
-  // A run waiting at its prompt holds its batch; here the same file is a candidate by another
-  // name, through a hard link.
+// A run waiting at its prompt holds its batch; here the same file is a candidate by another
+// name, through a hard link.
+struct HeldBatch {
+  explicit HeldBatch(Sandbox& box) : holder(other, {}) {
+    if (!holder.wait_for_output(kPrompt)) throw std::runtime_error("the holder shows no prompt");
+    std::filesystem::create_hard_link(other.work() / "torol.bat", box.work() / "HELD.CAS");
+  }
   Sandbox other;
-  Running holder(other, {});
-  ASSERT_TRUE(holder.wait_for_output(kPrompt));
-  std::filesystem::create_hard_link(other.work() / "torol.bat", box.work() / "HELD.CAS");
-  const Outcome outcome = run(box, {"HELD.CAS"}, "");
-  EXPECT_EQ(outcome.out, "HELD.CAS\r\n" + open_error("HELD.CAS") + std::string(kClosing));
+  Running holder;
+};
+
+Held batch_of_another_run(Sandbox& box) { return std::make_shared<HeldBatch>(box); }
+
+class OpenError : public testing::TestWithParam<OpenErrorCase> {
+ protected:
+  void SetUp() override { box.write("quernixa.txt", catalogue({kGame, kOther})); }
+  Sandbox box;
+};
+
+TEST_P(OpenError, IsReportedAndTheScanGoesOn) {
+  const OpenErrorCase& c = GetParam();
+  if (windows_program() && !c.linux_only.empty()) GTEST_SKIP() << c.linux_only;
+  const Held held = c.prepare(box);
+  RunOptions options;
+  options.unprivileged = c.unprivileged;
+  const Outcome outcome = run(box, {c.file}, "", options);
+  EXPECT_EQ(outcome.out, c.file + "\r\n" + open_error(c.file) + std::string(kClosing));
   EXPECT_EQ(outcome.status, 0);
+  EXPECT_EQ(box.read("torol.bat"), "");
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, OpenError,
+    testing::Values(
+        OpenErrorCase{"TheBatchItself", "torol.bat", nothing, {}, false},
+        OpenErrorCase{"ReadOnlyImage", "GAME.CAS", read_only_image, {}, false},
+        OpenErrorCase{"FifoWithoutWaiting", "PIPE.CAS", fifo, "a Windows folder holds no FIFO",
+                      false},
+        OpenErrorCase{"ImageTheUserMayNotRead", "GAME.CAS", image_only_its_owner_may_write,
+                      "permission bits are a Linux matter", true},
+        OpenErrorCase{"ImageLockedByAWriter", "GAME.CAS", image_locked_by_a_writer,
+                      "open-file-description locks are a Linux matter", false},
+        OpenErrorCase{
+            "ImageThatAnotherRunHoldsForWriting", "HELD.CAS", batch_of_another_run, {}, false}),
+    [](const auto& p) { return p.param.name; });
 
 TEST_F(Scan, DirectoryPartIsNotPutBeforeTheName) {
   box.make_directory("sub");
