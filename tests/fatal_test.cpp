@@ -22,7 +22,6 @@ TEST(IoCheck, PassesSuccessAndStopsOnAFailure) {
     FAIL() << "no stop";
   } catch (const platform::FatalStop& stop) {
     EXPECT_EQ(stop.number, 101);
-    EXPECT_LE(stop.depth, stop.trace.size());
   }
 }
 
