@@ -3,6 +3,7 @@
 #include <unwind.h>
 
 #include <algorithm>
+#include <atomic>
 
 #include "ioerror.h"
 
@@ -75,11 +76,14 @@ bool find_program_caller(Walk& walk, std::uintptr_t ip) {
 void stop_when_memory_runs_out() { std::set_new_handler(out_of_memory); }
 
 namespace {
-// Read by a fault handler at any moment: the hook is cleared first and set last.
+// Read by a fault handler at any moment: the hook is cleared first and set last. Lock-free
+// atomics, so that the handler reads whole values and never waits.
 struct {
-  volatile FaultHook hook = nullptr;
-  void* volatile context = nullptr;
+  std::atomic<FaultHook> hook = nullptr;
+  std::atomic<void*> context = nullptr;
 } fault_hook;
+static_assert(std::atomic<FaultHook>::is_always_lock_free &&
+              std::atomic<void*>::is_always_lock_free);
 }  // namespace
 
 void set_fault_hook(FaultHook hook, void* context) noexcept {
