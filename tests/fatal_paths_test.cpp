@@ -4,15 +4,18 @@
 
 #include <functional>
 #include <optional>
+#include <tuple>
 
 #include "quernix.h"
 #include "support/fixtures.h"
 #include "support/memory_system.h"
+#include "support/report_texts.h"
 
 namespace {
 
 using fixtures::cas_image;
 using fixtures::catalogue;
+using fixtures::del_line;
 using fixtures::report_number;
 using testing_support::MemorySystem;
 
@@ -27,15 +30,15 @@ std::vector<std::string> statements(std::initializer_list<std::vector<std::strin
 
 // The four statements that report `name` found as the catalogue's record Alfa.
 std::vector<std::string> found_alfa(const std::string& name) {
-  return {name + " :\r\n", " A keresett program teljes neve: Alfa\r\n",
-          " A keresett program fileneve   : ALFA.CAS\r\n",
-          " A keresett program Raw CRC-je : 7\r\n"};
+  return fixtures::found_statements(name, "Alfa", "ALFA.CAS", "7");
 }
 
 // The statements of a query-mode run that finds the typed "7": the prompt, the found report,
 // the wait for ENTER and the two closing lines.
-const std::vector<std::string> kQuery =
-    statements({{"Keresett CRC: "}, found_alfa("7"), {"ENTER", "\r\n", "QUERNIX Ready...\r\n"}});
+const std::vector<std::string> kQuery = statements({{std::string(fixtures::kPrompt)},
+                                                    found_alfa("7"),
+                                                    {std::string(fixtures::kEnter)},
+                                                    fixtures::closing_statements()});
 
 // The first `count` of them.
 std::vector<std::string> query_until(std::size_t count) {
@@ -80,7 +83,7 @@ struct PathCase {
 
 void PrintTo(const PathCase& c, std::ostream* os) { *os << c.name; }
 
-const std::string kDel7 = "DEL \"7\"\r\n";
+const std::string kDel7 = del_line("7");
 
 // A failing write of standard output: the `at`th statement, of which `partial` gets through.
 std::function<void(MemorySystem&)> output_fails(int at, std::string_view partial = {}) {
@@ -160,7 +163,7 @@ std::vector<PathCase> path_cases() {
        "standard output",
        scan_a,
        "",
-       "DEL \"A.CAS\"\r\n"},
+       del_line("A.CAS")},
       {"ShortImageMidScan",
        {"*.CAS"},
        [](MemorySystem& system) { system.files["SHORT.CAS"] = std::string("\x11\x00\x05", 3); },
@@ -168,7 +171,7 @@ std::vector<PathCase> path_cases() {
        "SHORT.CAS",
        scan_a_then_short,
        "",
-       "DEL \"A.CAS\"\r\n"},
+       del_line("A.CAS")},
       {"StandardInputUnreadable",
        {},
        [](MemorySystem& system) { system.input_error = 6; },
@@ -222,7 +225,7 @@ std::vector<std::string> add_found_images(MemorySystem& system, int count) {
   for (int i = 10; i < 10 + count; ++i) {
     const std::string name = "IMAGE" + std::to_string(i) + ".CAS";
     system.files[name] = cas_image(1, 17, "\x07");
-    del.push_back("DEL \"" + name + "\"\r\n");
+    del.push_back(del_line(name));
   }
   return del;
 }
@@ -234,36 +237,40 @@ std::string first_lines(const std::vector<std::string>& del, std::size_t count) 
 }
 
 // Standard output that fails mid-scan: the batch holds the DEL line of every image reported
-// whole before the failing statement, within its buffer's first load and past it.
-TEST(FatalPaths, AFailedOutputWriteInAScanLeavesTheBatchWholeLines) {
-  for (const int reported : {0, 1, 12, 13, 14, 25}) {
-    for (const int statement : {1, 4, 7}) {
-      SCOPED_TRACE(testing::Message() << reported << " images, then statement " << statement);
-      MemorySystem system;
-      const std::vector<std::string> del = add_found_images(system, 30);
-      system.output_file().fail_at = 7 * reported + statement;
-      EXPECT_EQ(quernix::Quernix(system).RUN(), 101);
-      EXPECT_EQ(report_number(system.error), 101) << system.error;
-      EXPECT_EQ(system.output_writes().size(),
-                static_cast<std::size_t>(7 * reported + statement - 1));
-      EXPECT_EQ(system.created("torol.bat"), first_lines(del, static_cast<std::size_t>(reported)));
-    }
-  }
+// whole before the failing statement, within its buffer's first load and past it. The cases:
+// how many images were reported whole, and which statement of the next one fails.
+class FailedScanOutput : public testing::TestWithParam<std::tuple<int, int>> {};
+
+TEST_P(FailedScanOutput, LeavesTheBatchWholeLines) {
+  const auto [reported, statement] = GetParam();
+  MemorySystem system;
+  const std::vector<std::string> del = add_found_images(system, 30);
+  system.output_file().fail_at = 7 * reported + statement;
+  EXPECT_EQ(quernix::Quernix(system).RUN(), 101);
+  EXPECT_EQ(report_number(system.error), 101) << system.error;
+  EXPECT_EQ(system.output_writes().size(), static_cast<std::size_t>(7 * reported + statement - 1));
+  EXPECT_EQ(system.created("torol.bat"), first_lines(del, static_cast<std::size_t>(reported)));
 }
 
-// A batch write that fails part-way: the batch keeps the lines of the writes before it, the run
-// stops with 101, and nothing more reaches the batch at the stop.
-TEST(FatalPaths, AFailedBatchWriteIsCutBackAndStopsTheRun) {
-  for (const std::size_t keeps : {0u, 1u, 18u, 19u, 100u}) {
-    MemorySystem system;
-    const std::vector<std::string> del = add_found_images(system, 30);
-    system.created_fail_at = 2;
-    system.created_fail_keeps = keeps;
-    EXPECT_EQ(quernix::Quernix(system).RUN(), 101) << keeps;
-    EXPECT_EQ(report_number(system.error), 101) << system.error;
-    EXPECT_EQ(system.created("torol.bat"), first_lines(del, 13)) << keeps;
-    EXPECT_FALSE(system.output().ends_with("QUERNIX Ready...\r\n"));
-  }
+INSTANTIATE_TEST_SUITE_P(ImagesThenStatement, FailedScanOutput,
+                         testing::Combine(testing::Values(0, 1, 12, 13, 14, 25),
+                                          testing::Values(1, 4, 7)));
+
+// A batch write that fails part-way, keeping some of its bytes: the batch keeps the lines of the
+// writes before it, the run stops with 101, and nothing more reaches the batch at the stop.
+class FailedBatchWrite : public testing::TestWithParam<std::size_t> {};
+
+TEST_P(FailedBatchWrite, IsCutBackAndStopsTheRun) {
+  MemorySystem system;
+  const std::vector<std::string> del = add_found_images(system, 30);
+  system.created_fail_at = 2;
+  system.created_fail_keeps = GetParam();
+  EXPECT_EQ(quernix::Quernix(system).RUN(), 101);
+  EXPECT_EQ(report_number(system.error), 101) << system.error;
+  EXPECT_EQ(system.created("torol.bat"), first_lines(del, 13));
+  EXPECT_FALSE(system.output().ends_with("QUERNIX Ready...\r\n"));
 }
+
+INSTANTIATE_TEST_SUITE_P(BytesKept, FailedBatchWrite, testing::Values(0u, 1u, 18u, 19u, 100u));
 
 }  // namespace

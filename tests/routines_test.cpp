@@ -5,65 +5,89 @@
 #include "quernix.h"
 #include "support/fixtures.h"
 #include "support/memory_system.h"
+#include "support/report_texts.h"
 
 namespace {
 
 using fixtures::cas_image;
 using fixtures::catalogue;
+using fixtures::closing_statements;
+using fixtures::del_line;
+using fixtures::found_statements;
+using fixtures::kEnter;
+using fixtures::kPrompt;
 using testing_support::MemorySystem;
+
+// Write statements, part after part.
+std::vector<std::string> statements(std::initializer_list<std::vector<std::string>> parts) {
+  std::vector<std::string> all;
+  for (const std::vector<std::string>& part : parts) {
+    all.insert(all.end(), part.begin(), part.end());
+  }
+  return all;
+}
 
 // Each write statement is one write, also on a UTF-8 terminal, where only the program's own
 // texts and the converted full name change, and the typed text and the catalogue's other lines
 // do not.
-TEST(Routines, EveryWriteStatementIsOneWrite) {
-  struct Case {
-    bool utf8;
-    std::string catalogue;
-    std::string typed;
-    std::vector<std::string> writes;
-    std::string batch;
-  };
-  const std::vector<Case> cases = {
-      {false,
-       catalogue({{"Alfa", "ALFA.CAS", "7"}}),
-       "7",
-       {"Keresett CRC: ", "7 :\r\n", " A keresett program teljes neve: Alfa\r\n",
-        " A keresett program fileneve   : ALFA.CAS\r\n", " A keresett program Raw CRC-je : 7\r\n",
-        "ENTER", "\r\n", "QUERNIX Ready...\r\n"},
-       "DEL \"7\"\r\n"},
-      {true,
-       "\xC1lom\r\n\xC1LOM.CAS\r\n\xE9\r\n",
-       "\xE9",
-       {"Keresett CRC: ", "\xE9 :\r\n", " A keresett program teljes neve: \xC3\x81lom\r\n",
-        " A keresett program fileneve   : \xC1LOM.CAS\r\n",
-        " A keresett program Raw CRC-je : \xE9\r\n", "ENTER", "\r\n", "QUERNIX Ready...\r\n"},
-       "DEL \"\xE9\"\r\n"},
-  };
-  for (const Case& c : cases) {
-    MemorySystem system;
-    system.utf8_output = c.utf8;
-    system.files["quernixa.txt"] = c.catalogue;
-    system.input = c.typed + "\r\n\r\n";
-    quernix::Quernix program(system);
-    ASSERT_EQ(program.RUN(), 0) << c.utf8;
-    EXPECT_EQ(system.output_writes(), c.writes) << c.utf8;
-    EXPECT_EQ(system.created("torol.bat"), c.batch) << c.utf8;
-  }
+struct StatementsCase {
+  std::string name;
+  bool utf8;
+  std::string catalogue;
+  std::string typed;
+  std::vector<std::string> writes;
+  std::string batch;
+};
+
+void PrintTo(const StatementsCase& c, std::ostream* os) { *os << c.name; }
+
+class Statements : public testing::TestWithParam<StatementsCase> {};
+
+TEST_P(Statements, EveryWriteStatementIsOneWrite) {
+  const StatementsCase& c = GetParam();
+  MemorySystem system;
+  system.utf8_output = c.utf8;
+  system.files["quernixa.txt"] = c.catalogue;
+  system.input = c.typed + "\r\n\r\n";
+  quernix::Quernix program(system);
+  ASSERT_EQ(program.RUN(), 0);
+  EXPECT_EQ(system.output_writes(), c.writes);
+  EXPECT_EQ(system.created("torol.bat"), c.batch);
 }
 
-TEST(Routines, ScanFindsTheSameAtEveryReadSize) {
-  for (const std::size_t chunk : {1u, 2u, 3u, 143u, 144u, 145u, 1u << 20}) {
-    MemorySystem system;
-    system.chunk = chunk;
-    system.args = {"*.CAS"};
-    system.files["A.CAS"] = cas_image(1, 17, "\x07");
-    system.files["B.CAS"] = cas_image(2, 16, std::string(128, '\x02'));
-    system.files["quernixa.txt"] = "Egy\rEGY.CAS\r7\rKetto\nKETTO.CAS\n256";
-    quernix::Quernix program(system);
-    ASSERT_EQ(program.RUN(), 0) << chunk;
-    EXPECT_EQ(system.created("torol.bat"), "DEL \"A.CAS\"\r\nDEL \"B.CAS\"\r\n") << chunk;
-  }
+INSTANTIATE_TEST_SUITE_P(
+    Cases, Statements,
+    testing::Values(StatementsCase{"Plain", false, catalogue({{"Alfa", "ALFA.CAS", "7"}}), "7",
+                                   statements({{std::string(kPrompt)},
+                                               found_statements("7", "Alfa", "ALFA.CAS", "7"),
+                                               {std::string(kEnter)},
+                                               closing_statements()}),
+                                   del_line("7")},
+                    StatementsCase{
+                        "Utf8Terminal", true, "\xC1lom\r\n\xC1LOM.CAS\r\n\xE9\r\n", "\xE9",
+                        statements({{std::string(kPrompt)},
+                                    found_statements("\xE9", "\xC3\x81lom", "\xC1LOM.CAS", "\xE9"),
+                                    {std::string(kEnter)},
+                                    closing_statements()}),
+                        del_line("\xE9")}),
+    [](const auto& p) { return p.param.name; });
+
+class ReadSize : public testing::TestWithParam<std::size_t> {};
+
+TEST_P(ReadSize, ScanFindsTheSame) {
+  MemorySystem system;
+  system.chunk = GetParam();
+  system.args = {"*.CAS"};
+  system.files["A.CAS"] = cas_image(1, 17, "\x07");
+  system.files["B.CAS"] = cas_image(2, 16, std::string(128, '\x02'));
+  system.files["quernixa.txt"] = "Egy\rEGY.CAS\r7\rKetto\nKETTO.CAS\n256";
+  quernix::Quernix program(system);
+  ASSERT_EQ(program.RUN(), 0);
+  EXPECT_EQ(system.created("torol.bat"), del_line("A.CAS") + del_line("B.CAS"));
 }
+
+INSTANTIATE_TEST_SUITE_P(EveryReadSize, ReadSize,
+                         testing::Values(1u, 2u, 3u, 143u, 144u, 145u, 1u << 20));
 
 TEST(Routines, TheBatchLineNamesThePlatformsFormOfTheName) {
   MemorySystem system;
@@ -77,7 +101,7 @@ TEST(Routines, TheBatchLineNamesThePlatformsFormOfTheName) {
   system.args = {"*.CAS"};
   quernix::Quernix program(system);
   ASSERT_EQ(program.RUN(), 0);
-  EXPECT_EQ(system.created("torol.bat"), "DEL \"A.CAS\"\r\nDEL \"b.cas\"\r\n");
+  EXPECT_EQ(system.created("torol.bat"), del_line("A.CAS") + del_line("b.cas"));
   EXPECT_NE(system.output().find("C.CAS :\r\n"), std::string::npos);  // still reported
   EXPECT_NE(system.output().find("D.CAS :\r\n"), std::string::npos);
 }

@@ -21,6 +21,8 @@
 #include <system_error>
 #include <utility>
 
+#include "support/report_texts.h"
+
 namespace e2e {
 namespace fs = std::filesystem;
 
@@ -458,4 +460,10 @@ Outcome Running::finish() {
   pid_ = -1;
   return outcome;
 }
+bool answer_query(Running& program, std::string_view typed) {
+  if (!program.wait_for_output(fixtures::kPrompt)) return false;
+  program.send(typed);
+  return program.wait_for_output(fixtures::kEnter);
+}
+
 }  // namespace e2e

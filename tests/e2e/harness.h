@@ -147,4 +147,8 @@ class Running {
   int input_ = -1;
 };
 
+// Waits for the prompt of a query-mode run, types `typed` and waits for its wait for ENTER;
+// false when either does not come.
+bool answer_query(Running& program, std::string_view typed);
+
 }  // namespace e2e

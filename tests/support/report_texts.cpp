@@ -1,21 +1,28 @@
-#include "fixtures.h"
+#include "support/report_texts.h"
 
-#include "harness.h"
+namespace fixtures {
 
-namespace e2e {
+std::vector<std::string> closing_statements() { return {"\r\n", "QUERNIX Ready...\r\n"}; }
 
-std::string found(std::string_view name, const Record& record) {
-  return found(name, record.full, record.file, record.crc);
+std::vector<std::string> found_statements(std::string_view name, std::string_view full_as_shown,
+                                          std::string_view file, std::string_view crc) {
+  return {std::string(name) + " :\r\n",
+          " A keresett program teljes neve: " + std::string(full_as_shown) + "\r\n",
+          " A keresett program fileneve   : " + std::string(file) + "\r\n",
+          " A keresett program Raw CRC-je : " + std::string(crc) + "\r\n"};
 }
 
 std::string found(std::string_view name, std::string_view full_as_shown, std::string_view file,
                   std::string_view crc) {
   std::string text;
-  text.append(name).append(" :\r\n");
-  text.append(" A keresett program teljes neve: ").append(full_as_shown).append("\r\n");
-  text.append(" A keresett program fileneve   : ").append(file).append("\r\n");
-  text.append(" A keresett program Raw CRC-je : ").append(crc).append("\r\n");
+  for (const std::string& statement : found_statements(name, full_as_shown, file, crc)) {
+    text += statement;
+  }
   return text;
+}
+
+std::string found(std::string_view name, const Record& record) {
+  return found(name, record.full, record.file, record.crc);
 }
 
 std::string not_found(std::string_view name, std::int64_t fcrc) {
@@ -50,10 +57,4 @@ std::string del_line(std::string_view name) {
   return line + "\"\r\n";
 }
 
-bool answer_query(Running& program, std::string_view typed) {
-  if (!program.wait_for_output(kPrompt)) return false;
-  program.send(typed);
-  return program.wait_for_output("ENTER");
-}
-
-}  // namespace e2e
+}  // namespace fixtures
