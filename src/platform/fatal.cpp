@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <atomic>
 
+#include "code_range.h"
 #include "ioerror.h"
 
 namespace platform {

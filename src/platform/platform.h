@@ -144,11 +144,4 @@ class System {
 // The running process's own system. Call once, at the start.
 std::unique_ptr<System> open_system(int argc, char** argv);
 
-// Where the program's image is loaded: the ELF header, or the image base of a Windows
-// program. A fatal stop report gives code addresses as offsets from it (fatal.h).
-std::uintptr_t load_base() noexcept;
-
-// True for an address within the program's own code, not a system library's.
-bool is_program_code(const void* address) noexcept;
-
 }  // namespace platform

@@ -27,9 +27,6 @@
 #include "platform.h"
 #include "wildcard.h"
 
-extern "C" char __ehdr_start;  // NOLINT(bugprone-reserved-identifier): the ELF header, load base
-extern "C" char etext;         // the end of its code
-
 namespace platform {
 namespace {
 
@@ -521,18 +518,6 @@ std::unique_ptr<System> open_system(int argc, char** argv) {
   error_terminal = ::isatty(STDERR_FILENO) == 1;
   install_fault_handlers();
   return std::make_unique<PosixSystem>(argc, argv);
-}
-
-std::uintptr_t load_base() noexcept { return reinterpret_cast<std::uintptr_t>(&__ehdr_start); }
-
-}  // namespace platform
-
-namespace platform {
-
-bool is_program_code(const void* address) noexcept {
-  const auto a = reinterpret_cast<std::uintptr_t>(address);
-  return a >= reinterpret_cast<std::uintptr_t>(&__ehdr_start) &&
-         a < reinterpret_cast<std::uintptr_t>(&etext);
 }
 
 }  // namespace platform

@@ -15,8 +15,6 @@
 #include "ioerror.h"
 #include "platform.h"
 
-extern "C" IMAGE_DOS_HEADER __ImageBase;  // NOLINT(bugprone-reserved-identifier): load base
-
 namespace platform {
 namespace {
 
@@ -343,18 +341,6 @@ std::unique_ptr<System> open_system(int, char**) {
   // No message boxes for a failed device or a missing medium: the failure is the program's.
   SetErrorMode(SEM_FAILCRITICALERRORS | SEM_NOGPFAULTERRORBOX | SEM_NOOPENFILEERRORBOX);
   return std::make_unique<Win32System>();
-}
-
-std::uintptr_t load_base() noexcept { return reinterpret_cast<std::uintptr_t>(&__ImageBase); }
-
-bool is_program_code(const void* address) noexcept {
-  const auto base = reinterpret_cast<std::uintptr_t>(&__ImageBase);
-  const auto* nt = reinterpret_cast<const IMAGE_NT_HEADERS*>(
-      base + static_cast<std::uintptr_t>(__ImageBase.e_lfanew));
-  const std::uintptr_t begin = base + nt->OptionalHeader.BaseOfCode;
-  const std::uintptr_t end = begin + nt->OptionalHeader.SizeOfCode;
-  const auto a = reinterpret_cast<std::uintptr_t>(address);
-  return a >= begin && a < end;
 }
 
 }  // namespace platform
