@@ -9,9 +9,7 @@
 #include <fcntl.h>
 #include <langinfo.h>
 #include <poll.h>
-#include <signal.h>
 #include <sys/stat.h>
-#include <ucontext.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -22,44 +20,16 @@
 #include <utility>
 
 #include "cmdline.h"
-#include "fatal.h"
 #include "ioerror.h"
 #include "platform.h"
+#include "posix_layer.h"
 #include "wildcard.h"
 
 namespace platform {
 namespace {
 
-IoResult from_errno(int error) {
-  switch (error) {
-    case ENOENT:
-      return ioerror::kFileNotFound;
-    case ENOTDIR:
-    case ENAMETOOLONG:
-    case ELOOP:
-      return ioerror::kPathNotFound;
-    case EMFILE:
-    case ENFILE:
-      return ioerror::kTooManyOpenFiles;
-    case EACCES:
-    case EPERM:
-    case EISDIR:
-    case ETXTBSY:
-    case EEXIST:
-    case ENOTEMPTY:
-    case EAGAIN:  // a conflicting lock: the sharing violation of this platform
-      return ioerror::kAccessDenied;
-    case EBADF:
-      return ioerror::kInvalidHandle;
-    case ENOSPC:
-    case EDQUOT:
-      return ioerror::kWriteFailure;
-    case EROFS:
-      return ioerror::kWriteProtected;
-    default:
-      return ioerror::kGeneralFailure;
-  }
-}
+using posix::from_errno;
+using posix::lock_whole;
 
 bool wait_for(int fd, short events) {
   pollfd p{fd, events, 0};
@@ -146,62 +116,6 @@ class FdFile final : public File {
   bool regular_;
 };
 
-// Locks the whole file for as long as this descriptor is open. Where the file system has no
-// such locks the file is used unlocked.
-IoResult lock_whole(int fd, short type) {
-  struct flock lock = {};
-  lock.l_type = type;
-  lock.l_whence = SEEK_SET;
-  if (::fcntl(fd, F_OFD_SETLK, &lock) == 0) return 0;
-  switch (errno) {
-    case EAGAIN:
-    case EACCES:
-      return ioerror::kAccessDenied;
-    case ENOLCK:
-    case EINVAL:
-    case EOPNOTSUPP:
-      return 0;
-    default:
-      return from_errno(errno);
-  }
-}
-
-bool write_all_stderr(std::string_view line) noexcept {
-  return posix::write_all(STDERR_FILENO, line);
-}
-
-bool write_stderr_line(void* context, std::string_view line) noexcept {
-  (void)context;
-  return write_all_stderr(line);
-}
-
-const void* fault_address(const void* uc_raw) noexcept {
-  const auto* uc = static_cast<const ucontext_t*>(uc_raw);
-#if defined(__x86_64__)
-  return reinterpret_cast<const void*>(uc->uc_mcontext.gregs[REG_RIP]);
-#elif defined(__i386__)
-  return reinterpret_cast<const void*>(uc->uc_mcontext.gregs[REG_EIP]);
-#else
-  (void)uc;
-  return nullptr;
-#endif
-}
-
-std::uintptr_t stack_pointer(const void* uc_raw) noexcept {
-  const auto* uc = static_cast<const ucontext_t*>(uc_raw);
-#if defined(__x86_64__)
-  return static_cast<std::uintptr_t>(uc->uc_mcontext.gregs[REG_RSP]);
-#elif defined(__i386__)
-  return static_cast<std::uintptr_t>(uc->uc_mcontext.gregs[REG_ESP]);
-#else
-  (void)uc;
-  return 0;
-#endif
-}
-
-// Whether standard error is a terminal, asked once at the start: the fault handler cannot ask.
-volatile bool error_terminal = false;
-
 // Standard output is a terminal, and the user's locale gives it the UTF-8 character set. The
 // locale is only asked: the program itself keeps working in the "C" locale.
 bool output_shows_utf8_now() {
@@ -211,42 +125,6 @@ bool output_shows_utf8_now() {
   const bool utf8 = codeset == "UTF-8" || codeset == "utf8";
   std::setlocale(LC_CTYPE, "C");
   return utf8;
-}
-
-// Only async-signal-safe calls: the report from fixed storage, the finished batch lines, _exit.
-void on_fault(int signal, siginfo_t* info, void* uc) {
-  std::uint16_t number = ioerror::kAccessViolation;
-  if (signal == SIGFPE) {
-    number = ioerror::kDivisionByZero;
-  } else if (signal == SIGSEGV && info->si_code > 0) {
-    // A fault just beyond the stack pointer is the stack running into its guard page.
-    const auto address = reinterpret_cast<std::uintptr_t>(info->si_addr);
-    const std::uintptr_t sp = stack_pointer(uc);
-    constexpr std::uintptr_t kNear = std::uintptr_t{64} * 1024;
-    if (sp != 0 && address + kNear >= sp && address <= sp + kNear) number = ioerror::kStackOverflow;
-  }
-  write_report(fault_stop(number, info->si_code > 0 ? fault_address(uc) : nullptr),
-               error_terminal ? ErrorReader::Person : ErrorReader::Program, write_stderr_line,
-               nullptr);
-  run_fault_hook();
-  ::_exit(number);
-}
-
-void install_fault_handlers() {
-  static char alternate_stack[std::size_t{64} * 1024];
-  stack_t ss = {};
-  ss.ss_sp = alternate_stack;
-  ss.ss_size = sizeof alternate_stack;
-  ::sigaltstack(&ss, nullptr);
-  struct sigaction action = {};
-  action.sa_sigaction = on_fault;
-  action.sa_flags = static_cast<int>(SA_SIGINFO | SA_ONSTACK | SA_RESETHAND);
-  sigemptyset(&action.sa_mask);
-  for (const int signal : {SIGSEGV, SIGBUS, SIGFPE, SIGILL}) ::sigaction(signal, &action, nullptr);
-  // A write to a closed pipe, or beyond the file-size limit, must fail as a write (101), not
-  // end the process silently.
-  ::signal(SIGPIPE, SIG_IGN);
-  ::signal(SIGXFSZ, SIG_IGN);
 }
 
 // The attribute bits of a directory entry of `dir`.
@@ -353,9 +231,10 @@ class ListingSearch final : public Search {
 
 class PosixSystem final : public System {
  public:
-  PosixSystem(int argc, char** argv)
+  PosixSystem(int argc, char** argv, bool error_terminal)
       : arguments_(cmdline::arguments(std::vector<std::string>(argv, argv + argc))),
-        output_utf8_(output_shows_utf8_now()) {}
+        output_utf8_(output_shows_utf8_now()),
+        error_terminal_(error_terminal) {}
 
   std::vector<std::string> arguments() override { return arguments_; }
   File& standard_input() override { return stdin_; }
@@ -409,9 +288,11 @@ class PosixSystem final : public System {
     return true;
   }
 
-  bool write_error_line(std::string_view line) noexcept override { return write_all_stderr(line); }
+  bool write_error_line(std::string_view line) noexcept override {
+    return posix::write_all(STDERR_FILENO, line);
+  }
   bool output_shows_utf8() const noexcept override { return output_utf8_; }
-  bool error_is_terminal() const noexcept override { return error_terminal; }
+  bool error_is_terminal() const noexcept override { return error_terminal_; }
 
  private:
   // The delete batch: write-only, locked against every other opener, then emptied. Opened
@@ -482,42 +363,19 @@ class PosixSystem final : public System {
   std::string searched_directory_;          // of the search before
   std::shared_ptr<const Listing> listing_;  // that directory, once searched twice
   bool output_utf8_;
+  bool error_terminal_;  // standard error is a terminal, read by a person
   FdFile stdin_{STDIN_FILENO, Handle::Borrowed};
   FdFile stdout_{STDOUT_FILENO, Handle::Borrowed};
   std::optional<FileIdentity> batch_;  // the delete batch, once it is open
 };
 
-// A standard stream that the program was started without must not be taken over by the first
-// file it opens (the batch as standard output would receive the screen text): each closed one
-// gets a placeholder on which every use fails, as with a missing handle. /dev/null opened the
-// other way round, or where there is no /dev/null (a container without /dev) the wrong end of
-// a pipe: reading a write end and writing a read end both fail with EBADF.
-void hold_standard_descriptors() {
-  for (int fd = STDIN_FILENO; fd <= STDERR_FILENO; ++fd) {
-    if (::fcntl(fd, F_GETFD) >= 0 || errno != EBADF) continue;
-    // Every lower descriptor is open by now, so a new one lands on `fd` itself.
-    int placeholder = ::open("/dev/null", fd == STDIN_FILENO ? O_WRONLY : O_RDONLY);
-    if (placeholder < 0) {
-      int ends[2];
-      if (::pipe(ends) != 0) continue;
-      placeholder = fd == STDIN_FILENO ? ends[1] : ends[0];
-      const int other = fd == STDIN_FILENO ? ends[0] : ends[1];
-      if (other != fd) ::close(other);  // else dup2 below replaces it
-    }
-    if (placeholder != fd) {
-      ::dup2(placeholder, fd);
-      ::close(placeholder);
-    }
-  }
-}
-
 }  // namespace
 
 std::unique_ptr<System> open_system(int argc, char** argv) {
-  hold_standard_descriptors();
-  error_terminal = ::isatty(STDERR_FILENO) == 1;
-  install_fault_handlers();
-  return std::make_unique<PosixSystem>(argc, argv);
+  posix::hold_standard_descriptors();
+  const bool error_terminal = ::isatty(STDERR_FILENO) == 1;
+  posix::install_fault_handlers(error_terminal);
+  return std::make_unique<PosixSystem>(argc, argv, error_terminal);
 }
 
 }  // namespace platform
