@@ -102,6 +102,12 @@ inline constexpr std::int32_t kAttrDirectory = 16;
 inline constexpr std::int32_t kAttrArchive = 32;
 inline constexpr std::int32_t kAttrAnyFile = 63;
 
+// The attribute bits that exclude an entry from a search for `attributes`: the hidden, system,
+// volume-label and directory entries not asked for (an ordinary file is always found).
+constexpr std::int32_t excluded_attributes(std::int32_t attributes) noexcept {
+  return ~attributes & (kAttrHidden | kAttrSystem | kAttrVolumeId | kAttrDirectory);
+}
+
 class System {
  public:
   virtual ~System() = default;

@@ -258,7 +258,7 @@ class PosixSystem final : public System {
     if (pattern.empty()) return ioerror::kSearchPathNotFound;
     const std::size_t slash = pattern.rfind('/');
     const std::string directory = slash == std::string::npos ? "." : pattern.substr(0, slash + 1);
-    rec.EXCLUDEATTR = ~attributes & (kAttrHidden | kAttrSystem | kAttrVolumeId | kAttrDirectory);
+    rec.EXCLUDEATTR = excluded_attributes(attributes);
     std::string last = slash == std::string::npos ? pattern : pattern.substr(slash + 1);
     // The first search of a directory reads it as it goes, holding nothing; the next one of the
     // same directory reads it once for all that follow.

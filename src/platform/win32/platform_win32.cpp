@@ -11,12 +11,15 @@
 #include <utility>
 
 #include "cmdline.h"
-#include "fatal.h"
 #include "ioerror.h"
 #include "platform.h"
+#include "win32_layer.h"
 
 namespace platform {
 namespace {
+
+using win32::oem_name;
+using win32::wide_name;
 
 IoResult from_windows(DWORD code) {
   switch (code) {
@@ -132,69 +135,10 @@ class HandleFile final : public File {
   bool convert_;
 };
 
-std::wstring wide_name(const std::string& name) {
-  if (name.empty()) return {};
-  const int n =
-      MultiByteToWideChar(CP_ACP, 0, name.data(), static_cast<int>(name.size()), nullptr, 0);
-  std::wstring wide(static_cast<std::size_t>(n > 0 ? n : 0), L'\0');
-  if (n > 0) {
-    MultiByteToWideChar(CP_ACP, 0, name.data(), static_cast<int>(name.size()), wide.data(), n);
-  }
-  return wide;
-}
-
-// `name` in the ANSI code page (as FindFirstFileA gives it) converted exactly to the OEM code
-// page, in which cmd reads a batch; false when a byte is no ANSI character or a character has
-// no OEM byte of its own (no best fit: a near letter would name another file).
-bool oem_name(std::string_view name, std::string& out) {
-  out.clear();
-  if (name.empty()) return true;
-  const int size = static_cast<int>(name.size());
-  std::wstring wide(name.size(), L'\0');  // never more characters than bytes
-  const int w = MultiByteToWideChar(CP_ACP, MB_ERR_INVALID_CHARS, name.data(), size, wide.data(),
-                                    static_cast<int>(wide.size()));
-  if (w <= 0) return false;
-  out.resize(static_cast<std::size_t>(w) * 2);
-  BOOL used_default = FALSE;
-  const int n = WideCharToMultiByte(CP_OEMCP, WC_NO_BEST_FIT_CHARS, wide.data(), w, out.data(),
-                                    static_cast<int>(out.size()), nullptr, &used_default);
-  if (n <= 0 || used_default) return false;
-  out.resize(static_cast<std::size_t>(n));
-  return true;
-}
-
 bool is_console(HANDLE handle) {
   DWORD mode = 0;
   return handle != nullptr && handle != INVALID_HANDLE_VALUE &&
          GetFileType(handle) == FILE_TYPE_CHAR && GetConsoleMode(handle, &mode);
-}
-
-bool write_stderr_line(void* context, std::string_view line) noexcept {
-  (void)context;
-  const HANDLE handle = GetStdHandle(STD_ERROR_HANDLE);
-  DWORD n = 0;
-  return handle != nullptr && handle != INVALID_HANDLE_VALUE &&
-         WriteFile(handle, line.data(), static_cast<DWORD>(line.size()), &n, nullptr) &&
-         n == line.size();
-}
-
-LONG WINAPI on_fault(EXCEPTION_POINTERS* info) {
-  std::uint16_t number = ioerror::kAccessViolation;
-  switch (info->ExceptionRecord->ExceptionCode) {
-    case EXCEPTION_INT_DIVIDE_BY_ZERO:
-    case EXCEPTION_FLT_DIVIDE_BY_ZERO:
-      number = ioerror::kDivisionByZero;
-      break;
-    case EXCEPTION_STACK_OVERFLOW:
-      number = ioerror::kStackOverflow;
-      break;
-    default:
-      break;
-  }
-  write_report(fault_stop(number, info->ExceptionRecord->ExceptionAddress), ErrorReader::Program,
-               write_stderr_line, nullptr);
-  run_fault_hook();
-  ExitProcess(number);
 }
 
 // The date and time of a FILETIME as a packed DOS value in local time.
@@ -303,7 +247,7 @@ class Win32System final : public System {
   std::uint16_t find_first(const std::string& pattern, std::int32_t attributes,
                            SEARCHREC& rec) override {
     find_close(rec);
-    rec.EXCLUDEATTR = ~attributes & (kAttrHidden | kAttrSystem | kAttrVolumeId | kAttrDirectory);
+    rec.EXCLUDEATTR = excluded_attributes(attributes);
     WIN32_FIND_DATAA data = {};
     const HANDLE handle = FindFirstFileA(pattern.c_str(), &data);
     if (handle == INVALID_HANDLE_VALUE) return FindSearch::status(GetLastError());
@@ -325,7 +269,7 @@ class Win32System final : public System {
   }
 
   bool write_error_line(std::string_view line) noexcept override {
-    return write_stderr_line(nullptr, line);
+    return win32::write_standard_error(line);
   }
 
  private:
@@ -337,7 +281,7 @@ class Win32System final : public System {
 }  // namespace
 
 std::unique_ptr<System> open_system(int, char**) {
-  SetUnhandledExceptionFilter(on_fault);
+  win32::install_fault_handler();
   // No message boxes for a failed device or a missing medium: the failure is the program's.
   SetErrorMode(SEM_FAILCRITICALERRORS | SEM_NOGPFAULTERRORBOX | SEM_NOOPENFILEERRORBOX);
   return std::make_unique<Win32System>();
