@@ -43,12 +43,7 @@ class FdFile final : public File {
  public:
   // `regular`: the descriptor is known to be a regular file, which can be read again.
   FdFile(int fd, Handle handle, bool regular = false)
-      : fd_(fd), owned_(handle == Handle::Owned), regular_(regular) {}
-  FdFile(const FdFile&) = delete;
-  FdFile& operator=(const FdFile&) = delete;
-  ~FdFile() override {
-    if (owned_ && fd_ >= 0) ::close(fd_);
-  }
+      : fd_(fd), owner_(handle == Handle::Owned ? fd : -1), regular_(regular) {}
 
   IoResult read(std::span<char> into, std::size_t& got) override {
     got = 0;
@@ -104,15 +99,14 @@ class FdFile final : public File {
   }
 
   IoResult close() override {
-    if (!owned_) return 0;  // a standard stream stays open for the process
-    const int fd = fd_;
+    if (owner_.get() < 0) return 0;  // a standard stream stays open for the process
     fd_ = -1;
-    return ::close(fd) < 0 && errno != EINTR ? from_errno(errno) : 0;
+    return ::close(owner_.release()) < 0 && errno != EINTR ? from_errno(errno) : 0;
   }
 
  private:
   int fd_;
-  bool owned_;
+  posix::FdGuard owner_;  // the descriptor, when this file closes it
   bool regular_;
 };
 
