@@ -1,4 +1,5 @@
-// The rules of a DEL line: the quoting of the name, and the names that cannot be quoted safely.
+// The rules of a DEL line: the quoting of the name, written and read back, and the names that
+// cannot be quoted safely.
 #include "batch_line.h"
 
 namespace quernix {
@@ -11,6 +12,24 @@ std::string batch_line(std::string_view name) {
   }
   line.push_back('"');
   return line;
+}
+
+std::optional<std::string> batch_line_name(std::string_view line) {
+  constexpr std::string_view kHead = "DEL \"";
+  if (line.size() < kHead.size() + 1 || !line.starts_with(kHead) || !line.ends_with('"')) {
+    return std::nullopt;
+  }
+  const std::string_view quoted = line.substr(kHead.size(), line.size() - kHead.size() - 1);
+  std::string name;
+  for (std::size_t i = 0; i < quoted.size(); ++i) {
+    if (quoted[i] == '%') {
+      // Every percent sign is written doubled; a single one is a batch variable.
+      if (i + 1 == quoted.size() || quoted[i + 1] != '%') return std::nullopt;
+      ++i;
+    }
+    name.push_back(quoted[i]);
+  }
+  return name;
 }
 
 bool batch_safe(std::string_view name) {
