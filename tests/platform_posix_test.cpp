@@ -1,5 +1,5 @@
-// The POSIX layer's candidate rule, called directly: in a whole run the batch's lock refuses
-// the batch as a candidate as well, so only this shows that the rule itself does.
+// The POSIX layer's rules, called directly. The candidate rule: in a whole run the batch's lock
+// refuses the batch as a candidate as well, so only this shows that the rule itself does.
 #include "platform_posix.h"
 
 #include <gtest/gtest.h>
@@ -47,5 +47,36 @@ TEST_F(CandidateRule, RefusesADirectory) {
   ASSERT_EQ(::stat(testing::TempDir().c_str(), &dir), 0);
   EXPECT_FALSE(may_open_as_candidate(dir, std::nullopt));
 }
+
+// The rule for a file acted on as a whole names the first rule broken, in the order the reasons
+// are given to the user: what the file is, its other names, its write bits.
+struct UnfitCase {
+  std::string name;
+  mode_t mode;
+  nlink_t links;
+  platform::posix::Unfit unfit;
+};
+
+void PrintTo(const UnfitCase& c, std::ostream* os) { *os << c.name; }
+
+class ActRule : public testing::TestWithParam<UnfitCase> {};
+
+TEST_P(ActRule, NamesTheFirstRuleBroken) {
+  struct stat st = {};
+  st.st_mode = GetParam().mode;
+  st.st_nlink = GetParam().links;
+  EXPECT_EQ(platform::posix::unfit_to_act_on(st), GetParam().unfit);
+}
+
+using platform::posix::Unfit;
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ActRule,
+    testing::Values(UnfitCase{"WritableFile", S_IFREG | 0644, 1, Unfit::None},
+                    UnfitCase{"OneWriteBitIsEnough", S_IFREG | 0020, 1, Unfit::None},
+                    UnfitCase{"ReadOnlyFile", S_IFREG | 0444, 1, Unfit::ReadOnly},
+                    UnfitCase{"SecondName", S_IFREG | 0444, 2, Unfit::HardLinks},
+                    UnfitCase{"Fifo", S_IFIFO | 0644, 1, Unfit::NotRegular},
+                    UnfitCase{"Directory", S_IFDIR | 0755, 2, Unfit::NotRegular}),
+    [](const auto& p) { return p.param.name; });
 
 }  // namespace

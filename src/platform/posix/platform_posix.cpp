@@ -306,7 +306,9 @@ class PosixSystem final : public System {
     posix::FdGuard guard(fd);
     struct stat st;
     if (::fstat(fd, &st) < 0) return from_errno(errno);
-    if (!S_ISREG(st.st_mode) || st.st_nlink > 1 || (existed && posix::no_write_bits(st))) {
+    // A batch made just now may lack a write bit (the umask): only an old one is read-only.
+    const posix::Unfit unfit = posix::unfit_to_act_on(st);
+    if (unfit != posix::Unfit::None && (existed || unfit != posix::Unfit::ReadOnly)) {
       return ioerror::kAccessDenied;
     }
     if (const IoResult locked = lock_whole(fd, F_WRLCK); locked != 0) return locked;
@@ -377,6 +379,13 @@ std::unique_ptr<System> open_system(int argc, char** argv) {
 namespace platform::posix {
 
 bool no_write_bits(const struct stat& st) noexcept { return (st.st_mode & 0222) == 0; }
+
+Unfit unfit_to_act_on(const struct stat& st) noexcept {
+  if (!S_ISREG(st.st_mode)) return Unfit::NotRegular;
+  if (st.st_nlink > 1) return Unfit::HardLinks;
+  if (no_write_bits(st)) return Unfit::ReadOnly;
+  return Unfit::None;
+}
 
 bool write_all(int fd, std::string_view bytes) noexcept {
   while (!bytes.empty()) {

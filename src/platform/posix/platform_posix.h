@@ -34,6 +34,16 @@ class FdGuard {
 // for writing.
 bool no_write_bits(const struct stat& st) noexcept;
 
+// Why a file may not be acted on as a whole (emptied, written, deleted, moved): the first rule
+// it breaks, or none.
+enum class Unfit {
+  None,
+  NotRegular,  // a directory, a FIFO, a device, a socket: no file on disk of its own
+  HardLinks,   // a second name of the file: acting through this one would act on the other too
+  ReadOnly,    // no write bit, which holds for root as well
+};
+Unfit unfit_to_act_on(const struct stat& st) noexcept;
+
 // Hands all of `bytes` to the descriptor, in as many writes as it takes; false when it takes no
 // more. Async-signal-safe: the fault handler writes its report through it.
 bool write_all(int fd, std::string_view bytes) noexcept;
