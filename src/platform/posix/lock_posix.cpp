@@ -5,6 +5,7 @@
 #include <cerrno>
 
 #include "ioerror.h"
+#include "platform_posix.h"
 #include "posix_layer.h"
 
 namespace platform::posix {

@@ -1,6 +1,6 @@
-// What the POSIX layer shares beyond itself: the descriptor holder that quernix-torol uses too,
-// and rules named so that unit tests can hold them to their word where a whole run cannot
-// show them.
+// What the POSIX layer shares beyond itself, with quernix-torol: the descriptor holder, the file
+// lock, the write loop, and the rules for files, named so that unit tests can hold them to
+// their word where a whole run cannot show them.
 #pragma once
 
 #include <sys/stat.h>
@@ -43,6 +43,12 @@ enum class Unfit {
   ReadOnly,    // no write bit, which holds for root as well
 };
 Unfit unfit_to_act_on(const struct stat& st) noexcept;
+
+// Locks the whole file (F_RDLCK or F_WRLCK) for as long as this descriptor is open: an
+// open-file-description lock, so that it also stands against other descriptors of this process.
+// A conflicting lock is the access denied error; where the file system has no such locks the
+// file is used unlocked.
+IoResult lock_whole(int fd, short type) noexcept;
 
 // Hands all of `bytes` to the descriptor, in as many writes as it takes; false when it takes no
 // more. Async-signal-safe: the fault handler writes its report through it.
