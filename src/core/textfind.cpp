@@ -211,23 +211,6 @@ std::size_t TextIn::record_start(std::size_t at, std::uint64_t marks, std::size_
   return i + 1;
 }
 
-// Moves the bytes from `keep` on to the front and reads more after them.
-platform::IoResult TextIn::read_block(std::size_t keep, std::size_t& got) {
-  if (keep > 0) {
-    std::memmove(buffer_.data(), buffer_.data() + keep, end_ - keep);
-    end_ -= keep;
-  }
-  if (end_ == buffer_.size()) {
-    buffer_.resize(buffer_.size() * 2);
-    ends_.resize(buffer_.size() / 64 + 1);
-    crlf_.resize(buffer_.size() / 64 + 1);
-  }
-  got = 0;
-  const platform::IoResult result = file_->read(std::span<char>(buffer_).subspan(end_), got);
-  if (result == 0) end_ += got;
-  return result;
-}
-
 // The record whose last line, the searched text, starts at `at`: its lines from the last back.
 void TextIn::take_found(std::span<Line> record, std::size_t at, std::size_t size,
                         std::size_t start) {

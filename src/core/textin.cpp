@@ -57,29 +57,38 @@ void TextIn::detach() {
   record_ = kNone;
 }
 
-// Reads more when every buffered byte has been taken: what the kept record holds moves to the
-// front, everything before it goes, and a record that fills the whole buffer makes it grow.
-platform::IoResult TextIn::refill() {
-  const std::size_t keep = record_ == kNone ? end_ : record_;
-  std::size_t unclassified = end_;
+// The one grow-and-read of the buffer: moves the bytes from `keep` on to the front, makes the
+// buffer grow when they fill it, and reads more after them.
+platform::IoResult TextIn::read_block(std::size_t keep, std::size_t& got) {
   if (keep > 0) {
     std::memmove(buffer_.data(), buffer_.data() + keep, end_ - keep);
     end_ -= keep;
-    pos_ = end_;
-    if (record_ != kNone) record_ = 0;
-    unclassified = 0;
   }
   if (end_ == buffer_.size()) {
     buffer_.resize(buffer_.size() * 2);
     ends_.resize(buffer_.size() / 64 + 1);
     crlf_.resize(buffer_.size() / 64 + 1);
   }
-  std::size_t got = 0;
+  got = 0;
   const platform::IoResult result = file_->read(std::span<char>(buffer_).subspan(end_), got);
-  if (result == 0) {
-    end_ += got;
-    data_ended_ = got == 0;
+  if (result == 0) end_ += got;
+  return result;
+}
+
+// Reads more when every buffered byte has been taken: what the kept record holds moves to the
+// front, everything before it goes, and a record that fills the whole buffer makes it grow.
+platform::IoResult TextIn::refill() {
+  const std::size_t keep = record_ == kNone ? end_ : record_;
+  const std::size_t kept_end = end_ - keep;
+  std::size_t got = 0;
+  const platform::IoResult result = read_block(keep, got);
+  std::size_t unclassified = kept_end;
+  if (keep > 0) {
+    pos_ = kept_end;
+    if (record_ != kNone) record_ = 0;
+    unclassified = 0;
   }
+  if (result == 0) data_ended_ = got == 0;
   classify(unclassified);  // also after a failure: the bytes may have moved
   return result;
 }
