@@ -288,6 +288,7 @@ pid_t spawn(const Sandbox& box, const std::vector<std::string>& args, const RunO
                     fs::perms::all & ~fs::perms::others_write & ~fs::perms::group_write);
     fs::permissions(box.work(), fs::perms::all);
   }
+  if (options.work_permissions) fs::permissions(box.work(), *options.work_permissions);
   std::vector<std::string> words = options.command.empty() ? program_command() : options.command;
   const std::string app = words.back();
   if (options.command_line) {
@@ -320,6 +321,10 @@ pid_t spawn(const Sandbox& box, const std::vector<std::string>& args, const RunO
     if (options.address_space != 0) {
       const rlimit limit{options.address_space, options.address_space};
       ::setrlimit(RLIMIT_AS, &limit);
+    }
+    if (options.open_files != 0) {
+      const rlimit limit{options.open_files, options.open_files};
+      ::setrlimit(RLIMIT_NOFILE, &limit);
     }
     if (options.file_size_limit != 0) {
       const rlimit limit{options.file_size_limit, options.file_size_limit};

@@ -57,6 +57,11 @@ struct RunOptions {
   // A file-size limit for the program (RLIMIT_FSIZE), in bytes; 0 for none. It holds for
   // captured streams too: capture standard output with Output::Pipe.
   unsigned long long file_size_limit = 0;
+  // A limit on the program's open descriptors (RLIMIT_NOFILE), standard streams included; 0 for
+  // none.
+  unsigned long long open_files = 0;
+  // The permissions of work() for the run, set last (after `unprivileged` opens it to everyone).
+  std::optional<std::filesystem::perms> work_permissions = {};
   // Start the program with standard input closed.
   bool stdin_closed = false;
   // Run the program where /dev is empty (a mount namespace of its own, as in a container
