@@ -1,0 +1,65 @@
+// A FIFO put under a candidate's name, back and forth while runs check it, is never opened by
+// them: each run checks the image or refuses the FIFO, and never waits on it. A bounded loop;
+// the exact moment between the look and the open is held by posix_open_test.cpp.
+#include <gtest/gtest.h>
+#include <sys/inotify.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cstdio>
+#include <filesystem>
+#include <thread>
+
+#include "fixtures.h"
+#include "harness.h"
+
+namespace e2e {
+namespace {
+
+namespace fs = std::filesystem;
+
+TEST(Swap, AFifoSwappedInUnderTheNameIsNeverOpened) {
+  if (windows_program()) GTEST_SKIP() << "a Windows folder holds no FIFO";
+  Sandbox box;
+  const Record game{"J\xE1t\xE9k", "GAME.CAS", std::string(kGameCrc)};
+  box.write("quernixa.txt", catalogue({game}));
+  box.write("IMAGE", game_image());
+  box.make_fifo("PIPE");
+  const fs::path work = box.work();
+  fs::copy_file(work / "IMAGE", work / "GAME.CAS");
+  // Every open of the FIFO, by any of its names, is an event here.
+  const int watch = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+  ASSERT_GE(watch, 0);
+  ASSERT_GE(::inotify_add_watch(watch, (work / "PIPE").c_str(), IN_OPEN), 0);
+
+  std::atomic<bool> stop = false;
+  std::thread racer([&] {
+    for (bool fifo = true; !stop; fifo = !fifo) {
+      // A second name of the FIFO or of the image, renamed over the candidate's name.
+      const fs::path swapped = work / "SWAP";
+      ::link((work / (fifo ? "PIPE" : "IMAGE")).c_str(), swapped.c_str());
+      std::rename(swapped.c_str(), (work / "GAME.CAS").c_str());
+      ::unlink(swapped.c_str());
+    }
+  });
+  const std::string image = "GAME.CAS\r\n" + lines({"2", "16"}) +
+                            found("GAME.CAS", "J\xA0t\x82k", game.file, game.crc) +
+                            std::string(kClosing);
+  const std::string refused = "GAME.CAS\r\n" + open_error("GAME.CAS") + std::string(kClosing);
+  int checked = 0;
+  for (int i = 0; i < 200; ++i) {
+    const Outcome outcome = run(box, {"GAME.CAS"}, "");
+    ASSERT_EQ(outcome.status, 0) << outcome.err;
+    ASSERT_TRUE(outcome.out == image || outcome.out == refused) << outcome.out;
+    checked += outcome.out == image ? 1 : 0;
+  }
+  stop = true;
+  racer.join();
+  char events[4096];
+  EXPECT_LT(::read(watch, events, sizeof events), 0) << "a run opened the FIFO";
+  ::close(watch);
+  RecordProperty("ImagesChecked", checked);
+}
+
+}  // namespace
+}  // namespace e2e
