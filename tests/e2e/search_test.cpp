@@ -83,7 +83,9 @@ TEST(SearchableFolder, NothingToSearchIsNoFailure) {
   Sandbox box;
   box.write("quernixa.txt", catalogue({kGame}));
   box.write("GAME.CAS", game_image());
-  for (const std::string pattern : {"missing/*.CAS", "GAME.CAS/*", "*.none", ""}) {
+  // On Windows also a file used as a folder and a name that no folder can hold.
+  for (const std::string pattern :
+       {"missing/*.CAS", "GAME.CAS/*", "GAME.CAS\\*", "missing\\*", "a|b", "*.none", ""}) {
     const Outcome outcome = run(box, {"GAME.CAS", pattern}, "");
     EXPECT_EQ(outcome.out, kGameLines + std::string(kClosing)) << pattern;
     EXPECT_EQ(outcome.err, "");
