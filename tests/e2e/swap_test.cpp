@@ -6,8 +6,8 @@
 #include <unistd.h>
 
 #include <atomic>
-#include <cstdio>
 #include <filesystem>
+#include <system_error>
 #include <thread>
 
 #include "fixtures.h"
@@ -37,9 +37,10 @@ TEST(Swap, AFifoSwappedInUnderTheNameIsNeverOpened) {
     for (bool fifo = true; !stop; fifo = !fifo) {
       // A second name of the FIFO or of the image, renamed over the candidate's name.
       const fs::path swapped = work / "SWAP";
-      ::link((work / (fifo ? "PIPE" : "IMAGE")).c_str(), swapped.c_str());
-      std::rename(swapped.c_str(), (work / "GAME.CAS").c_str());
-      ::unlink(swapped.c_str());
+      std::error_code ignored;  // a rename onto a name of the same file leaves SWAP behind
+      fs::create_hard_link(work / (fifo ? "PIPE" : "IMAGE"), swapped, ignored);
+      fs::rename(swapped, work / "GAME.CAS", ignored);
+      fs::remove(swapped, ignored);
     }
   });
   const std::string image = "GAME.CAS\r\n" + lines({"2", "16"}) +
