@@ -323,6 +323,8 @@ pid_t spawn(const Sandbox& box, const std::vector<std::string>& args, const RunO
       ::setrlimit(RLIMIT_AS, &limit);
     }
     if (options.open_files != 0) {
+      // Counted from the standard streams alone: what the test runner left open goes first.
+      ::close_range(3, ~0U, 0);
       const rlimit limit{options.open_files, options.open_files};
       ::setrlimit(RLIMIT_NOFILE, &limit);
     }

@@ -58,7 +58,7 @@ struct RunOptions {
   // captured streams too: capture standard output with Output::Pipe.
   unsigned long long file_size_limit = 0;
   // A limit on the program's open descriptors (RLIMIT_NOFILE), standard streams included; 0 for
-  // none.
+  // none. The program then starts with its standard streams alone.
   unsigned long long open_files = 0;
   // The permissions of work() for the run, set last (after `unprivileged` opens it to everyone).
   std::optional<std::filesystem::perms> work_permissions = {};
