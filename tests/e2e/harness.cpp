@@ -272,11 +272,12 @@ void drain(Pipes& pipes, bool slow, Outcome& outcome) {
   }
 }
 
-// In the child: /dev as an empty file system of a mount namespace of its own.
-void hide_dev() {
+// In the child: /dev, /proc or both as empty file systems of a mount namespace of its own.
+void hide(const RunOptions& options) {
   if (::unshare(CLONE_NEWNS) != 0 ||
       ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
-      ::mount("none", "/dev", "tmpfs", 0, nullptr) != 0) {
+      (options.without_dev && ::mount("none", "/dev", "tmpfs", 0, nullptr) != 0) ||
+      (options.without_proc && ::mount("none", "/proc", "tmpfs", 0, nullptr) != 0)) {
     ::_exit(kNoNamespace);
   }
 }
@@ -317,7 +318,7 @@ pid_t spawn(const Sandbox& box, const std::vector<std::string>& args, const RunO
     redirect(STDERR_FILENO, options.stderr_to, box.capture(options.capture) / "stderr",
              terminals.err);
     if (options.stdin_closed) ::close(STDIN_FILENO);
-    if (options.without_dev) hide_dev();
+    if (options.without_dev || options.without_proc) hide(options);
     if (options.address_space != 0) {
       const rlimit limit{options.address_space, options.address_space};
       ::setrlimit(RLIMIT_AS, &limit);

@@ -67,6 +67,8 @@ struct RunOptions {
   // Run the program where /dev is empty (a mount namespace of its own, as in a container
   // without /dev). Where that cannot be set up the run ends with kNoNamespace.
   bool without_dev = false;
+  // The same for /proc (a container without it).
+  bool without_proc = false;
   // Where the streams are captured, beside work(): two runs at once need two places.
   std::string capture = "io";
   // Run as the unprivileged user nobody when the suite runs as root, so that permissions hold
@@ -88,7 +90,7 @@ inline constexpr bool kSanitized = true;
 inline constexpr bool kSanitized = false;
 #endif
 
-// The exit status of a run whose `without_dev` could not be set up.
+// The exit status of a run whose `without_dev` or `without_proc` could not be set up.
 inline constexpr int kNoNamespace = 125;
 
 struct Outcome {

@@ -1,6 +1,7 @@
-// A FIFO put under a candidate's name, back and forth while runs check it, is never opened by
-// them: each run checks the image or refuses the FIFO, and never waits on it. A bounded loop;
-// the exact moment between the look and the open is held by posix_open_test.cpp.
+// The look before a candidate's open. A FIFO put under a candidate's name, back and forth while
+// runs check it, is never opened by them: each run checks the image or refuses the FIFO, and
+// never waits on it. A bounded loop; the exact moment between the look and the open is held by
+// posix_open_test.cpp.
 #include <gtest/gtest.h>
 #include <sys/inotify.h>
 #include <unistd.h>
@@ -60,6 +61,30 @@ TEST(Swap, AFifoSwappedInUnderTheNameIsNeverOpened) {
   EXPECT_LT(::read(watch, events, sizeof events), 0) << "a run opened the FIFO";
   ::close(watch);
   RecordProperty("ImagesChecked", checked);
+}
+
+// Without /proc the name is opened again, by the same rules.
+TEST(WithoutProc, OnlyRegularFilesAreStillOpened) {
+  if (windows_program()) GTEST_SKIP() << "/proc is a Linux matter";
+  Sandbox box;
+  box.write("quernixa.txt", catalogue({{"J\xE1t\xE9k", "GAME.CAS", std::string(kGameCrc)}}));
+  box.write("GAME.CAS", game_image());
+  box.make_fifo("PIPE.CAS");
+  box.make_directory("DIR.CAS");
+  fs::create_symlink("GAME.CAS", box.work() / "LINK.CAS");
+  RunOptions options;
+  options.without_proc = true;
+  const Outcome outcome = run(box, {"GAME.CAS", "PIPE.CAS", "DIR.CAS", "LINK.CAS"}, "", options);
+  if (outcome.status == kNoNamespace) GTEST_SKIP() << "no mount namespace can be made here";
+  const auto image = [](std::string_view name) {
+    return std::string(name) + "\r\n" + lines({"2", "16"}) +
+           found(name, "J\xA0t\x82k", "GAME.CAS", kGameCrc);
+  };
+  EXPECT_EQ(outcome.out, image("GAME.CAS") + "PIPE.CAS\r\n" + open_error("PIPE.CAS") +
+                             "DIR.CAS\r\n" + open_error("DIR.CAS") + image("LINK.CAS") +
+                             std::string(kClosing));
+  EXPECT_EQ(outcome.status, 0) << outcome.err;
+  EXPECT_EQ(box.read("torol.bat"), del_line("GAME.CAS") + del_line("LINK.CAS"));
 }
 
 }  // namespace
