@@ -59,6 +59,9 @@ TEST_P(UnsearchableFolder, StopsWithTheFailureAfterTheCandidatesBefore) {
                     "root and needs descriptors of its own)";
   }
   const FolderCase& c = GetParam();
+  if (kSanitized && c.options.open_files != 0) {
+    GTEST_SKIP() << "the sanitizers' runtime needs descriptors of its own";
+  }
   Sandbox box;
   box.write("quernixa.txt", catalogue({kGame}));
   box.write("GAME.CAS", game_image());
