@@ -4,12 +4,12 @@
 // posix_open_test.cpp.
 #include <gtest/gtest.h>
 #include <sys/inotify.h>
+#include <sys/prctl.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
-#include <atomic>
+#include <csignal>
 #include <filesystem>
-#include <system_error>
-#include <thread>
 
 #include "fixtures.h"
 #include "harness.h"
@@ -33,17 +33,33 @@ TEST(Swap, AFifoSwappedInUnderTheNameIsNeverOpened) {
   ASSERT_GE(watch, 0);
   ASSERT_GE(::inotify_add_watch(watch, (work / "PIPE").c_str(), IN_OPEN), 0);
 
-  std::atomic<bool> stop = false;
-  std::thread racer([&] {
-    for (bool fifo = true; !stop; fifo = !fifo) {
-      // A second name of the FIFO or of the image, renamed over the candidate's name.
-      const fs::path swapped = work / "SWAP";
-      std::error_code ignored;  // a rename onto a name of the same file leaves SWAP behind
-      fs::create_hard_link(work / (fifo ? "PIPE" : "IMAGE"), swapped, ignored);
-      fs::rename(swapped, work / "GAME.CAS", ignored);
-      fs::remove(swapped, ignored);
+  // The racer is a process of its own: the runs are forked from this one, which must hold no
+  // other thread while it forks.
+  const std::string pipe = (work / "PIPE").string();
+  const std::string source = (work / "IMAGE").string();
+  const std::string swapped = (work / "SWAP").string();
+  const std::string name = (work / "GAME.CAS").string();
+  struct Racer {
+    pid_t pid = ::fork();
+    ~Racer() {
+      if (pid > 0) {
+        ::kill(pid, SIGKILL);
+        ::waitpid(pid, nullptr, 0);
+      }
     }
-  });
+  } racer;
+  ASSERT_GE(racer.pid, 0);
+  if (racer.pid == 0) {
+    ::prctl(PR_SET_PDEATHSIG, SIGKILL);  // never outlives the suite
+    // A second name of the FIFO or of the image, renamed over the candidate's name; a rename
+    // onto a name of the same file leaves SWAP behind. Only system calls until it is killed.
+    for (bool fifo = true;; fifo = !fifo) {
+      if (::link(fifo ? pipe.c_str() : source.c_str(), swapped.c_str()) == 0) {
+        (void)!::rename(swapped.c_str(), name.c_str());
+        ::unlink(swapped.c_str());
+      }
+    }
+  }
   const std::string image = "GAME.CAS\r\n" + lines({"2", "16"}) +
                             found("GAME.CAS", "J\xA0t\x82k", game.file, game.crc) +
                             std::string(kClosing);
@@ -55,8 +71,6 @@ TEST(Swap, AFifoSwappedInUnderTheNameIsNeverOpened) {
     ASSERT_TRUE(outcome.out == image || outcome.out == refused) << outcome.out;
     checked += outcome.out == image ? 1 : 0;
   }
-  stop = true;
-  racer.join();
   char events[4096];
   EXPECT_LT(::read(watch, events, sizeof events), 0) << "a run opened the FIFO";
   ::close(watch);
@@ -66,6 +80,7 @@ TEST(Swap, AFifoSwappedInUnderTheNameIsNeverOpened) {
 // Without /proc the name is opened again, by the same rules.
 TEST(WithoutProc, OnlyRegularFilesAreStillOpened) {
   if (windows_program()) GTEST_SKIP() << "/proc is a Linux matter";
+  if (kSanitized) GTEST_SKIP() << "the sanitizers' runtime needs /proc";
   Sandbox box;
   box.write("quernixa.txt", catalogue({{"J\xE1t\xE9k", "GAME.CAS", std::string(kGameCrc)}}));
   box.write("GAME.CAS", game_image());
