@@ -11,10 +11,6 @@
 #include "quernix.h"
 
 namespace quernix {
-namespace {
-constexpr std::string_view kNoDelLine =
-    ": found, but given no DEL line: the name could name another file\r\n";
-}  // namespace
 
 void Quernix::FINDCRC() {
   std::unique_ptr<platform::File> catalogue;
@@ -42,7 +38,9 @@ void Quernix::FINDCRC() {
       platform::IOCHECK(FT.write_line(batch_line(batch_name_)), kBatchName);
     } else if (system_.error_is_terminal()) {
       // A person would take the report for a removal to come.
-      (void)system_.write_error_line("quernix: " + INF + std::string(kNoDelLine));
+      (void)system_.write_error_line(
+          "quernix: " + INF +
+          ": found, but given no DEL line: the name could name another file\r\n");
     }
   } else {
     WRITELN({own("!!! Ez a program ("), as_is(INF), own(") ("), as_is(numtext::decimal(FCRC)),
