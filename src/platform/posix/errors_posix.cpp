@@ -2,11 +2,11 @@
 #include <cerrno>
 
 #include "ioerror.h"
-#include "posix_layer.h"
+#include "platform_posix.h"
 
 namespace platform::posix {
 
-IoResult from_errno(int error) noexcept {
+IoResult errno_number(int error) noexcept {
   switch (error) {
     case ENOENT:
       return ioerror::kFileNotFound;

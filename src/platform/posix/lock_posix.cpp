@@ -24,7 +24,7 @@ IoResult lock_whole(int fd, short type) noexcept {
     case EOPNOTSUPP:
       return 0;
     default:
-      return from_errno(errno);
+      return errno_number(errno);
   }
 }
 

@@ -5,7 +5,6 @@
 // is read-only also for root, who could open it for writing all the same.
 #include "platform_posix.h"
 
-#include <dirent.h>
 #include <fcntl.h>
 #include <langinfo.h>
 #include <poll.h>
@@ -16,7 +15,6 @@
 #include <clocale>
 #include <cstring>
 #include <optional>
-#include <unordered_map>
 #include <utility>
 
 #include "cmdline.h"
@@ -24,12 +22,11 @@
 #include "platform.h"
 #include "posix_layer.h"
 #include "posix_open.h"
-#include "wildcard.h"
 
 namespace platform {
 namespace {
 
-using posix::from_errno;
+using posix::errno_number;
 using posix::lock_whole;
 
 bool wait_for(int fd, short events) {
@@ -58,7 +55,7 @@ class FdFile final : public File {
       if (errno == EAGAIN && wait_for(fd_, POLLIN)) continue;
       // A pipe or socket closed by its writer ends the data like an end of file.
       if (errno == EPIPE || errno == ECONNRESET) return 0;
-      return from_errno(errno);
+      return errno_number(errno);
     }
   }
 
@@ -80,7 +77,7 @@ class FdFile final : public File {
   }
 
   IoResult seek(std::uint32_t position) override {
-    return ::lseek(fd_, static_cast<off_t>(position), SEEK_SET) < 0 ? from_errno(errno) : 0;
+    return ::lseek(fd_, static_cast<off_t>(position), SEEK_SET) < 0 ? errno_number(errno) : 0;
   }
 
   bool rereadable() const override { return regular_; }
@@ -95,14 +92,14 @@ class FdFile final : public File {
 
   IoResult truncate(std::uint64_t size) noexcept override {
     const auto end = static_cast<off_t>(size);
-    if (::ftruncate(fd_, end) < 0 || ::lseek(fd_, end, SEEK_SET) < 0) return from_errno(errno);
+    if (::ftruncate(fd_, end) < 0 || ::lseek(fd_, end, SEEK_SET) < 0) return errno_number(errno);
     return 0;
   }
 
   IoResult close() override {
     if (owner_.get() < 0) return 0;  // a standard stream stays open for the process
     fd_ = -1;
-    return ::close(owner_.release()) < 0 && errno != EINTR ? from_errno(errno) : 0;
+    return ::close(owner_.release()) < 0 && errno != EINTR ? errno_number(errno) : 0;
   }
 
  private:
@@ -121,118 +118,6 @@ bool output_shows_utf8_now() {
   std::setlocale(LC_CTYPE, "C");
   return utf8;
 }
-
-// The attribute bits of a directory entry of `dir`.
-std::int32_t attributes_of(DIR* dir, const dirent& entry) {
-  bool directory = entry.d_type == DT_DIR;
-  if (entry.d_type == DT_UNKNOWN) {
-    struct stat st;
-    directory =
-        ::fstatat(::dirfd(dir), entry.d_name, &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISDIR(st.st_mode);
-  }
-  const std::string_view name = entry.d_name;
-  const bool hidden = name.starts_with('.') && name != "." && name != "..";
-  return (directory ? kAttrDirectory : kAttrArchive) | (hidden ? kAttrHidden : 0);
-}
-
-// Fills `rec` with an entry: scan mode needs only the name, the time and size would cost a stat.
-void deliver(SEARCHREC& rec, std::string_view name, std::int32_t attributes) {
-  rec.ATTR = attributes;
-  rec.TIME = 0;
-  rec.SIZE = 0;
-  rec.NAME.assign(name);
-}
-
-class DirSearch final : public Search {
- public:
-  DirSearch(DIR* dir, std::string pattern, std::int32_t exclude)
-      : dir_(dir), pattern_(std::move(pattern)), exclude_(exclude) {}
-  DirSearch(const DirSearch&) = delete;
-  DirSearch& operator=(const DirSearch&) = delete;
-  ~DirSearch() override { ::closedir(dir_); }
-
-  // The next entry that matches, in the order the directory lists them.
-  std::uint16_t next(SEARCHREC& rec) override {
-    for (;;) {
-      errno = 0;  // readdir tells the end of the list from a failure only by errno
-      const dirent* entry = ::readdir(dir_);
-      if (entry == nullptr) return errno == 0 ? ioerror::kSearchNoMoreFiles : from_errno(errno);
-      const std::string_view name = entry->d_name;
-      if (!wildcard::matches(pattern_, name)) continue;
-      const std::int32_t attributes = attributes_of(dir_, *entry);
-      if ((attributes & exclude_) != 0) continue;
-      deliver(rec, name, attributes);
-      return 0;
-    }
-  }
-
- private:
-  DIR* dir_;
-  std::string pattern_;
-  std::int32_t exclude_;
-};
-
-// A directory read once and kept, for a run that searches it again and again (a shell-expanded
-// `*.cas` hands over one pattern per file): listing it anew for each pattern would make the
-// run quadratic in the number of files. Later searches see the directory as it was then.
-struct Listing {
-  struct Entry {
-    std::string name;
-    std::int32_t attributes = 0;
-  };
-  std::vector<Entry> entries;  // in the order the directory lists them
-  std::unordered_map<std::string, std::vector<std::size_t>> by_folded_name;
-  // How the reading ended: the end of the list, or the failure that cut it short, which every
-  // search of it meets after the entries read before.
-  std::uint16_t end = ioerror::kSearchNoMoreFiles;
-
-  explicit Listing(DIR* dir) {
-    for (;;) {
-      errno = 0;
-      const dirent* entry = ::readdir(dir);
-      if (entry == nullptr) {
-        if (errno != 0) end = from_errno(errno);
-        return;
-      }
-      entries.push_back({entry->d_name, attributes_of(dir, *entry)});
-      by_folded_name[wildcard::folded(entries.back().name)].push_back(entries.size() - 1);
-    }
-  }
-};
-
-class ListingSearch final : public Search {
- public:
-  ListingSearch(std::shared_ptr<const Listing> listing, std::string pattern, std::int32_t exclude)
-      : listing_(std::move(listing)), pattern_(std::move(pattern)), exclude_(exclude) {
-    // A pattern without wildcards names its entries: they are looked up, not searched for.
-    if (wildcard::is_literal(pattern_)) {
-      const auto it = listing_->by_folded_name.find(wildcard::folded(pattern_));
-      candidates_ = it == listing_->by_folded_name.end() ? &kNone : &it->second;
-    }
-  }
-
-  std::uint16_t next(SEARCHREC& rec) override {
-    const std::size_t count = candidates_ ? candidates_->size() : listing_->entries.size();
-    while (at_ < count) {
-      const std::size_t index = candidates_ ? (*candidates_)[at_] : at_;
-      ++at_;
-      const Listing::Entry& entry = listing_->entries[index];
-      if (!candidates_ && !wildcard::matches(pattern_, entry.name)) continue;
-      if ((entry.attributes & exclude_) != 0) continue;
-      deliver(rec, entry.name, entry.attributes);
-      return 0;
-    }
-    return listing_->end;
-  }
-
- private:
-  static inline const std::vector<std::size_t> kNone;
-  std::shared_ptr<const Listing> listing_;
-  std::string pattern_;
-  std::int32_t exclude_;
-  const std::vector<std::size_t>* candidates_ = nullptr;  // a literal pattern's entries
-  std::size_t at_ = 0;
-};
 
 class PosixSystem final : public System {
  public:
@@ -260,36 +145,7 @@ class PosixSystem final : public System {
   std::uint16_t find_first(const std::string& pattern, std::int32_t attributes,
                            SEARCHREC& rec) override {
     find_close(rec);
-    if (pattern.empty()) return ioerror::kSearchPathNotFound;
-    const std::size_t slash = pattern.rfind('/');
-    const std::string directory = slash == std::string::npos ? "." : pattern.substr(0, slash + 1);
-    rec.EXCLUDEATTR = excluded_attributes(attributes);
-    std::string last = slash == std::string::npos ? pattern : pattern.substr(slash + 1);
-    // The first search of a directory reads it as it goes, holding nothing; the next one of the
-    // same directory reads it once for all that follow.
-    if (directory == searched_directory_ && listing_) {
-      rec.FINDHANDLE = std::make_unique<ListingSearch>(listing_, std::move(last), rec.EXCLUDEATTR);
-      return find_next(rec);
-    }
-    DIR* dir = ::opendir(directory.c_str());
-    if (dir == nullptr) {
-      // No such folder is nothing to search; a folder that cannot be read is a failure.
-      // (ENOENT, and ENOTDIR, ENAMETOOLONG, ELOOP: those of "no such directory").
-      const int error = errno;
-      const IoResult failure = from_errno(error);
-      return error == ENOENT || failure == ioerror::kPathNotFound ? ioerror::kSearchPathNotFound
-                                                                  : failure;
-    }
-    if (directory == searched_directory_) {
-      listing_ = std::make_shared<const Listing>(dir);
-      ::closedir(dir);
-      rec.FINDHANDLE = std::make_unique<ListingSearch>(listing_, std::move(last), rec.EXCLUDEATTR);
-      return find_next(rec);
-    }
-    searched_directory_ = directory;
-    listing_.reset();
-    rec.FINDHANDLE = std::make_unique<DirSearch>(dir, std::move(last), rec.EXCLUDEATTR);
-    return find_next(rec);
+    return searches_.find_first(pattern, attributes, rec);
   }
 
   // The batch is read byte for byte here: a name is its bytes.
@@ -318,17 +174,17 @@ class PosixSystem final : public System {
                   0666);
     }
     // O_NOFOLLOW's ELOOP: the name itself is a symbolic link, dangling or not.
-    if (fd < 0) return errno == ELOOP ? ioerror::kAccessDenied : from_errno(errno);
+    if (fd < 0) return errno == ELOOP ? ioerror::kAccessDenied : errno_number(errno);
     posix::FdGuard guard(fd);
     struct stat st;
-    if (::fstat(fd, &st) < 0) return from_errno(errno);
+    if (::fstat(fd, &st) < 0) return errno_number(errno);
     // A batch made just now may lack a write bit (the umask): only an old one is read-only.
     const posix::Unfit unfit = posix::unfit_to_act_on(st);
     if (unfit != posix::Unfit::None && (existed || unfit != posix::Unfit::ReadOnly)) {
       return ioerror::kAccessDenied;
     }
     if (const IoResult locked = lock_whole(fd, F_WRLCK); locked != 0) return locked;
-    if (::ftruncate(fd, 0) < 0) return from_errno(errno);
+    if (::ftruncate(fd, 0) < 0) return errno_number(errno);
     batch_ = FileIdentity{st.st_dev, st.st_ino};
     fd_out = guard.release();
     return 0;
@@ -337,10 +193,10 @@ class PosixSystem final : public System {
   // The catalogue: read-only, shared for reading. O_NONBLOCK keeps a FIFO from blocking the open.
   IoResult open_for_reading(const std::string& name, int& fd_out, bool& regular) {
     const int fd = ::open(name.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
-    if (fd < 0) return from_errno(errno);
+    if (fd < 0) return errno_number(errno);
     posix::FdGuard guard(fd);
     struct stat st;
-    if (::fstat(fd, &st) < 0) return from_errno(errno);
+    if (::fstat(fd, &st) < 0) return errno_number(errno);
     if (S_ISDIR(st.st_mode)) return ioerror::kAccessDenied;
     regular = S_ISREG(st.st_mode);
     if (regular) {
@@ -367,8 +223,7 @@ class PosixSystem final : public System {
   }
 
   std::vector<std::string> arguments_;
-  std::string searched_directory_;          // of the search before
-  std::shared_ptr<const Listing> listing_;  // that directory, once searched twice
+  posix::DirectorySearches searches_;
   bool output_utf8_;
   bool error_terminal_;  // standard error is a terminal, read by a person
   FdFile stdin_{STDIN_FILENO, Handle::Borrowed};
@@ -388,8 +243,6 @@ std::unique_ptr<System> open_system(int argc, char** argv) {
 }  // namespace platform
 
 namespace platform::posix {
-
-IoResult errno_number(int error) noexcept { return from_errno(error); }
 
 bool no_write_bits(const struct stat& st) noexcept { return (st.st_mode & 0222) == 0; }
 
