@@ -18,36 +18,9 @@
 namespace platform {
 namespace {
 
+using win32::from_windows;
 using win32::oem_name;
 using win32::wide_name;
-
-IoResult from_windows(DWORD code) {
-  switch (code) {
-    case ERROR_FILE_NOT_FOUND:
-      return ioerror::kFileNotFound;
-    case ERROR_PATH_NOT_FOUND:
-    case ERROR_FILENAME_EXCED_RANGE:
-      return ioerror::kPathNotFound;
-    case ERROR_TOO_MANY_OPEN_FILES:
-      return ioerror::kTooManyOpenFiles;
-    case ERROR_ACCESS_DENIED:
-    case ERROR_SHARING_VIOLATION:
-    case ERROR_DIR_NOT_EMPTY:
-    case ERROR_ALREADY_EXISTS:
-      return ioerror::kAccessDenied;
-    case ERROR_INVALID_HANDLE:
-      return ioerror::kInvalidHandle;
-    case ERROR_DISK_FULL:
-      return ioerror::kWriteFailure;
-    default:
-      break;
-  }
-  if (code >= ERROR_WRITE_PROTECT && code <= ERROR_GEN_FAILURE) {
-    return static_cast<IoResult>(code + ioerror::kDeviceFailureOffset);
-  }
-  // Any other code is its own number, as long as it is one.
-  return code != 0 && code <= 0xFFFF ? static_cast<IoResult>(code) : ioerror::kGeneralFailure;
-}
 
 class HandleFile final : public File {
  public:
@@ -141,66 +114,6 @@ bool is_console(HANDLE handle) {
          GetFileType(handle) == FILE_TYPE_CHAR && GetConsoleMode(handle, &mode);
 }
 
-// The date and time of a FILETIME as a packed DOS value in local time.
-std::int32_t dos_time(const FILETIME& utc) {
-  FILETIME local;
-  WORD date = 0;
-  WORD time = 0;
-  if (!FileTimeToLocalFileTime(&utc, &local) || !FileTimeToDosDateTime(&local, &date, &time)) {
-    return 0;
-  }
-  return static_cast<std::int32_t>((static_cast<std::uint32_t>(date) << 16) | time);
-}
-
-class FindSearch final : public Search {
- public:
-  FindSearch(HANDLE handle, std::int32_t exclude) : handle_(handle), exclude_(exclude) {}
-  FindSearch(const FindSearch&) = delete;
-  FindSearch& operator=(const FindSearch&) = delete;
-  ~FindSearch() override { FindClose(handle_); }
-
-  WIN32_FIND_DATAA WINFINDDATA = {};
-
-  // Delivers the current entry unless its attributes exclude it, then moves on as needed.
-  std::uint16_t deliver(SEARCHREC& rec) {
-    while ((static_cast<std::int32_t>(WINFINDDATA.dwFileAttributes) & exclude_) != 0) {
-      if (!FindNextFileA(handle_, &WINFINDDATA)) return status(GetLastError());
-    }
-    rec.TIME = dos_time(WINFINDDATA.ftLastWriteTime);
-    rec.SIZE = static_cast<std::int32_t>(WINFINDDATA.nFileSizeLow);
-    rec.ATTR = static_cast<std::int32_t>(WINFINDDATA.dwFileAttributes);
-    rec.NAME = WINFINDDATA.cFileName;
-    return 0;
-  }
-
-  std::uint16_t next(SEARCHREC& rec) override {
-    if (!FindNextFileA(handle_, &WINFINDDATA)) return status(GetLastError());
-    return deliver(rec);
-  }
-
-  // The end of the list, nothing to search (no match at all, no such folder, a file used as a
-  // folder, a malformed pattern), or a failure of the search as its I/O error number.
-  static std::uint16_t status(DWORD code) {
-    switch (code) {
-      case ERROR_NO_MORE_FILES:
-      case ERROR_FILE_NOT_FOUND:
-        return ioerror::kSearchNoMoreFiles;
-      case ERROR_PATH_NOT_FOUND:
-      case ERROR_INVALID_NAME:
-      case ERROR_DIRECTORY:
-        return ioerror::kSearchPathNotFound;
-      case ERROR_INVALID_PARAMETER:
-        return ioerror::kSearchInvalidPattern;
-      default:
-        return from_windows(code);
-    }
-  }
-
- private:
-  HANDLE handle_;
-  std::int32_t exclude_;
-};
-
 class Win32System final : public System {
  public:
   Win32System()
@@ -259,15 +172,7 @@ class Win32System final : public System {
   std::uint16_t find_first(const std::string& pattern, std::int32_t attributes,
                            SEARCHREC& rec) override {
     find_close(rec);
-    rec.EXCLUDEATTR = excluded_attributes(attributes);
-    WIN32_FIND_DATAA data = {};
-    const HANDLE handle = FindFirstFileA(pattern.c_str(), &data);
-    if (handle == INVALID_HANDLE_VALUE) return FindSearch::status(GetLastError());
-    auto search = std::make_unique<FindSearch>(handle, rec.EXCLUDEATTR);
-    search->WINFINDDATA = data;
-    FindSearch& running = *search;
-    rec.FINDHANDLE = std::move(search);
-    return running.deliver(rec);
+    return win32::find_first(pattern, attributes, rec);
   }
 
   bool batch_name(std::string_view name, std::string& out) override {

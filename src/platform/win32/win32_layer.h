@@ -1,13 +1,24 @@
-// What the parts of the Windows layer share among themselves: the fault handler, standard
-// error, and the names in the code pages of the system's interfaces, each in a file of its own.
+// What the parts of the Windows layer share among themselves: the error table, the directory
+// search, the fault handler and standard error, and the names in the code pages of the
+// system's interfaces, each in a file of its own.
 #pragma once
 
 #include <windows.h>
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 
+#include "platform.h"
+
 namespace platform::win32 {
+
+// The I/O error number of a system error code (ioerror.h has the numbers).
+IoResult from_windows(DWORD code);
+
+// Starts the directory search for `pattern`, delivering its first entry into `rec`: 0, or the
+// search status that ends it.
+std::uint16_t find_first(const std::string& pattern, std::int32_t attributes, SEARCHREC& rec);
 
 // Reports an unhandled exception (an access violation, a division by zero, a stack overflow) as
 // a fatal stop and ends the process.
