@@ -99,48 +99,60 @@ TEST(TextIn, RecordsSurviveEveryRefill) {
 // find_record takes whole buffered records by a faster road; it must stop where the plain
 // loop of read_record and eof stops, with the same lines. The empty file came from the fuzzer:
 // a search before the first read looked at bitmaps that held nothing yet.
-TEST(TextIn, FindRecordStopsWhereThePlainLoopStops) {
-  const std::vector<std::pair<std::string, std::string>> cases = {
-      {"", ""},
-      {"", "x"},
-      {"\r\n\r\n\r\n", ""},
-      {"a\r\nb\r\nc\r\nd\ne\nf\n", "f"},
-      {"a\rb\rc\rd\re\rf\r", "c"},
-      {"a\r\r\nb\n\rc\r\n\n", "c"},
-      {"a\nb\nc\nd\x1A"
-       "e\nf\n",
-       "f"},
-      {"1\n2\n3\n4\n5\n6\n7\n8", "9"},
-      {std::string(200, 'x') + "\r\n\r\n7\r\n", "7"},
-  };
-  for (const auto& [data, last] : cases) {
-    for (const std::size_t chunk : {1u, 2u, 5u, 64u, 4096u}) {
-      for (const std::size_t buffer : {1u, 3u, 64u, 65536u}) {
-        MemoryFile plain_file(data, chunk);
-        platform::TextIn plain(buffer);
-        plain.attach(plain_file);
-        std::array<platform::TextIn::Line, 3> want;
-        for (bool at_end = false;;) {
-          ASSERT_EQ(plain.read_record(want), 0);
-          ASSERT_EQ(plain.eof(at_end), 0);
-          if (at_end || plain.text(want[2]) == last) break;
-        }
-        const bool found = plain.text(want[2]) == last;
-        MemoryFile fast_file(data, chunk);
-        platform::TextIn fast(buffer);
-        fast.attach(fast_file);
-        std::array<platform::TextIn::Line, 3> got;
-        ASSERT_EQ(fast.find_record(got, last), 0);
-        // Without a match the lines are no found record; which ones they are does not matter.
-        EXPECT_EQ(fast.text(got[2]) == last, found) << "chunk " << chunk << " buffer " << buffer;
-        for (std::size_t i = 0; found && i < 3; ++i) {
-          EXPECT_EQ(fast.text(got[i]), plain.text(want[i]))
-              << "line " << i << " chunk " << chunk << " buffer " << buffer;
-        }
+struct StopCase {
+  std::string name;
+  std::string data;
+  std::string last;
+};
+
+void PrintTo(const StopCase& c, std::ostream* os) { *os << c.name; }
+
+class FindRecord : public testing::TestWithParam<StopCase> {};
+
+TEST_P(FindRecord, StopsWhereThePlainLoopStops) {
+  const std::string& data = GetParam().data;
+  const std::string& last = GetParam().last;
+  for (const std::size_t chunk : {1u, 2u, 5u, 64u, 4096u}) {
+    for (const std::size_t buffer : {1u, 3u, 64u, 65536u}) {
+      MemoryFile plain_file(data, chunk);
+      platform::TextIn plain(buffer);
+      plain.attach(plain_file);
+      std::array<platform::TextIn::Line, 3> want;
+      for (bool at_end = false;;) {
+        ASSERT_EQ(plain.read_record(want), 0);
+        ASSERT_EQ(plain.eof(at_end), 0);
+        if (at_end || plain.text(want[2]) == last) break;
+      }
+      const bool found = plain.text(want[2]) == last;
+      MemoryFile fast_file(data, chunk);
+      platform::TextIn fast(buffer);
+      fast.attach(fast_file);
+      std::array<platform::TextIn::Line, 3> got;
+      ASSERT_EQ(fast.find_record(got, last), 0);
+      // Without a match the lines are no found record; which ones they are does not matter.
+      EXPECT_EQ(fast.text(got[2]) == last, found) << "chunk " << chunk << " buffer " << buffer;
+      for (std::size_t i = 0; found && i < 3; ++i) {
+        EXPECT_EQ(fast.text(got[i]), plain.text(want[i]))
+            << "line " << i << " chunk " << chunk << " buffer " << buffer;
       }
     }
   }
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, FindRecord,
+    testing::Values(StopCase{"EmptyFileEmptyText", "", ""}, StopCase{"EmptyFile", "", "x"},
+                    StopCase{"OnlyLineEnds", "\r\n\r\n\r\n", ""},
+                    StopCase{"CrLfAndLf", "a\r\nb\r\nc\r\nd\ne\nf\n", "f"},
+                    StopCase{"LoneCrs", "a\rb\rc\rd\re\rf\r", "c"},
+                    StopCase{"MixedEnds", "a\r\r\nb\n\rc\r\n\n", "c"},
+                    StopCase{"CtrlZBeforeTheRecord",
+                             "a\nb\nc\nd\x1A"
+                             "e\nf\n",
+                             "f"},
+                    StopCase{"NotThere", "1\n2\n3\n4\n5\n6\n7\n8", "9"},
+                    StopCase{"LongLineFirst", std::string(200, 'x') + "\r\n\r\n7\r\n", "7"}),
+    [](const auto& p) { return p.param.name; });
 
 // The vector search against the plain reading of every record: the same record, the same lines
 // and the same place after it, for every vector loop this processor has, at every read size
