@@ -81,15 +81,26 @@ TEST(ScanWithoutCatalogue, RunsWhenNothingIsLookedUp) {
   EXPECT_EQ(not_cas_only.status, 0);
 }
 
-TEST_F(Scan, NoMatchGivesOnlyTheClosingLines) {
+// A pattern that matches nothing: no entry of that name, the empty pattern, no such folder, a
+// file used as a folder.
+class NoMatch : public testing::TestWithParam<std::pair<std::string, std::string>> {};
+
+TEST_P(NoMatch, GivesOnlyTheClosingLines) {
+  Sandbox box;
+  box.write("quernixa.txt", catalogue({kGame, kOther}));
   box.write("GAME.CAS", game_image());
-  for (const std::string pattern : {"*.nothing", "", "missing/*.cas", "GAME.CAS/"}) {
-    const Outcome outcome = run(box, {pattern}, "");
-    EXPECT_EQ(outcome.out, kClosing) << pattern;
-    EXPECT_EQ(outcome.status, 0);
-    EXPECT_EQ(box.read("torol.bat"), "");
-  }
+  const Outcome outcome = run(box, {GetParam().second}, "");
+  EXPECT_EQ(outcome.out, kClosing);
+  EXPECT_EQ(outcome.status, 0);
+  EXPECT_EQ(box.read("torol.bat"), "");
 }
+
+INSTANTIATE_TEST_SUITE_P(Cases, NoMatch,
+                         testing::Values(std::pair{"NoSuchEntry", "*.nothing"},
+                                         std::pair{"EmptyPattern", ""},
+                                         std::pair{"NoSuchFolder", "missing/*.cas"},
+                                         std::pair{"FileAsFolder", "GAME.CAS/"}),
+                         [](const auto& p) { return p.param.first; });
 
 TEST_F(Scan, EveryEntryOfTheListingInItsOwnOrder) {
   box.write("GAME.CAS", game_image());
