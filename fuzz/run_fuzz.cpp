@@ -17,6 +17,7 @@
 #include "reference.h"
 #include "support/fixtures.h"
 #include "support/memory_system.h"
+#include "support/report_texts.h"
 #include "wildcard.h"
 
 namespace {
@@ -256,13 +257,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   if (!documented(status) || status != expected.status) std::abort();
   if (status == 0) {
-    if (!system.error.empty() || !system.output().ends_with("\r\nQUERNIX Ready...\r\n")) {
+    if (!system.error.empty() || !system.output().ends_with(fixtures::kClosing)) {
       std::abort();
     }
   } else if (fixtures::report_number(system.error) != status) {
     std::abort();
   }
-  if (query && !system.output().starts_with("Keresett CRC: ")) std::abort();
+  if (query && !system.output().starts_with(fixtures::kPrompt)) std::abort();
 
   const auto names = del_names(system.created("torol.bat"));
   if (!names || *names != expected.del) std::abort();
