@@ -13,7 +13,9 @@ set -u
 dir=$(realpath "$1") || exit 1
 shift
 root=$(mktemp -d "${TMPDIR:-/tmp}/quernix-wine-XXXXXX") || exit 1
-# Wine keeps its server's socket under TMPDIR: inside root, it goes with the prefix.
+# Wine keeps its server's socket under TMPDIR: inside root, it goes with the prefix. The suite's
+# sandboxes go there too, reachable by a case that runs as another user.
+chmod 755 "$root" || exit 1
 WINEPREFIX=$root/prefix
 TMPDIR=$root/tmp
 WINEDEBUG=-all
