@@ -52,6 +52,7 @@ if ! wineboot -i >/dev/null 2>&1 || ! wineserver -w; then
   status=1
   exit
 fi
+# A first program, with no stream of the suite's, sees Wine's session start (its services) through.
 if ! wineserver -p || ! wine cmd /c exit </dev/null >/dev/null 2>&1; then
   echo "under-wine.sh: the wineserver for the suite did not start" >&2
   status=1
