@@ -75,6 +75,7 @@ INSTANTIATE_TEST_SUITE_P(
                     UnfitCase{"OneWriteBitIsEnough", S_IFREG | 0020, 1, Unfit::None},
                     UnfitCase{"ReadOnlyFile", S_IFREG | 0444, 1, Unfit::ReadOnly},
                     UnfitCase{"SecondName", S_IFREG | 0444, 2, Unfit::HardLinks},
+                    UnfitCase{"NoNameLeft", S_IFREG | 0644, 0, Unfit::HardLinks},
                     UnfitCase{"Fifo", S_IFIFO | 0644, 1, Unfit::NotRegular},
                     UnfitCase{"Directory", S_IFDIR | 0755, 2, Unfit::NotRegular}),
     [](const auto& p) { return p.param.name; });

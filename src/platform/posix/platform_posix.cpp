@@ -248,7 +248,7 @@ bool no_write_bits(const struct stat& st) noexcept { return (st.st_mode & 0222) 
 
 Unfit unfit_to_act_on(const struct stat& st) noexcept {
   if (!S_ISREG(st.st_mode)) return Unfit::NotRegular;
-  if (st.st_nlink > 1) return Unfit::HardLinks;
+  if (st.st_nlink != 1) return Unfit::HardLinks;
   if (no_write_bits(st)) return Unfit::ReadOnly;
   return Unfit::None;
 }

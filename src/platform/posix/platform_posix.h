@@ -42,7 +42,7 @@ bool no_write_bits(const struct stat& st) noexcept;
 enum class Unfit {
   None,
   NotRegular,  // a directory, a FIFO, a device, a socket: no file on disk of its own
-  HardLinks,   // a second name of the file: acting through this one would act on the other too
+  HardLinks,   // not its one name: acting through it would act on another name's file too
   ReadOnly,    // no write bit, which holds for root as well
 };
 Unfit unfit_to_act_on(const struct stat& st) noexcept;
