@@ -25,6 +25,11 @@ class FdGuard {
   }
   int get() const { return fd_; }
   int release() { return std::exchange(fd_, -1); }
+  // Closes the descriptor held, and holds `fd` instead.
+  void reset(int fd = -1) noexcept {
+    if (fd_ >= 0) ::close(fd_);
+    fd_ = fd;
+  }
 
  private:
   int fd_;
