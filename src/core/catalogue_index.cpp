@@ -71,7 +71,7 @@ std::string_view CatalogueIndex::raw_crc_of(Index i) const {
   return std::string_view(texts_).substr(begin, end - begin);
 }
 
-CatalogueRecord CatalogueIndex::record(Index i) const {
+IndexedRecord CatalogueIndex::record(Index i) const {
   const Stored& s = records_[i];
   const std::string_view all(texts_);
   return {all.substr(s.text, s.full_name_size),
