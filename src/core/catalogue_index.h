@@ -62,7 +62,7 @@ class CatalogueIndex {
  private:
   struct Stored {
     std::uint64_t offset;
-    std::uint64_t text;  // where its three texts start in texts_
+    std::size_t text;  // where its three texts start in texts_
     std::uint32_t full_name_size;
     std::uint32_t file_name_size;
   };

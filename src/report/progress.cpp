@@ -18,15 +18,19 @@ void Progress::tick(std::uint64_t images) {
   const auto now = clock_();
   if (now < next_) return;
   next_ = now + kRedrawEvery;
-  std::string line = "quernix-report: " + std::to_string(images) + " images checked";
   // Written over the old line, which is never longer: the count only grows.
-  sink_("\r" + line);
-  shown_ = line.size();
+  std::string line = "\rquernix-report: ";
+  line += std::to_string(images);
+  line += " images checked";
+  sink_(line);
+  shown_ = line.size() - 1;
 }
 
 void Progress::wipe() {
   if (shown_ == 0) return;
-  sink_("\r" + std::string(shown_, ' ') + "\r");
+  std::string blank(shown_ + 2, ' ');
+  blank.front() = blank.back() = '\r';
+  sink_(blank);
   shown_ = 0;
 }
 
