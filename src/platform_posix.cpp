@@ -11,6 +11,7 @@
 #include <poll.h>
 #include <signal.h>
 #include <sys/stat.h>
+#include <time.h>
 #include <ucontext.h>
 #include <unistd.h>
 
@@ -72,6 +73,25 @@ bool wait_for(int fd, short events) {
   return true;
 }
 
+std::int64_t nanoseconds(const timespec& t) {
+  return static_cast<std::int64_t>(t.tv_sec) * 1'000'000'000 + t.tv_nsec;
+}
+
+// fstat of a regular file, and the wall clock that stamps its times.
+bool file_state(int fd, FileState& state, std::int64_t& now_ns) {
+  struct stat st;
+  timespec now{};
+  if (::fstat(fd, &st) < 0 || !S_ISREG(st.st_mode) || ::clock_gettime(CLOCK_REALTIME, &now) < 0) {
+    return false;
+  }
+  state.identity = {st.st_dev, st.st_ino};
+  state.size = static_cast<std::uint64_t>(st.st_size);
+  state.modified_ns = nanoseconds(st.st_mtim);
+  state.changed_ns = nanoseconds(st.st_ctim);
+  now_ns = nanoseconds(now);
+  return true;
+}
+
 class FdFile final : public File {
  public:
   // `regular`: the descriptor is known to be a regular file, which can be read again.
@@ -128,6 +148,10 @@ class FdFile final : public File {
     id.device = st.st_dev;
     id.number = st.st_ino;
     return true;
+  }
+
+  bool state(FileState& state, std::int64_t& now_ns) const override {
+    return regular_ && file_state(fd_, state, now_ns);
   }
 
   IoResult truncate(std::uint64_t size) noexcept override {

@@ -2,7 +2,6 @@
 
 #include <array>
 #include <bit>
-#include <functional>
 #include <limits>
 
 #include "ioerror.h"
@@ -13,6 +12,18 @@ namespace {
 
 constexpr std::size_t kReadBuffer = 1 << 16;
 constexpr std::uint64_t kMaxText = std::numeric_limits<std::uint32_t>::max();
+
+// FNV-1a, then the bits mixed so that the low ones, which pick a slot, depend on every byte.
+std::uint64_t key_of(std::string_view text) {
+  std::uint64_t h = 0xcbf29ce484222325U;
+  for (const char c : text) {
+    h ^= static_cast<unsigned char>(c);
+    h *= 0x100000001b3U;
+  }
+  h ^= h >> 32;
+  h *= 0xd6e8feb86659fd93U;
+  return h ^ h >> 32;
+}
 
 }  // namespace
 
@@ -41,11 +52,12 @@ platform::IoResult CatalogueIndex::read(platform::File& file) {
   // The lookup's own loop: a triplet, then the test for the end of the data.
   do {
     if (records_.size() >= kNone) return fail(platform::ioerror::kOutOfMemory);
-    Stored stored{0, texts_.size(), 0, 0};
+    Stored stored{texts_.size(), 0, 0};
+    std::uint64_t offset = 0;
     std::array<std::size_t, 3> sizes{};
     for (std::size_t l = 0; l < 3; ++l) {
       if (const platform::IoResult r = in.eof(at_end); r != 0) return fail(r);
-      if (l == 0) stored.offset = in.consumed();
+      if (l == 0) offset = in.consumed();
       if (at_end) continue;  // a read past the end gives the empty text
       if (const platform::IoResult r = in.read_line(line); r != 0) return fail(r);
       if (line.size() > kMaxText) return fail(platform::ioerror::kOutOfMemory);
@@ -56,15 +68,29 @@ platform::IoResult CatalogueIndex::read(platform::File& file) {
     stored.full_name_size = static_cast<std::uint32_t>(sizes[0]);
     stored.file_name_size = static_cast<std::uint32_t>(sizes[1]);
     records_.push_back(stored);
+    offsets_.push_back(offset);
+    keys_.push_back(key_of(std::string_view(texts_).substr(stored.text + sizes[0] + sizes[1])));
     if (const platform::IoResult r = in.eof(at_end); r != 0) return fail(r);
   } while (!at_end);
   in.detach();
-  if (texts_.size() == records_.back().text) records_.pop_back();  // three empty lines at the end
+  if (texts_.size() == records_.back().text) {  // three empty lines at the end
+    records_.pop_back();
+    offsets_.pop_back();
+    keys_.pop_back();
+  }
   build_table();
   return 0;
 }
 
+bool CatalogueIndex::add(std::uint64_t offset, std::string_view raw_crc) {
+  if (offsets_.size() >= kMaxOffsetRecords) return false;
+  offsets_.push_back(offset);
+  keys_.push_back(key_of(raw_crc));
+  return true;
+}
+
 std::string_view CatalogueIndex::raw_crc_of(Index i) const {
+  if (keeps_ == IndexKeeps::Offsets) return {};
   const Stored& s = records_[i];
   const std::size_t begin = s.text + s.full_name_size + s.file_name_size;
   const std::size_t end = i + 1 < records_.size() ? records_[i + 1].text : texts_.size();
@@ -72,28 +98,35 @@ std::string_view CatalogueIndex::raw_crc_of(Index i) const {
 }
 
 IndexedRecord CatalogueIndex::record(Index i) const {
+  const std::uint64_t line = std::uint64_t{3} * i + 1;
+  if (keeps_ == IndexKeeps::Offsets) return {{}, {}, {}, line, offsets_[i]};
   const Stored& s = records_[i];
   const std::string_view all(texts_);
   return {all.substr(s.text, s.full_name_size),
-          all.substr(s.text + s.full_name_size, s.file_name_size), raw_crc_of(i),
-          std::uint64_t{3} * i + 1, s.offset};
+          all.substr(s.text + s.full_name_size, s.file_name_size), raw_crc_of(i), line,
+          offsets_[i]};
 }
 
-std::size_t CatalogueIndex::slot_of(std::string_view raw_crc) const {
+bool CatalogueIndex::same_key(Index i, std::uint64_t key, std::string_view raw_crc) const {
+  return keys_[i] == key && (keeps_ == IndexKeeps::Offsets || raw_crc_of(i) == raw_crc);
+}
+
+std::size_t CatalogueIndex::slot_of(std::uint64_t key, std::string_view raw_crc) const {
   const std::size_t mask = table_.size() - 1;
-  std::size_t slot = std::hash<std::string_view>{}(raw_crc)&mask;
-  while (table_[slot] != kNone && raw_crc_of(table_[slot]) != raw_crc) slot = (slot + 1) & mask;
+  std::size_t slot = static_cast<std::size_t>(key) & mask;
+  while (table_[slot] != kNone && !same_key(table_[slot], key, raw_crc)) slot = (slot + 1) & mask;
   return slot;
 }
 
 void CatalogueIndex::build_table() {
+  const std::size_t n = offsets_.size();
   // At least a third of the slots stay free, so that a search ends soon.
-  table_.assign(std::bit_ceil(records_.size() + records_.size() / 2 + 1), kNone);
-  same_.assign(records_.size(), kNone);
+  table_.assign(std::bit_ceil(n + n / 2 + 1), kNone);
+  same_.assign(n, kNone);
   // The last record of each run, while the runs are linked: kept only while building.
-  std::vector<Index> last(records_.size(), kNone);
-  for (Index i = 0; i < records_.size(); ++i) {
-    const std::size_t slot = slot_of(raw_crc_of(i));
+  std::vector<Index> last(n, kNone);
+  for (Index i = 0; i < n; ++i) {
+    const std::size_t slot = slot_of(keys_[i], raw_crc_of(i));
     const Index first = table_[slot];
     if (first == kNone) {
       table_[slot] = i;
@@ -107,7 +140,7 @@ void CatalogueIndex::build_table() {
 
 std::optional<CatalogueIndex::Index> CatalogueIndex::find(std::string_view raw_crc) const {
   if (table_.empty()) return std::nullopt;
-  const Index first = table_[slot_of(raw_crc)];
+  const Index first = table_[slot_of(key_of(raw_crc), raw_crc)];
   if (first == kNone) return std::nullopt;
   return first;
 }

@@ -5,7 +5,11 @@
 //
 // Records are the triplets the lookup reads: three lines each, a last partial triplet padded
 // with empty lines. A last triplet of three empty lines (blank lines at the end of the file) is
-// no record. Each record costs about 36 bytes here, plus its three texts.
+// no record to read(). Each record costs about 44 bytes here, plus its three texts.
+//
+// An index that keeps offsets only is built by the lookup itself while it reads the catalogue
+// (add, then finish): a hash of each record's third line and where the record starts, about 30
+// bytes a record. It names the records that may match; the lookup reads them from the file.
 #pragma once
 
 #include <cstddef>
@@ -38,22 +42,43 @@ enum class RecordReach {
   NeverFound,  // the third line is no raw-CRC text
 };
 
+// What the index keeps of each record.
+enum class IndexKeeps {
+  Texts,    // the three texts: the index answers by itself
+  Offsets,  // a hash of the third line and the offset: find() names candidates to read
+};
+
 class CatalogueIndex {
  public:
   using Index = std::uint32_t;
+
+  // The most records an index of offsets takes: past them, the lookup goes without one.
+  static constexpr std::size_t kMaxOffsetRecords = 10'000'000;
+
+  explicit CatalogueIndex(IndexKeeps keeps = IndexKeeps::Texts) : keeps_(keeps) {}
 
   // Reads the whole catalogue from `file`'s current position. A failed read gives its error
   // and leaves the index empty; a catalogue of more records, or of longer lines, than the index
   // counts gives the out-of-memory error.
   [[nodiscard]] platform::IoResult read(platform::File& file);
 
-  std::size_t size() const { return records_.size(); }
+  // Offsets only: the next record, in catalogue order, that starts at `offset` and has
+  // `raw_crc` as its third line; false, with nothing added, past kMaxOffsetRecords. finish()
+  // makes the records found.
+  [[nodiscard]] bool add(std::uint64_t offset, std::string_view raw_crc);
+  void finish() { build_table(); }
+
+  std::size_t size() const { return offsets_.size(); }
+  // The texts are empty in an index of offsets.
   IndexedRecord record(Index i) const;
+  std::uint64_t offset(Index i) const { return offsets_[i]; }
+  // Of an index that keeps the texts.
   RecordReach reach(Index i) const;
 
-  // The first record whose third line is exactly `raw_crc`.
+  // The first record whose third line is exactly `raw_crc`; in an index of offsets, the first
+  // whose third line has the same hash, which the caller compares.
   std::optional<Index> find(std::string_view raw_crc) const;
-  // The next record after `i` with the same third line.
+  // The next record after `i` with the same third line (or hash).
   std::optional<Index> next_same(Index i) const;
 
   // The lines of the catalogue as the lookup reads them, before the data end.
@@ -61,7 +86,6 @@ class CatalogueIndex {
 
  private:
   struct Stored {
-    std::uint64_t offset;
     std::size_t text;  // where its three texts start in texts_
     std::uint32_t full_name_size;
     std::uint32_t file_name_size;
@@ -69,13 +93,17 @@ class CatalogueIndex {
   static constexpr Index kNone = static_cast<Index>(-1);
 
   std::string_view raw_crc_of(Index i) const;
-  std::size_t slot_of(std::string_view raw_crc) const;
+  bool same_key(Index i, std::uint64_t key, std::string_view raw_crc) const;
+  std::size_t slot_of(std::uint64_t key, std::string_view raw_crc) const;
   void build_table();
 
+  IndexKeeps keeps_;
   std::string texts_;  // every record's three texts, one after another
   std::vector<Stored> records_;
-  std::vector<Index> same_;   // per record: the next with the same third line, or kNone
-  std::vector<Index> table_;  // open addressing: a record that starts a run of same texts
+  std::vector<std::uint64_t> offsets_;  // per record: where its first line starts
+  std::vector<std::uint64_t> keys_;     // per record: the hash of its third line
+  std::vector<Index> same_;             // per record: the next with the same third line, or kNone
+  std::vector<Index> table_;            // open addressing: a record that starts a run of same texts
   std::uint64_t lines_ = 0;
 };
 

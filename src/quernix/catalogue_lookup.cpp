@@ -1,0 +1,142 @@
+#include "catalogue_lookup.h"
+
+#include <array>
+#include <limits>
+
+namespace quernix {
+namespace {
+
+using Record = std::array<platform::TextIn::Line, 3>;
+
+// A record's offset goes to File::seek, which takes 32 bits.
+constexpr std::uint64_t kMaxOffset = std::numeric_limits<std::uint32_t>::max();
+
+CatalogueSearch failed(platform::TextIn& reader, platform::IoResult error) {
+  reader.detach();
+  CatalogueSearch search;
+  search.outcome = SearchOutcome::ReadFailed;
+  search.error = error;
+  return search;
+}
+
+void take(platform::TextIn& reader, const Record& record, CatalogueSearch& search) {
+  search.record.full_name.assign(reader.text(record[0]));
+  search.record.file_name.assign(reader.text(record[1]));
+  search.record.raw_crc.assign(reader.text(record[2]));
+}
+
+// The index's answer, read from the file: nothing when the record it names is not there.
+std::optional<CatalogueSearch> by_index(platform::TextIn& reader, platform::File& catalogue,
+                                        std::string_view raw_crc, const CatalogueIndex& index) {
+  CatalogueSearch search;
+  const std::optional<CatalogueIndex::Index> candidate = index.find(raw_crc);
+  if (!candidate) return search;  // not found; the record read last is not kept
+  if (catalogue.seek(static_cast<std::uint32_t>(index.offset(*candidate))) != 0) {
+    return std::nullopt;  // where the file stood before: at its start
+  }
+  reader.attach(catalogue);
+  Record record;
+  if (const platform::IoResult error = reader.read_record(record); error != 0) {
+    return failed(reader, error);
+  }
+  // A hash that happens to be the same, or a file changed without its state showing it.
+  if (reader.text(record[2]) != raw_crc) {
+    reader.detach();
+    return std::nullopt;
+  }
+  take(reader, record, search);
+  reader.detach();
+  search.outcome = SearchOutcome::Found;
+  return search;
+}
+
+}  // namespace
+
+bool racy(const platform::FileState& state, std::int64_t now_ns) {
+  const std::int64_t trusted = now_ns - kRacyWindowNs;
+  return state.modified_ns >= trusted || state.changed_ns >= trusted;
+}
+
+CatalogueSearch look_up(platform::TextIn& reader, platform::File& catalogue,
+                        std::string_view raw_crc, KeptIndex& kept, LookupRoad* road) {
+  LookupRoad unused = LookupRoad::Afresh;
+  LookupRoad& taken = road != nullptr ? *road : unused;
+  platform::FileState state;
+  std::int64_t now_ns = 0;
+  const bool regular = catalogue.state(state, now_ns);
+  taken = LookupRoad::Afresh;
+  if (regular && kept.index && kept.state == state) {
+    if (std::optional<CatalogueSearch> answer = by_index(reader, catalogue, raw_crc, *kept.index)) {
+      taken = LookupRoad::ByIndex;
+      return *std::move(answer);
+    }
+    taken = LookupRoad::MismatchAfresh;
+    kept.index.reset();
+    if (const platform::IoResult error = catalogue.seek(0); error != 0) {
+      return failed(reader, error);
+    }
+  }
+  kept.index.reset();
+  if (!regular || racy(state, now_ns) || state.size > kMaxOffset) {
+    return find_raw_crc(reader, catalogue, raw_crc);
+  }
+  CatalogueIndex index(IndexKeeps::Offsets);
+  bool complete = false;
+  CatalogueSearch search = find_raw_crc_indexing(reader, catalogue, raw_crc, index, complete);
+  if (complete) {
+    index.finish();
+    kept.index = std::move(index);
+    kept.state = state;
+    if (taken == LookupRoad::Afresh) taken = LookupRoad::AfreshIndexed;
+  }
+  return search;
+}
+
+CatalogueSearch find_raw_crc_indexing(platform::TextIn& reader, platform::File& catalogue,
+                                      std::string_view raw_crc, CatalogueIndex& index,
+                                      bool& complete) {
+  complete = false;
+  CatalogueSearch search;
+  reader.attach(catalogue);
+  Record record;
+  bool found = false;
+  bool at_end = false;
+  // The lookup's own loop, a record and then the end test; past the record found, only the
+  // index is made, and a failed read there ends it without failing the lookup.
+  do {
+    const std::uint64_t offset = reader.consumed();
+    if (const platform::IoResult error = reader.read_record(record); error != 0) {
+      if (found) break;
+      return failed(reader, error);
+    }
+    const std::string_view third = reader.text(record[2]);
+    const bool added = offset <= kMaxOffset && index.add(offset, third);
+    const bool match = !found && third == raw_crc;
+    if (match) take(reader, record, search);
+    if (const platform::IoResult error = reader.eof(at_end); error != 0) {
+      if (found) break;
+      return failed(reader, error);
+    }
+    found = found || match;
+    if (!added) {
+      // Too many records for an index: the search alone goes on, and only while it must.
+      if (!found && !at_end) {
+        if (const platform::IoResult error = reader.find_record(record, raw_crc); error != 0) {
+          return failed(reader, error);
+        }
+        take(reader, record, search);
+      }
+      reader.detach();
+      search.outcome =
+          search.record.raw_crc == raw_crc ? SearchOutcome::Found : SearchOutcome::NotFound;
+      return search;
+    }
+    complete = at_end;
+  } while (!at_end);
+  if (!found) take(reader, record, search);  // the record read last
+  reader.detach();
+  search.outcome = found ? SearchOutcome::Found : SearchOutcome::NotFound;
+  return search;
+}
+
+}  // namespace quernix
