@@ -23,7 +23,8 @@ void Quernix::FINDCRC() {
   S2 = std::move(found.record.file_name);
   S3 = std::move(found.record.raw_crc);
   platform::IOCHECK(catalogue->close(), kCatalogueName);
-  if (S3 == S) {
+  // Without a match the record is the one read last, or none where the index answered.
+  if (found.outcome == SearchOutcome::Found) {
     WRITELN({as_is(INF), own(" :")});
     WRITELN({own(" A keresett program teljes neve: "), own(WIN2DOS(S1))});
     WRITELN({own(" A keresett program fileneve   : "), as_is(S2)});

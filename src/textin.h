@@ -61,6 +61,22 @@ class TextIn {
   // costs more than it saves.
   [[nodiscard]] platform::IoResult find_record(std::span<Line> record, std::string_view last);
 
+  // Takes each record of a reading.
+  class RecordSink {
+   public:
+    // The record that starts `offset` bytes into the source, its lines readable through text()
+    // until the call returns; false to stop the reading there.
+    virtual bool take(std::uint64_t offset, std::span<const Line> record) = 0;
+
+   protected:
+    ~RecordSink() = default;
+  };
+  // Reads records of record.size() lines up to the data end, as read_record and eof read them
+  // one after another, and hands each to `sink`, once its end test is done, until it says stop.
+  // A failed read is one of the record after the one handed last. The reading stands after the
+  // record handed last, which stays readable.
+  [[nodiscard]] platform::IoResult read_records(std::span<Line> record, RecordSink& sink);
+
   // The vector loop that find_record passes over the data with, or none for the plain reading
   // of every record. The widest this processor has unless told otherwise, as tests do.
   void use_skimmer(const Skimmer* skimmer) { skimmer_ = skimmer; }

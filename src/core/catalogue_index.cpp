@@ -1,7 +1,9 @@
 #include "catalogue_index.h"
 
+#include <algorithm>
 #include <array>
 #include <bit>
+#include <cstring>
 #include <limits>
 
 #include "ioerror.h"
@@ -13,12 +15,24 @@ namespace {
 constexpr std::size_t kReadBuffer = 1 << 16;
 constexpr std::uint64_t kMaxText = std::numeric_limits<std::uint32_t>::max();
 
-// FNV-1a, then the bits mixed so that the low ones, which pick a slot, depend on every byte.
+// Eight bytes at a time, each word mixed in by a multiply, and the bits mixed at the end so
+// that the low ones, which pick a slot, depend on every byte.
 std::uint64_t key_of(std::string_view text) {
-  std::uint64_t h = 0xcbf29ce484222325U;
-  for (const char c : text) {
-    h ^= static_cast<unsigned char>(c);
-    h *= 0x100000001b3U;
+  std::uint64_t h = 0x9e3779b97f4a7c15U ^ text.size();
+  const auto mix = [&h](std::uint64_t word) {
+    h = (h ^ word) * 0xff51afd7ed558ccdU;
+    h ^= h >> 29;
+  };
+  std::size_t i = 0;
+  for (; i + 8 <= text.size(); i += 8) {
+    std::uint64_t word = 0;
+    std::memcpy(&word, text.data() + i, 8);
+    mix(word);
+  }
+  if (i < text.size()) {
+    std::uint64_t word = 0;
+    std::memcpy(&word, text.data() + i, text.size() - i);
+    mix(word);
   }
   h ^= h >> 32;
   h *= 0xd6e8feb86659fd93U;
@@ -123,19 +137,24 @@ void CatalogueIndex::build_table() {
   // At least a third of the slots stay free, so that a search ends soon.
   table_.assign(std::bit_ceil(n + n / 2 + 1), kNone);
   same_.assign(n, kNone);
-  // The last record of each run, while the runs are linked: kept only while building.
-  std::vector<Index> last(n, kNone);
-  for (Index i = 0; i < n; ++i) {
-    const std::size_t slot = slot_of(keys_[i], raw_crc_of(i));
-    const Index first = table_[slot];
-    if (first == kNone) {
-      table_[slot] = i;
-      last[i] = i;
-    } else {
-      same_[last[first]] = i;
-      last[first] = i;
-    }
+  // From the last record to the first: each takes its slot from a later one with the same
+  // text, which becomes the next of its run.
+  // The slots are far apart in memory: the one a few records on is fetched meanwhile.
+  constexpr Index kAhead = 8;
+  const std::size_t mask = table_.size() - 1;
+  for (Index i = static_cast<Index>(n); i-- > 0;) {
+    if (i >= kAhead)
+      __builtin_prefetch(&table_[static_cast<std::size_t>(keys_[i - kAhead]) & mask]);
+    Index& slot = table_[slot_of(keys_[i], raw_crc_of(i))];
+    same_[i] = slot;
+    slot = i;
   }
+}
+
+void CatalogueIndex::reserve(std::size_t records) {
+  records = std::min(records, kMaxOffsetRecords);
+  offsets_.reserve(records);
+  keys_.reserve(records);
 }
 
 std::optional<CatalogueIndex::Index> CatalogueIndex::find(std::string_view raw_crc) const {

@@ -67,6 +67,8 @@ class CatalogueIndex {
   // makes the records found.
   [[nodiscard]] bool add(std::uint64_t offset, std::string_view raw_crc);
   void finish() { build_table(); }
+  // Room for about this many records to come, so that add() seldom moves them.
+  void reserve(std::size_t records);
 
   std::size_t size() const { return offsets_.size(); }
   // The texts are empty in an index of offsets.

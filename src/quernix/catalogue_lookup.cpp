@@ -2,6 +2,7 @@
 
 #include <array>
 #include <limits>
+#include <span>
 
 namespace quernix {
 namespace {
@@ -11,6 +12,9 @@ using Record = std::array<platform::TextIn::Line, 3>;
 // A record's offset goes to File::seek, which takes 32 bits.
 constexpr std::uint64_t kMaxOffset = std::numeric_limits<std::uint32_t>::max();
 
+// The bytes of a record of a one-letter name, a one-letter file name and a five-digit raw CRC.
+constexpr std::uint64_t kShortRecord = 12;
+
 CatalogueSearch failed(platform::TextIn& reader, platform::IoResult error) {
   reader.detach();
   CatalogueSearch search;
@@ -19,7 +23,8 @@ CatalogueSearch failed(platform::TextIn& reader, platform::IoResult error) {
   return search;
 }
 
-void take(platform::TextIn& reader, const Record& record, CatalogueSearch& search) {
+void copy(platform::TextIn& reader, std::span<const platform::TextIn::Line> record,
+          CatalogueSearch& search) {
   search.record.full_name.assign(reader.text(record[0]));
   search.record.file_name.assign(reader.text(record[1]));
   search.record.raw_crc.assign(reader.text(record[2]));
@@ -44,7 +49,7 @@ std::optional<CatalogueSearch> by_index(platform::TextIn& reader, platform::File
     reader.detach();
     return std::nullopt;
   }
-  take(reader, record, search);
+  copy(reader, record, search);
   reader.detach();
   search.outcome = SearchOutcome::Found;
   return search;
@@ -81,6 +86,8 @@ CatalogueSearch look_up(platform::TextIn& reader, platform::File& catalogue,
     return find_raw_crc(reader, catalogue, raw_crc);
   }
   CatalogueIndex index(IndexKeeps::Offsets);
+  // As many records as a catalogue of short lines holds: room that is not used is not touched.
+  index.reserve(static_cast<std::size_t>(state.size / kShortRecord + 1));
   bool complete = false;
   CatalogueSearch search = find_raw_crc_indexing(reader, catalogue, raw_crc, index, complete);
   if (complete) {
@@ -95,47 +102,42 @@ CatalogueSearch look_up(platform::TextIn& reader, platform::File& catalogue,
 CatalogueSearch find_raw_crc_indexing(platform::TextIn& reader, platform::File& catalogue,
                                       std::string_view raw_crc, CatalogueIndex& index,
                                       bool& complete) {
-  complete = false;
+  // The lookup's own loop, a record and then the end test; past the record found only the
+  // index is made, and a failed read there ends it without failing the lookup.
+  class Indexing final : public platform::TextIn::RecordSink {
+   public:
+    Indexing(platform::TextIn& reader, std::string_view raw_crc, CatalogueIndex& index,
+             CatalogueSearch& search)
+        : reader_(reader), raw_crc_(raw_crc), index_(index), search_(search) {}
+    bool take(std::uint64_t offset, std::span<const platform::TextIn::Line> record) override {
+      const std::string_view third = reader_.text(record[2]);
+      if (!found && third == raw_crc_) {
+        found = true;
+        copy(reader_, record, search_);
+      }
+      // Too many records for an index: the search alone goes on, while it must.
+      if (indexing && (offset > kMaxOffset || !index_.add(offset, third))) indexing = false;
+      return indexing || !found;
+    }
+    bool found = false;
+    bool indexing = true;
+
+   private:
+    platform::TextIn& reader_;
+    std::string_view raw_crc_;
+    CatalogueIndex& index_;
+    CatalogueSearch& search_;
+  };
   CatalogueSearch search;
+  Indexing indexing(reader, raw_crc, index, search);
   reader.attach(catalogue);
   Record record;
-  bool found = false;
-  bool at_end = false;
-  // The lookup's own loop, a record and then the end test; past the record found, only the
-  // index is made, and a failed read there ends it without failing the lookup.
-  do {
-    const std::uint64_t offset = reader.consumed();
-    if (const platform::IoResult error = reader.read_record(record); error != 0) {
-      if (found) break;
-      return failed(reader, error);
-    }
-    const std::string_view third = reader.text(record[2]);
-    const bool added = offset <= kMaxOffset && index.add(offset, third);
-    const bool match = !found && third == raw_crc;
-    if (match) take(reader, record, search);
-    if (const platform::IoResult error = reader.eof(at_end); error != 0) {
-      if (found) break;
-      return failed(reader, error);
-    }
-    found = found || match;
-    if (!added) {
-      // Too many records for an index: the search alone goes on, and only while it must.
-      if (!found && !at_end) {
-        if (const platform::IoResult error = reader.find_record(record, raw_crc); error != 0) {
-          return failed(reader, error);
-        }
-        take(reader, record, search);
-      }
-      reader.detach();
-      search.outcome =
-          search.record.raw_crc == raw_crc ? SearchOutcome::Found : SearchOutcome::NotFound;
-      return search;
-    }
-    complete = at_end;
-  } while (!at_end);
-  if (!found) take(reader, record, search);  // the record read last
+  const platform::IoResult error = reader.read_records(record, indexing);
+  if (error != 0 && !indexing.found) return failed(reader, error);
+  if (!indexing.found) copy(reader, record, search);  // the record read last
   reader.detach();
-  search.outcome = found ? SearchOutcome::Found : SearchOutcome::NotFound;
+  complete = error == 0 && indexing.indexing;
+  search.outcome = indexing.found ? SearchOutcome::Found : SearchOutcome::NotFound;
   return search;
 }
 
