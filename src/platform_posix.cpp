@@ -73,25 +73,6 @@ bool wait_for(int fd, short events) {
   return true;
 }
 
-std::int64_t nanoseconds(const timespec& t) {
-  return static_cast<std::int64_t>(t.tv_sec) * 1'000'000'000 + t.tv_nsec;
-}
-
-// fstat of a regular file, and the wall clock that stamps its times.
-bool file_state(int fd, FileState& state, std::int64_t& now_ns) {
-  struct stat st;
-  timespec now{};
-  if (::fstat(fd, &st) < 0 || !S_ISREG(st.st_mode) || ::clock_gettime(CLOCK_REALTIME, &now) < 0) {
-    return false;
-  }
-  state.identity = {st.st_dev, st.st_ino};
-  state.size = static_cast<std::uint64_t>(st.st_size);
-  state.modified_ns = nanoseconds(st.st_mtim);
-  state.changed_ns = nanoseconds(st.st_ctim);
-  now_ns = nanoseconds(now);
-  return true;
-}
-
 class FdFile final : public File {
  public:
   // `regular`: the descriptor is known to be a regular file, which can be read again.
@@ -151,7 +132,7 @@ class FdFile final : public File {
   }
 
   bool state(FileState& state, std::int64_t& now_ns) const override {
-    return regular_ && file_state(fd_, state, now_ns);
+    return regular_ && posix::file_state(fd_, state, now_ns);
   }
 
   IoResult truncate(std::uint64_t size) noexcept override {
@@ -562,6 +543,27 @@ bool is_program_code(const void* address) noexcept {
 }  // namespace platform
 
 namespace platform::posix {
+
+namespace {
+
+std::int64_t nanoseconds(const timespec& t) {
+  return static_cast<std::int64_t>(t.tv_sec) * 1'000'000'000 + t.tv_nsec;
+}
+
+}  // namespace
+bool file_state(int fd, FileState& state, std::int64_t& now_ns) {
+  struct stat st;
+  timespec now{};
+  if (::fstat(fd, &st) < 0 || !S_ISREG(st.st_mode) || ::clock_gettime(CLOCK_REALTIME, &now) < 0) {
+    return false;
+  }
+  state.identity = {st.st_dev, st.st_ino};
+  state.size = static_cast<std::uint64_t>(st.st_size);
+  state.modified_ns = nanoseconds(st.st_mtim);
+  state.changed_ns = nanoseconds(st.st_ctim);
+  now_ns = nanoseconds(now);
+  return true;
+}
 
 bool no_write_bits(const struct stat& st) noexcept { return (st.st_mode & 0222) == 0; }
 
