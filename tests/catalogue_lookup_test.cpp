@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "ioerror.h"
 #include "quernix.h"
 #include "support/fixtures.h"
 #include "support/memory_file.h"
@@ -182,6 +183,73 @@ INSTANTIATE_TEST_SUITE_P(
                   {Do::EditUnseen, "Kette", kCatalogue.find("Ketto")},
                   look_up("200", LookupRoad::ByIndex)}}),
     [](const testing::TestParamInfo<Sequence>& param) { return std::string(param.param.name); });
+
+struct IndexCase {
+  const char* name;
+  std::string text;
+  std::vector<std::uint64_t> offsets;  // of the records, as the lookup reads them
+};
+void PrintTo(const IndexCase& c, std::ostream* os) { *os << c.name; }
+
+class IndexWhileReading : public testing::TestWithParam<IndexCase> {};
+
+// Every record the lookup would read, the padded last one and one of blank lines too, where
+// its first line starts, whatever the read sizes; and the lookup finds what it finds without.
+TEST_P(IndexWhileReading, HoldsEveryRecordAtItsOffset) {
+  const IndexCase& c = GetParam();
+  for (const std::size_t chunk : {std::size_t{1}, std::size_t{3}, std::size_t{1} << 20}) {
+    testing_support::MemoryFile file(c.text, chunk);
+    platform::TextIn reader(16);
+    quernix::CatalogueIndex index(quernix::IndexKeeps::Offsets);
+    bool complete = false;
+    const quernix::CatalogueSearch search =
+        quernix::find_raw_crc_indexing(reader, file, "7", index, complete);
+    EXPECT_TRUE(complete);
+    EXPECT_EQ(search.outcome, read_afresh(c.text, "7").found ? quernix::SearchOutcome::Found
+                                                             : quernix::SearchOutcome::NotFound);
+    std::vector<std::uint64_t> offsets;
+    for (quernix::CatalogueIndex::Index i = 0; i < index.size(); ++i) {
+      offsets.push_back(index.offset(i));
+    }
+    EXPECT_EQ(offsets, c.offsets) << "chunk " << chunk;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Shapes, IndexWhileReading,
+    testing::Values(
+        IndexCase{"Empty", "", {0}},
+        IndexCase{"MixedLineEnds", "Game\r\nGAME\n12\rNext\r\r\n7", {0, 14}},
+        IndexCase{"PartialLast", "A\nB\nC\nD\r\n", {0, 6}},
+        IndexCase{"BlankLinesAtTheEnd", "A\nB\nC\n\n\n", {0, 6}},
+        IndexCase{"CtrlZ", "A\nB\n5\nX\x1AY\nZ\n7\n", {0, 6}},
+        IndexCase{"LongLines", std::string(40, 'a') + "\n\n7\n" + std::string(50, 'b'), {0, 44}}),
+    [](const testing::TestParamInfo<IndexCase>& param) { return std::string(param.param.name); });
+
+// A read that fails past the record found, where a plain lookup never reads, fails no lookup
+// but leaves no index; one that fails before it, or in its end test, fails the lookup.
+TEST(IndexWhileReading, AFailedReadPastTheRecordFoundOnlyLeavesNoIndex) {
+  const std::string text = "A\nB\n1\nC\nD\n2\n";
+  struct {
+    std::size_t chunk;
+    int fails_from;
+    quernix::SearchOutcome outcome;
+  } const cases[] = {{7, 2, quernix::SearchOutcome::Found},  // the end test has its byte
+                     {6, 2, quernix::SearchOutcome::ReadFailed},
+                     {3, 2, quernix::SearchOutcome::ReadFailed}};
+  for (const auto& c : cases) {
+    testing_support::MemoryFile file(text, c.chunk);
+    file.read_error = platform::ioerror::kGeneralFailure;
+    file.read_fails_from = c.fails_from;
+    platform::TextIn reader(16);
+    quernix::CatalogueIndex index(quernix::IndexKeeps::Offsets);
+    bool complete = true;
+    const quernix::CatalogueSearch search =
+        quernix::find_raw_crc_indexing(reader, file, "1", index, complete);
+    EXPECT_EQ(search.outcome, c.outcome) << "chunk " << c.chunk;
+    EXPECT_FALSE(complete);
+  }
+}
 
 // The index is only for a file on disk: a pipe is read afresh every time.
 TEST(LookupIndex, NoneForAPipe) {

@@ -128,6 +128,7 @@ CatalogueSearch find_raw_crc_indexing(platform::TextIn& reader, platform::File& 
     CatalogueIndex& index_;
     CatalogueSearch& search_;
   };
+  complete = false;
   CatalogueSearch search;
   Indexing indexing(reader, raw_crc, index, search);
   reader.attach(catalogue);

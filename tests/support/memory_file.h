@@ -32,7 +32,7 @@ class MemoryFile final : public platform::File {
 
   platform::IoResult read(std::span<char> into, std::size_t& got) override {
     ++reads;
-    if (read_error != 0) return read_error;
+    if (read_error != 0 && reads >= read_fails_from) return read_error;
     got = std::min({into.size(), chunk_, data_.size() - pos_});
     std::memcpy(into.data(), data_.data() + pos_, got);
     pos_ += got;
@@ -83,6 +83,7 @@ class MemoryFile final : public platform::File {
   std::optional<platform::FileState> file_state;
   std::int64_t clock_ns = 0;
   platform::IoResult read_error = 0;
+  int read_fails_from = 1;  // the read, counted from 1, from which on reads fail with read_error
   platform::IoResult write_error = 0;
   int write_calls = 0;
   int fail_at = 0;                     // the write, counted from 1, that fails; 0 for none
