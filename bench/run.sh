@@ -37,8 +37,17 @@ compare() {
   echo "quernix: ${q}s   cat limit: ${limit}s   ratio: $r   (target <= $2; rounds: $(printf '%s\n' "${rounds[@]}" | cut -d' ' -f1 | paste -sd' '))"
 }
 
-echo "== scan-heavy: 20,000 images of 2 to 64 KiB, 1,000-record catalogue holding every raw CRC"
+# Every corpus is made first: a catalogue is answered from its index only once its times are
+# older than the 2 s in which a file system may keep them (a younger one may still change
+# unseen), so one wait ages them all. age DIR... waits for the catalogues copied into them.
 "$gen" scan "$work/scan" 20000 1000
+"$gen" lookup "$work/lookup" 100 100000
+"$gen" found "$work/found" 100 100000
+"$gen" lookup "$work/many" 10000 100000
+age() { sleep 2.2; }
+age
+
+echo "== scan-heavy: 20,000 images of 2 to 64 KiB, 1,000-record catalogue holding every raw CRC"
 echo "corpus: $(du -sh --apparent-size "$work/scan" | cut -f1)"
 # cat of every image, then of the catalogue once per lookup, in one process
 compare "$work/scan" 1.5 "{ ls ./*.CAS; yes quernixa.txt | head -n 20000; } | xargs -d '\\n' cat > /dev/null"
@@ -48,13 +57,22 @@ expanded=$(median "cd $work/scan && $quernix *.CAS > /dev/null")
 quoted=$(median "cd $work/scan && $quernix '*.CAS' > /dev/null")
 echo "quernix *.CAS: ${expanded}s   quernix '*.CAS': ${quoted}s   ratio: $(ratio "$expanded" "$quoted")   (target <= 1.2)"
 
-echo "== lookup-heavy: 100 images in no record, 100,000-record catalogue"
-"$gen" lookup "$work/lookup" 100 100000
+echo "== lookup-heavy: 100 images in no record, 100,000-record catalogue older than the run"
 echo "catalogue: $(du -h --apparent-size "$work/lookup/quernixa.txt" | cut -f1)"
-compare "$work/lookup" "1.5 (aim 1.3)" "yes quernixa.txt | head -n 100 | xargs -d '\\n' cat > /dev/null"
+compare "$work/lookup" 0.1 "yes quernixa.txt | head -n 100 | xargs -d '\\n' cat > /dev/null"
+
+echo "== many lookups: 10,000 images in no record, the same catalogue, beside one cat of it all"
+compare "$work/many" 3 "cat quernixa.txt ./*.CAS > /dev/null"
+
+echo "== just touched: the lookup-heavy catalogue changed right before the run is read afresh"
+(cd "$work/lookup" && "$quernix" '*.CAS' > "$work/old.out")
+aged=$(median "cd $work/lookup && $quernix '*.CAS' > /dev/null")
+fresh=$(median "cd $work/lookup && touch quernixa.txt && $quernix '*.CAS' > $work/fresh.out")
+cmp -s "$work/old.out" "$work/fresh.out" && same=same || same=DIFFERENT
+echo "touched: ${fresh}s   older: ${aged}s   output: $same   (touched: read afresh each time)"
+age
 
 echo "== found-heavy: 100 images, each found in a record at a random place of the 100,000"
-"$gen" found "$work/found" 100 100000
 found=$(median "cd $work/found && $quernix '*.CAS' > /dev/null")
 lookup=$(median "cd $work/lookup && $quernix '*.CAS' > /dev/null")
 echo "quernix: ${found}s   lookup-heavy: ${lookup}s   ratio: $(ratio "$found" "$lookup")   (half the bytes read)"
@@ -62,6 +80,7 @@ echo "quernix: ${found}s   lookup-heavy: ${lookup}s   ratio: $(ratio "$found" "$
 echo "== peak memory (maximum resident set)"
 peak() { /usr/bin/time -v "$quernix" '*.CAS' 2>&1 >/dev/null | sed -n 's/.*Maximum resident set size (kbytes): //p'; }
 "$gen" scan "$work/few" 2000 1000
+age
 cd "$work/few" && few=$(peak)
 cd "$work/scan" && many=$(peak)
 cd "$work/lookup" && big=$(peak)
@@ -79,9 +98,10 @@ for images in 100 1000 10000; do printf '%24s' "$images"; done
 echo
 for records in 1000 10000 100000; do
   printf '%-16s' "$records"
+  for images in 100 1000 10000; do cp "$work/cat$records/quernixa.txt" "$work/grow$images/"; done
+  age
   for images in 100 1000 10000; do
     dir=$work/grow$images
-    cp "$work/cat$records/quernixa.txt" "$dir/quernixa.txt"
     cell_runs=$runs
     if ((records * images >= 100000000)); then cell_runs=1; elif ((records * images >= 10000000)); then cell_runs=3; fi
     t=$(runs=$cell_runs median "cd $dir && $quernix '*.CAS' > /dev/null")
