@@ -2,6 +2,7 @@
 
 #include <array>
 #include <limits>
+#include <new>
 #include <span>
 
 namespace quernix {
@@ -30,29 +31,39 @@ void copy(platform::TextIn& reader, std::span<const platform::TextIn::Line> reco
   search.record.raw_crc.assign(reader.text(record[2]));
 }
 
-// The index's answer, read from the file: nothing when the record it names is not there.
-std::optional<CatalogueSearch> by_index(platform::TextIn& reader, platform::File& catalogue,
-                                        std::string_view raw_crc, const CatalogueIndex& index) {
+// What the index answers, read from the file.
+struct IndexAnswer {
+  enum class Kind {
+    Answered,  // `search` is the lookup's result
+    Mismatch,  // the record it names is not there: the file must be read afresh from its start
+    Unread,    // the file could not be placed at the record: it still stands at its start
+  } kind;
   CatalogueSearch search;
+};
+
+IndexAnswer by_index(platform::TextIn& reader, platform::File& catalogue, std::string_view raw_crc,
+                     const CatalogueIndex& index) {
+  using Kind = IndexAnswer::Kind;
   const std::optional<CatalogueIndex::Index> candidate = index.find(raw_crc);
-  if (!candidate) return search;  // not found; the record read last is not kept
+  if (!candidate) return {Kind::Answered, {}};  // not found; no record read last is kept
   if (catalogue.seek(static_cast<std::uint32_t>(index.offset(*candidate))) != 0) {
-    return std::nullopt;  // where the file stood before: at its start
+    return {Kind::Unread, {}};
   }
   reader.attach(catalogue);
   Record record;
   if (const platform::IoResult error = reader.read_record(record); error != 0) {
-    return failed(reader, error);
+    return {Kind::Answered, failed(reader, error)};
   }
   // A hash that happens to be the same, or a file changed without its state showing it.
   if (reader.text(record[2]) != raw_crc) {
     reader.detach();
-    return std::nullopt;
+    return {Kind::Mismatch, {}};
   }
-  copy(reader, record, search);
+  IndexAnswer answer{Kind::Answered, {}};
+  copy(reader, record, answer.search);
   reader.detach();
-  search.outcome = SearchOutcome::Found;
-  return search;
+  answer.search.outcome = SearchOutcome::Found;
+  return answer;
 }
 
 }  // namespace
@@ -71,14 +82,17 @@ CatalogueSearch look_up(platform::TextIn& reader, platform::File& catalogue,
   const bool regular = catalogue.state(state, now_ns);
   taken = LookupRoad::Afresh;
   if (regular && kept.index && kept.state == state) {
-    if (std::optional<CatalogueSearch> answer = by_index(reader, catalogue, raw_crc, *kept.index)) {
+    IndexAnswer answer = by_index(reader, catalogue, raw_crc, *kept.index);
+    if (answer.kind == IndexAnswer::Kind::Answered) {
       taken = LookupRoad::ByIndex;
-      return *std::move(answer);
+      return std::move(answer.search);
     }
     taken = LookupRoad::MismatchAfresh;
     kept.index.reset();
-    if (const platform::IoResult error = catalogue.seek(0); error != 0) {
-      return failed(reader, error);
+    if (answer.kind == IndexAnswer::Kind::Mismatch) {
+      if (const platform::IoResult error = catalogue.seek(0); error != 0) {
+        return failed(reader, error);
+      }
     }
   }
   kept.index.reset();
@@ -86,15 +100,25 @@ CatalogueSearch look_up(platform::TextIn& reader, platform::File& catalogue,
     return find_raw_crc(reader, catalogue, raw_crc);
   }
   CatalogueIndex index(IndexKeeps::Offsets);
-  // As many records as a catalogue of short lines holds: room that is not used is not touched.
-  index.reserve(static_cast<std::size_t>(state.size / kShortRecord + 1));
   bool complete = false;
-  CatalogueSearch search = find_raw_crc_indexing(reader, catalogue, raw_crc, index, complete);
+  CatalogueSearch search;
+  // The index is only an acceleration: memory it cannot have leaves the lookup without one.
+  try {
+    // As many records as a catalogue of short lines holds: room not used is not touched.
+    index.reserve(static_cast<std::size_t>(state.size / kShortRecord + 1));
+  } catch (const std::bad_alloc&) {
+    index = CatalogueIndex(IndexKeeps::Offsets);
+  }
+  search = find_raw_crc_indexing(reader, catalogue, raw_crc, index, complete);
   if (complete) {
-    index.finish();
-    kept.index = std::move(index);
-    kept.state = state;
-    if (taken == LookupRoad::Afresh) taken = LookupRoad::AfreshIndexed;
+    try {
+      index.finish();
+      kept.index = std::move(index);
+      kept.state = state;
+      if (taken == LookupRoad::Afresh) taken = LookupRoad::AfreshIndexed;
+    } catch (const std::bad_alloc&) {
+      kept.index.reset();
+    }
   }
   return search;
 }
@@ -116,13 +140,20 @@ CatalogueSearch find_raw_crc_indexing(platform::TextIn& reader, platform::File& 
         copy(reader_, record, search_);
       }
       // Too many records for an index: the search alone goes on, while it must.
-      if (indexing && (offset > kMaxOffset || !index_.add(offset, third))) indexing = false;
+      if (indexing && (offset > kMaxOffset || !add(offset, third))) indexing = false;
       return indexing || !found;
     }
     bool found = false;
     bool indexing = true;
 
    private:
+    bool add(std::uint64_t offset, std::string_view third) {
+      try {
+        return index_.add(offset, third);
+      } catch (const std::bad_alloc&) {
+        return false;
+      }
+    }
     platform::TextIn& reader_;
     std::string_view raw_crc_;
     CatalogueIndex& index_;
