@@ -300,6 +300,7 @@ struct Refusal {
   std::string out;
   std::string err_start;
   int status;
+  bool machine_output = false;  // TSV and JSON end their lines with LF everywhere
 };
 
 void PrintTo(const Refusal& r, std::ostream* os) { *os << r.name; }
@@ -312,7 +313,7 @@ TEST_P(ReportCommandLine, Answers) {
   box.write("GAME.CAS", game_image());
   box.make_directory("empty");
   const Outcome outcome = report(box, GetParam().args);
-  EXPECT_EQ(outcome.out, ends(GetParam().out));
+  EXPECT_EQ(outcome.out, GetParam().machine_output ? GetParam().out : ends(GetParam().out));
   EXPECT_TRUE(outcome.err.starts_with(ends(GetParam().err_start))) << outcome.err;
   EXPECT_EQ(outcome.status, GetParam().status);
 }
@@ -339,7 +340,8 @@ INSTANTIATE_TEST_SUITE_P(
                 std::string(kTsvHeader) +
                     "identified\t384\t272\tGAME.CAS\tJ\xC3\xA1t\xC3\xA9k\tGAME.CAS\t1\ttrue\t\t\n",
                 "quernix-report: gone.cas: does not exist (",
-                2},
+                2,
+                true},
         Refusal{"EmptyFolder", {"--json", "--", "empty"}, "", "Checked " + kNone + ".\n", 0}),
     [](const testing::TestParamInfo<Refusal>& param) { return param.param.name; });
 
