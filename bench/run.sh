@@ -75,7 +75,7 @@ echo "== report: 10,000 images against the 100,000-record catalogue, beside cat 
 echo "corpus: $(du -sh --apparent-size "$work/report" | cut -f1)"
 rounds=()
 for _ in 1 2 3; do
-  r=$(median "cd $work/report && $report --tsv --missing > /dev/null 2>&1")
+  r=$(median -i "cd $work/report && $report --tsv --missing > /dev/null 2>&1")
   limit=$(median "cd $work/report && cat ./*.CAS quernixa.txt > /dev/null")
   rounds+=("$(ratio "$r" "$limit") $r $limit")
 done
@@ -83,7 +83,7 @@ read -r ratio_r r limit < <(printf '%s\n' "${rounds[@]}" | sort -n | sed -n 2p)
 echo "quernix-report: ${r}s   cat limit: ${limit}s   ratio: $ratio_r   (target <= 1.3)"
 
 echo "== report peak memory: flat in the images; the index about 40 bytes a record plus its texts"
-report_peak() { /usr/bin/time -v "$report" --missing "$@" 2>&1 >/dev/null | sed -n 's/.*Maximum resident set size (kbytes): //p'; }
+report_peak() { { /usr/bin/time -v "$report" --missing "$@" 2>&1 >/dev/null || true; } | sed -n 's/.*Maximum resident set size (kbytes): //p'; }
 cd "$work/few" && few=$(report_peak)
 cd "$work/scan" && many=$(report_peak)
 echo "2,000 images: ${few} KiB   20,000 images: ${many} KiB   (target: flat)"
@@ -113,7 +113,7 @@ for records in 1000 10000 100000; do
     if ((records * images >= 100000000)); then cell_runs=1; elif ((records * images >= 10000000)); then cell_runs=3; fi
     t=$(runs=$cell_runs median "cd $dir && $quernix '*.CAS' > /dev/null")
     m=$(cd "$dir" && peak)
-    rt=$(median "cd $dir && $report --missing > /dev/null 2>&1")
+    rt=$(median -i "cd $dir && $report --missing > /dev/null 2>&1")
     rm_=$(cd "$dir" && report_peak)
     printf '%24s' "$(awk -v t="$t" 'BEGIN { printf "%.3fs", t }') ${m} KiB"
     printf '%24s' "$(awk -v t="$rt" 'BEGIN { printf "%.3fs", t }') ${rm_} KiB"

@@ -4,6 +4,7 @@
 #include <bit>
 #include <functional>
 #include <limits>
+#include <new>
 
 #include "ioerror.h"
 #include "textin.h"
@@ -27,8 +28,14 @@ std::optional<std::int32_t> raw_crc_value(std::string_view text) {
   return static_cast<std::int32_t>(value);
 }
 
-platform::IoResult CatalogueIndex::read(platform::File& file) {
+platform::IoResult CatalogueIndex::read(platform::File& file, std::uint64_t size_hint) {
   *this = CatalogueIndex();
+  // The texts are never longer than the file; pages reserved but not written cost nothing. A
+  // reservation the address space cannot give is only a hint not taken.
+  try {
+    if (size_hint < texts_.max_size()) texts_.reserve(static_cast<std::size_t>(size_hint));
+  } catch (const std::bad_alloc&) {
+  }
   platform::TextIn in(kReadBuffer);
   in.attach(file);
   std::string line;
@@ -87,21 +94,15 @@ std::size_t CatalogueIndex::slot_of(std::string_view raw_crc) const {
 }
 
 void CatalogueIndex::build_table() {
-  // At least a third of the slots stay free, so that a search ends soon.
-  table_.assign(std::bit_ceil(records_.size() + records_.size() / 2 + 1), kNone);
+  // At least a fifth of the slots stay free, so that a search ends soon.
+  table_.assign(std::bit_ceil(records_.size() + records_.size() / 4 + 1), kNone);
   same_.assign(records_.size(), kNone);
-  // The last record of each run, while the runs are linked: kept only while building.
-  std::vector<Index> last(records_.size(), kNone);
-  for (Index i = 0; i < records_.size(); ++i) {
+  // From the last record to the first, each put in front of the later ones with its text: the
+  // table ends with the first of each, the runs in catalogue order.
+  for (auto i = static_cast<Index>(records_.size()); i-- > 0;) {
     const std::size_t slot = slot_of(raw_crc_of(i));
-    const Index first = table_[slot];
-    if (first == kNone) {
-      table_[slot] = i;
-      last[i] = i;
-    } else {
-      same_[last[first]] = i;
-      last[first] = i;
-    }
+    same_[i] = table_[slot];
+    table_[slot] = i;
   }
 }
 

@@ -5,11 +5,12 @@
 //
 // Records are the triplets the lookup reads: three lines each, a last partial triplet padded
 // with empty lines. A last triplet of three empty lines (blank lines at the end of the file) is
-// no record. Each record costs about 36 bytes here, plus its three texts.
+// no record. Each record costs about 34 bytes here, plus its three texts.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
+#include <deque>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -42,10 +43,11 @@ class CatalogueIndex {
  public:
   using Index = std::uint32_t;
 
-  // Reads the whole catalogue from `file`'s current position. A failed read gives its error
-  // and leaves the index empty; a catalogue of more records, or of longer lines, than the index
+  // Reads the whole catalogue from `file`'s current position; `size_hint`, the file's size when
+  // known, lets the texts be held without ever being moved. A failed read gives its error and
+  // leaves the index empty; a catalogue of more records, or of longer lines, than the index
   // counts gives the out-of-memory error.
-  [[nodiscard]] platform::IoResult read(platform::File& file);
+  [[nodiscard]] platform::IoResult read(platform::File& file, std::uint64_t size_hint = 0);
 
   std::size_t size() const { return records_.size(); }
   IndexedRecord record(Index i) const;
@@ -72,10 +74,10 @@ class CatalogueIndex {
   std::size_t slot_of(std::string_view raw_crc) const;
   void build_table();
 
-  std::string texts_;  // every record's three texts, one after another
-  std::vector<Stored> records_;
-  std::vector<Index> same_;   // per record: the next with the same third line, or kNone
-  std::vector<Index> table_;  // open addressing: a record that starts a run of same texts
+  std::string texts_;           // every record's three texts, one after another
+  std::deque<Stored> records_;  // in blocks: growing never copies what is there
+  std::vector<Index> same_;     // per record: the next with the same third line, or kNone
+  std::vector<Index> table_;    // open addressing: a record that starts a run of same texts
   std::uint64_t lines_ = 0;
 };
 

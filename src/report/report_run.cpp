@@ -197,7 +197,8 @@ int run(const std::vector<std::string>& words, platform::Walk& walk, platform::C
   platform::OpenedImage catalogue = walk.open_text(options.catalogue);
   std::string why = catalogue.reason;
   if (catalogue.file) {
-    if (const platform::IoResult result = index.read(*catalogue.file); result != 0) {
+    if (const platform::IoResult result = index.read(*catalogue.file, catalogue.size);
+        result != 0) {
       why = platform::ioerror::cause(result);
     }
     catalogue.file.reset();
