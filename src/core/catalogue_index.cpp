@@ -4,7 +4,9 @@
 #include <array>
 #include <bit>
 #include <cstring>
+#include <functional>
 #include <limits>
+#include <new>
 
 #include "ioerror.h"
 #include "textin.h"
@@ -52,8 +54,14 @@ std::optional<std::int32_t> raw_crc_value(std::string_view text) {
   return static_cast<std::int32_t>(value);
 }
 
-platform::IoResult CatalogueIndex::read(platform::File& file) {
+platform::IoResult CatalogueIndex::read(platform::File& file, std::uint64_t size_hint) {
   *this = CatalogueIndex();
+  // The texts are never longer than the file; pages reserved but not written cost nothing. A
+  // reservation the address space cannot give is only a hint not taken.
+  try {
+    if (size_hint < texts_.max_size()) texts_.reserve(static_cast<std::size_t>(size_hint));
+  } catch (const std::bad_alloc&) {
+  }
   platform::TextIn in(kReadBuffer);
   in.attach(file);
   std::string line;
@@ -66,12 +74,11 @@ platform::IoResult CatalogueIndex::read(platform::File& file) {
   // The lookup's own loop: a triplet, then the test for the end of the data.
   do {
     if (records_.size() >= kNone) return fail(platform::ioerror::kOutOfMemory);
-    Stored stored{texts_.size(), 0, 0};
-    std::uint64_t offset = 0;
+    Stored stored{0, texts_.size(), 0, 0};
     std::array<std::size_t, 3> sizes{};
     for (std::size_t l = 0; l < 3; ++l) {
       if (const platform::IoResult r = in.eof(at_end); r != 0) return fail(r);
-      if (l == 0) offset = in.consumed();
+      if (l == 0) stored.offset = in.consumed();
       if (at_end) continue;  // a read past the end gives the empty text
       if (const platform::IoResult r = in.read_line(line); r != 0) return fail(r);
       if (line.size() > kMaxText) return fail(platform::ioerror::kOutOfMemory);
@@ -82,16 +89,10 @@ platform::IoResult CatalogueIndex::read(platform::File& file) {
     stored.full_name_size = static_cast<std::uint32_t>(sizes[0]);
     stored.file_name_size = static_cast<std::uint32_t>(sizes[1]);
     records_.push_back(stored);
-    offsets_.push_back(offset);
-    keys_.push_back(key_of(std::string_view(texts_).substr(stored.text + sizes[0] + sizes[1])));
     if (const platform::IoResult r = in.eof(at_end); r != 0) return fail(r);
   } while (!at_end);
   in.detach();
-  if (texts_.size() == records_.back().text) {  // three empty lines at the end
-    records_.pop_back();
-    offsets_.pop_back();
-    keys_.pop_back();
-  }
+  if (texts_.size() == records_.back().text) records_.pop_back();  // three empty lines at the end
   build_table();
   return 0;
 }
@@ -103,8 +104,13 @@ bool CatalogueIndex::add(std::uint64_t offset, std::string_view raw_crc) {
   return true;
 }
 
+void CatalogueIndex::reserve(std::size_t records) {
+  records = std::min(records, kMaxOffsetRecords);
+  offsets_.reserve(records);
+  keys_.reserve(records);
+}
+
 std::string_view CatalogueIndex::raw_crc_of(Index i) const {
-  if (keeps_ == IndexKeeps::Offsets) return {};
   const Stored& s = records_[i];
   const std::size_t begin = s.text + s.full_name_size + s.file_name_size;
   const std::size_t end = i + 1 < records_.size() ? records_[i + 1].text : texts_.size();
@@ -112,54 +118,59 @@ std::string_view CatalogueIndex::raw_crc_of(Index i) const {
 }
 
 IndexedRecord CatalogueIndex::record(Index i) const {
-  const std::uint64_t line = std::uint64_t{3} * i + 1;
-  if (keeps_ == IndexKeeps::Offsets) return {{}, {}, {}, line, offsets_[i]};
+  if (keeps_ == IndexKeeps::Offsets) return {{}, {}, {}, std::uint64_t{3} * i + 1, offsets_[i]};
   const Stored& s = records_[i];
   const std::string_view all(texts_);
   return {all.substr(s.text, s.full_name_size),
-          all.substr(s.text + s.full_name_size, s.file_name_size), raw_crc_of(i), line,
-          offsets_[i]};
+          all.substr(s.text + s.full_name_size, s.file_name_size), raw_crc_of(i),
+          std::uint64_t{3} * i + 1, s.offset};
 }
 
-bool CatalogueIndex::same_key(Index i, std::uint64_t key, std::string_view raw_crc) const {
-  return keys_[i] == key && (keeps_ == IndexKeeps::Offsets || raw_crc_of(i) == raw_crc);
+std::size_t CatalogueIndex::slot_of(std::string_view raw_crc) const {
+  const std::size_t mask = table_.size() - 1;
+  std::size_t slot = std::hash<std::string_view>{}(raw_crc)&mask;
+  while (table_[slot] != kNone && raw_crc_of(table_[slot]) != raw_crc) slot = (slot + 1) & mask;
+  return slot;
 }
 
-std::size_t CatalogueIndex::slot_of(std::uint64_t key, std::string_view raw_crc) const {
+std::size_t CatalogueIndex::slot_of_key(std::uint64_t key) const {
   const std::size_t mask = table_.size() - 1;
   std::size_t slot = static_cast<std::size_t>(key) & mask;
-  while (table_[slot] != kNone && !same_key(table_[slot], key, raw_crc)) slot = (slot + 1) & mask;
+  while (table_[slot] != kNone && keys_[table_[slot]] != key) slot = (slot + 1) & mask;
   return slot;
 }
 
 void CatalogueIndex::build_table() {
-  const std::size_t n = offsets_.size();
-  // At least a third of the slots stay free, so that a search ends soon.
-  table_.assign(std::bit_ceil(n + n / 2 + 1), kNone);
+  const std::size_t n = size();
+  // At least a fifth of the slots stay free, so that a search ends soon.
+  table_.assign(std::bit_ceil(n + n / 4 + 1), kNone);
   same_.assign(n, kNone);
-  // From the last record to the first: each takes its slot from a later one with the same
-  // text, which becomes the next of its run.
+  // From the last record to the first, each put in front of the later ones with its text: the
+  // table ends with the first of each, the runs in catalogue order.
+  if (keeps_ == IndexKeeps::Texts) {
+    for (auto i = static_cast<Index>(n); i-- > 0;) {
+      const std::size_t slot = slot_of(raw_crc_of(i));
+      same_[i] = table_[slot];
+      table_[slot] = i;
+    }
+    return;
+  }
   // The slots are far apart in memory: the one a few records on is fetched meanwhile.
   constexpr Index kAhead = 8;
   const std::size_t mask = table_.size() - 1;
-  for (Index i = static_cast<Index>(n); i-- > 0;) {
+  for (auto i = static_cast<Index>(n); i-- > 0;) {
     if (i >= kAhead)
       __builtin_prefetch(&table_[static_cast<std::size_t>(keys_[i - kAhead]) & mask]);
-    Index& slot = table_[slot_of(keys_[i], raw_crc_of(i))];
-    same_[i] = slot;
-    slot = i;
+    const std::size_t slot = slot_of_key(keys_[i]);
+    same_[i] = table_[slot];
+    table_[slot] = i;
   }
-}
-
-void CatalogueIndex::reserve(std::size_t records) {
-  records = std::min(records, kMaxOffsetRecords);
-  offsets_.reserve(records);
-  keys_.reserve(records);
 }
 
 std::optional<CatalogueIndex::Index> CatalogueIndex::find(std::string_view raw_crc) const {
   if (table_.empty()) return std::nullopt;
-  const Index first = table_[slot_of(key_of(raw_crc), raw_crc)];
+  const Index first =
+      table_[keeps_ == IndexKeeps::Texts ? slot_of(raw_crc) : slot_of_key(key_of(raw_crc))];
   if (first == kNone) return std::nullopt;
   return first;
 }

@@ -5,7 +5,7 @@
 //
 // Records are the triplets the lookup reads: three lines each, a last partial triplet padded
 // with empty lines. A last triplet of three empty lines (blank lines at the end of the file) is
-// no record to read(). Each record costs about 44 bytes here, plus its three texts.
+// no record to read(). Each record costs about 34 bytes here, plus its three texts.
 //
 // An index that keeps offsets only is built by the lookup itself while it reads the catalogue
 // (add, then finish): a hash of each record's third line and where the record starts, about 30
@@ -14,6 +14,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <deque>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -57,10 +58,12 @@ class CatalogueIndex {
 
   explicit CatalogueIndex(IndexKeeps keeps = IndexKeeps::Texts) : keeps_(keeps) {}
 
-  // Reads the whole catalogue from `file`'s current position. A failed read gives its error
-  // and leaves the index empty; a catalogue of more records, or of longer lines, than the index
+  // Reads the whole catalogue from `file`'s current position; `size_hint`, the file's size when
+  // known, lets the texts be held without ever being moved. A failed read gives its error and
+  // leaves the index empty; a catalogue of more records, or of longer lines, than the index
   // counts gives the out-of-memory error.
-  [[nodiscard]] platform::IoResult read(platform::File& file);
+  // It makes an index that keeps the texts.
+  [[nodiscard]] platform::IoResult read(platform::File& file, std::uint64_t size_hint = 0);
 
   // Offsets only: the next record, in catalogue order, that starts at `offset` and has
   // `raw_crc` as its third line; false, with nothing added, past kMaxOffsetRecords. finish()
@@ -70,10 +73,14 @@ class CatalogueIndex {
   // Room for about this many records to come, so that add() seldom moves them.
   void reserve(std::size_t records);
 
-  std::size_t size() const { return offsets_.size(); }
+  std::size_t size() const {
+    return keeps_ == IndexKeeps::Texts ? records_.size() : offsets_.size();
+  }
   // The texts are empty in an index of offsets.
   IndexedRecord record(Index i) const;
-  std::uint64_t offset(Index i) const { return offsets_[i]; }
+  std::uint64_t offset(Index i) const {
+    return keeps_ == IndexKeeps::Texts ? records_[i].offset : offsets_[i];
+  }
   // Of an index that keeps the texts.
   RecordReach reach(Index i) const;
 
@@ -88,6 +95,7 @@ class CatalogueIndex {
 
  private:
   struct Stored {
+    std::uint64_t offset;
     std::size_t text;  // where its three texts start in texts_
     std::uint32_t full_name_size;
     std::uint32_t file_name_size;
@@ -95,17 +103,19 @@ class CatalogueIndex {
   static constexpr Index kNone = static_cast<Index>(-1);
 
   std::string_view raw_crc_of(Index i) const;
-  bool same_key(Index i, std::uint64_t key, std::string_view raw_crc) const;
-  std::size_t slot_of(std::uint64_t key, std::string_view raw_crc) const;
+  std::size_t slot_of(std::string_view raw_crc) const;
+  std::size_t slot_of_key(std::uint64_t key) const;
   void build_table();
 
   IndexKeeps keeps_;
-  std::string texts_;  // every record's three texts, one after another
-  std::vector<Stored> records_;
-  std::vector<std::uint64_t> offsets_;  // per record: where its first line starts
-  std::vector<std::uint64_t> keys_;     // per record: the hash of its third line
-  std::vector<Index> same_;             // per record: the next with the same third line, or kNone
-  std::vector<Index> table_;            // open addressing: a record that starts a run of same texts
+
+  std::string texts_;           // every record's three texts, one after another
+  std::deque<Stored> records_;  // in blocks: growing never copies what is there
+  std::vector<Index> same_;     // per record: the next with the same third line, or kNone
+  std::vector<Index> table_;    // open addressing: a record that starts a run of same texts
+  // An index of offsets: per record where its first line starts, and the hash of its third.
+  std::vector<std::uint64_t> offsets_;
+  std::vector<std::uint64_t> keys_;
   std::uint64_t lines_ = 0;
 };
 

@@ -4,6 +4,7 @@
 
 #include "catalogue_index.h"
 #include "collection.h"
+#include "field_text.h"
 #include "formats.h"
 #include "identify.h"
 #include "options.h"
@@ -27,6 +28,14 @@ constexpr std::size_t kImageBuffer = 1 << 16;
 constexpr std::size_t kFlushAt = 1 << 16;
 
 constexpr int code(ExitStatus status) { return static_cast<int>(status); }
+
+// A name the user gave, for standard error: its control bytes written out, so that it cannot
+// move the cursor or start a line of its own.
+std::string shown(std::string_view name) {
+  std::string out;
+  append_escaped(out, name, Escape::ForPeople);
+  return out;
+}
 
 // The results as they come: written on, counted, and the catalogue's records marked as matched.
 class Reporter final : public collection::Visitor {
@@ -65,7 +74,7 @@ class Reporter final : public collection::Visitor {
     if (failed_) return;
     flush();
     progress_.wipe();
-    console_.write_err("quernix-report: " + path + ": does not exist (" + reason + ")" +
+    console_.write_err("quernix-report: " + shown(path) + ": does not exist (" + reason + ")" +
                        std::string(kLineEnd));
     missing_path_ = true;
   }
@@ -197,14 +206,15 @@ int run(const std::vector<std::string>& words, platform::Walk& walk, platform::C
   platform::OpenedImage catalogue = walk.open_text(options.catalogue);
   std::string why = catalogue.reason;
   if (catalogue.file) {
-    if (const platform::IoResult result = index.read(*catalogue.file); result != 0) {
+    if (const platform::IoResult result = index.read(*catalogue.file, catalogue.size);
+        result != 0) {
       why = platform::ioerror::cause(result);
     }
     catalogue.file.reset();
   }
   if (!why.empty()) {
-    console.write_err("quernix-report: " + options.catalogue + ": the catalogue cannot be read (" +
-                      why + ")" + std::string(kLineEnd));
+    console.write_err("quernix-report: " + shown(options.catalogue) +
+                      ": the catalogue cannot be read (" + why + ")" + std::string(kLineEnd));
     return code(ExitStatus::Refused);
   }
 

@@ -150,37 +150,38 @@ TEST(Report, AllIdentifiedIsStatusZero) {
   EXPECT_EQ(outcome.status, 0);
 }
 
-// Files before subfolders, each depth first; an unreadable folder is one result; a folder
-// without write permission reads as any other.
+// Files before subfolders, each depth first. Natively also: an unreadable folder is one result,
+// and a folder without write permission reads as any other.
 TEST(Report, SubfoldersOnlyWhenRecursive) {
-  if (windows_program()) GTEST_SKIP() << "permissions of Unix folders";
+  const bool permissions = !windows_program();
   Sandbox box;
   box.write("quernixa.txt", catalogue({kGame}));
   box.write("a.cas", game_image());
-  box.make_directory("locked");
-  box.write("locked/x.cas", game_image());
   box.make_directory("ro");
   box.write("ro/GAME.CAS", game_image());
   box.make_directory("sub");
   box.make_directory("sub/inner");
   box.write("sub/inner/x.cas", cas_image(1, 17, "\x07"));
   box.write("sub/z.cas", cas_image(1, 17, "\x07"));
-  fs::permissions(box.work() / "locked", fs::perms::none);
-  fs::permissions(box.work() / "ro", fs::perms::owner_read | fs::perms::owner_exec |
-                                         fs::perms::group_read | fs::perms::group_exec |
-                                         fs::perms::others_read | fs::perms::others_exec);
   RunOptions options;
-  options.unprivileged = true;
+  if (permissions) {
+    box.make_directory("locked");
+    box.write("locked/x.cas", game_image());
+    fs::permissions(box.work() / "locked", fs::perms::none);
+    fs::permissions(box.work() / "ro", fs::perms::owner_read | fs::perms::owner_exec |
+                                           fs::perms::group_read | fs::perms::group_exec |
+                                           fs::perms::others_read | fs::perms::others_exec);
+    options.unprivileged = true;
+  }
+  const std::string first =
+      std::string(kTsvHeader) +
+      "identified\t384\t272\ta.cas\tJ\xC3\xA1t\xC3\xA9k\tGAME.CAS\t1\tfalse\t\t\n";
   Outcome outcome = report(box, {"--tsv"}, options);
-  EXPECT_EQ(outcome.out, std::string(kTsvHeader) +
-                             "identified\t384\t272\ta.cas\tJ\xC3\xA1t\xC3\xA9k\tGAME.CAS\t1\tfalse"
-                             "\t\t\n");
+  EXPECT_EQ(outcome.out, first);
   outcome = report(box, {"--tsv", "--recursive"}, options);
-  fs::permissions(box.work() / "locked", fs::perms::owner_all);
+  if (permissions) fs::permissions(box.work() / "locked", fs::perms::owner_all);
   EXPECT_EQ(outcome.out,
-            std::string(kTsvHeader) +
-                "identified\t384\t272\ta.cas\tJ\xC3\xA1t\xC3\xA9k\tGAME.CAS\t1\tfalse\t\t\n"
-                "unreadable\t\t\tlocked\t\t\t\t\t\tPermission denied\n"
+            first + (permissions ? "unreadable\t\t\tlocked\t\t\t\t\t\tPermission denied\n" : "") +
                 "identified\t384\t272\tro/GAME.CAS\tJ\xC3\xA1t\xC3\xA9k\tGAME.CAS\t1\ttrue\t"
                 "a.cas\t\n"
                 "unknown\t7\t145\tsub/z.cas\t\t\t\t\t\t\n"
@@ -300,6 +301,7 @@ struct Refusal {
   std::string out;
   std::string err_start;
   int status;
+  bool machine_output = false;  // TSV and JSON end their lines with LF everywhere
 };
 
 void PrintTo(const Refusal& r, std::ostream* os) { *os << r.name; }
@@ -312,7 +314,7 @@ TEST_P(ReportCommandLine, Answers) {
   box.write("GAME.CAS", game_image());
   box.make_directory("empty");
   const Outcome outcome = report(box, GetParam().args);
-  EXPECT_EQ(outcome.out, ends(GetParam().out));
+  EXPECT_EQ(outcome.out, GetParam().machine_output ? GetParam().out : ends(GetParam().out));
   EXPECT_TRUE(outcome.err.starts_with(ends(GetParam().err_start))) << outcome.err;
   EXPECT_EQ(outcome.status, GetParam().status);
 }
@@ -339,7 +341,8 @@ INSTANTIATE_TEST_SUITE_P(
                 std::string(kTsvHeader) +
                     "identified\t384\t272\tGAME.CAS\tJ\xC3\xA1t\xC3\xA9k\tGAME.CAS\t1\ttrue\t\t\n",
                 "quernix-report: gone.cas: does not exist (",
-                2},
+                2,
+                true},
         Refusal{"EmptyFolder", {"--json", "--", "empty"}, "", "Checked " + kNone + ".\n", 0}),
     [](const testing::TestParamInfo<Refusal>& param) { return param.param.name; });
 

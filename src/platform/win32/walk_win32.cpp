@@ -177,7 +177,10 @@ class Win32Walk final : public Walk {
     const HANDLE search = FindFirstFileExW(pattern.c_str(), FindExInfoBasic, &data,
                                            FindExSearchNameMatch, nullptr, 0);
     if (search == INVALID_HANDLE_VALUE) {
-      reason = system_words(GetLastError());
+      // The root of an empty drive has not even "." and "..".
+      const DWORD error = GetLastError();
+      if (error == ERROR_FILE_NOT_FOUND) return true;
+      reason = system_words(error);
       return false;
     }
     bool ok = true;
