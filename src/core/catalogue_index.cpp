@@ -142,8 +142,9 @@ std::size_t CatalogueIndex::slot_of_key(std::uint64_t key) const {
 
 void CatalogueIndex::build_table() {
   const std::size_t n = size();
-  // At least a fifth of the slots stay free, so that a search ends soon.
-  table_.assign(std::bit_ceil(n + n / 4 + 1), kNone);
+  // At least a fifth of the slots stay free, so that a search ends soon; a third in an index
+  // of offsets, whose probes each look at a key elsewhere in memory.
+  table_.assign(std::bit_ceil(n + n / (keeps_ == IndexKeeps::Texts ? 4 : 2) + 1), kNone);
   same_.assign(n, kNone);
   // From the last record to the first, each put in front of the later ones with its text: the
   // table ends with the first of each, the runs in catalogue order.
