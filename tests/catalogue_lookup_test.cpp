@@ -18,6 +18,7 @@
 namespace {
 
 using quernix::LookupRoad;
+using Road = quernix::LookupRoad;
 using quernix::RoutineAccess;
 using testing_support::MemorySystem;
 
@@ -120,68 +121,80 @@ const std::size_t kSecondCrc = kCatalogue.find("200");
 INSTANTIATE_TEST_SUITE_P(
     Sequences, ChangesBetweenLookups,
     testing::Values(
+        // The second lookup of a catalogue in one state builds the index, the third uses it.
         Sequence{"JustWrittenIsReadAfreshUntilOld",
-                 {look_up("200", LookupRoad::Afresh), wait(),
-                  look_up("200", LookupRoad::AfreshIndexed), look_up("200", LookupRoad::ByIndex),
-                  look_up("100", LookupRoad::ByIndex), look_up("999", LookupRoad::ByIndex)}},
+                 {look_up("200", Road::Afresh), wait(), look_up("200", Road::Afresh),
+                  look_up("200", Road::AfreshIndexed), look_up("100", Road::ByIndex),
+                  look_up("999", Road::ByIndex), look_up("200", Road::ByIndex)}},
         Sequence{"OldFromTheStart",
-                 {wait(), look_up("999", LookupRoad::AfreshIndexed),
-                  look_up("100", LookupRoad::ByIndex), look_up("", LookupRoad::ByIndex)}},
+                 {wait(), look_up("999", Road::Afresh), look_up("100", Road::AfreshIndexed),
+                  look_up("", Road::ByIndex), look_up("100", Road::ByIndex)}},
         Sequence{"AppendShowsAtOnce",
                  {wait(),
-                  look_up("300", LookupRoad::AfreshIndexed),
+                  look_up("300", Road::Afresh),
+                  look_up("300", Road::AfreshIndexed),
                   {Do::Append, "Negy\nNEGY.CAS\n300\n"},
-                  look_up("300", LookupRoad::Afresh),
+                  look_up("300", Road::Afresh),
                   wait(),
-                  look_up("300", LookupRoad::AfreshIndexed),
-                  look_up("300", LookupRoad::ByIndex)}},
+                  look_up("300", Road::Afresh),
+                  look_up("300", Road::AfreshIndexed),
+                  look_up("300", Road::ByIndex)}},
         Sequence{"EditOfTheSameSize",
                  {wait(),
-                  look_up("200", LookupRoad::AfreshIndexed),
+                  look_up("200", Road::Afresh),
+                  look_up("200", Road::AfreshIndexed),
                   {Do::Edit, "201", kSecondCrc},
-                  look_up("200", LookupRoad::Afresh),
-                  look_up("201", LookupRoad::Afresh),
+                  look_up("200", Road::Afresh),
+                  look_up("201", Road::Afresh),
                   wait(),
-                  look_up("201", LookupRoad::AfreshIndexed),
+                  look_up("201", Road::Afresh),
+                  look_up("201", Road::AfreshIndexed),
                   {Do::Edit, "200", kSecondCrc},
-                  look_up("201", LookupRoad::Afresh)}},
+                  look_up("201", Road::Afresh)}},
         Sequence{"ReplaceByRename",
                  {wait(),
-                  look_up("200", LookupRoad::AfreshIndexed),
+                  look_up("200", Road::Afresh),
+                  look_up("200", Road::AfreshIndexed),
                   {Do::Replace, fixtures::catalogue({{"Uj", "UJ.CAS", "200"}})},
-                  look_up("200", LookupRoad::Afresh),
+                  look_up("200", Road::Afresh),
                   wait(),
-                  look_up("100", LookupRoad::AfreshIndexed),
-                  look_up("200", LookupRoad::ByIndex)}},
+                  look_up("100", Road::Afresh),
+                  look_up("100", Road::AfreshIndexed),
+                  look_up("200", Road::ByIndex)}},
         Sequence{"Truncate",
                  {wait(),
-                  look_up("200", LookupRoad::AfreshIndexed),
+                  look_up("200", Road::Afresh),
+                  look_up("200", Road::AfreshIndexed),
                   {Do::Truncate, {}, kSecondCrc},
-                  look_up("200", LookupRoad::Afresh),
-                  look_up("", LookupRoad::Afresh),
+                  look_up("200", Road::Afresh),
+                  look_up("", Road::Afresh),
                   wait(),
-                  look_up("", LookupRoad::AfreshIndexed),
-                  look_up("100", LookupRoad::ByIndex)}},
+                  look_up("", Road::Afresh),
+                  look_up("", Road::AfreshIndexed),
+                  look_up("100", Road::ByIndex)}},
         Sequence{"ReplacedByTheSameBytes",
                  {wait(),
-                  look_up("100", LookupRoad::AfreshIndexed),
+                  look_up("100", Road::Afresh),
+                  look_up("100", Road::AfreshIndexed),
                   {Do::Replace, kCatalogue},
-                  look_up("100", LookupRoad::Afresh)}},
+                  look_up("100", Road::Afresh)}},
         // A change that no time shows, within the step of the times of a reading: the record
         // the index names is read as it is now, and one that no longer matches is looked for
         // afresh.
         Sequence{"UnseenEditOfTheRecordFound",
                  {wait(),
-                  look_up("100", LookupRoad::AfreshIndexed),
+                  look_up("100", Road::Afresh),
+                  look_up("100", Road::AfreshIndexed),
                   {Do::EditUnseen, "101", kCatalogue.find("100")},
-                  look_up("100", LookupRoad::MismatchAfresh),
-                  look_up("100", LookupRoad::ByIndex),
-                  look_up("101", LookupRoad::ByIndex)}},
+                  look_up("100", Road::MismatchAfresh),
+                  look_up("100", Road::ByIndex),
+                  look_up("101", Road::ByIndex)}},
         Sequence{"UnseenEditOfANameIsShownAsItIsNow",
                  {wait(),
-                  look_up("200", LookupRoad::AfreshIndexed),
+                  look_up("200", Road::Afresh),
+                  look_up("200", Road::AfreshIndexed),
                   {Do::EditUnseen, "Kette", kCatalogue.find("Ketto")},
-                  look_up("200", LookupRoad::ByIndex)}}),
+                  look_up("200", Road::ByIndex)}}),
     [](const testing::TestParamInfo<Sequence>& param) { return std::string(param.param.name); });
 
 struct IndexCase {
@@ -275,10 +288,12 @@ TEST(LookupIndex, ReadsOnlyFromTheRecordFound) {
   system.advance(10 * kSecond);
   quernix::Quernix program(system);
   RoutineAccess::OPENBATCH(program);
-  RoutineAccess::S(program) = "3000";
-  RoutineAccess::FINDCRC(program);
+  for (const char* s : {"3000", "1"}) {
+    RoutineAccess::S(program) = s;
+    RoutineAccess::FINDCRC(program);
+  }
+  EXPECT_EQ(RoutineAccess::lookup_road(program), LookupRoad::AfreshIndexed);
   const std::uint64_t first = system.bytes_read();
-  EXPECT_EQ(first, text.size());
   for (const char* s : {"2999", "0"}) {
     RoutineAccess::S(program) = s;
     RoutineAccess::FINDCRC(program);

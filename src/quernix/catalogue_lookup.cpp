@@ -97,6 +97,11 @@ CatalogueSearch look_up(platform::TextIn& reader, platform::File& catalogue,
   }
   kept.index.reset();
   if (!regular || racy(state, now_ns) || state.size > kMaxOffset) {
+    kept.seen.reset();
+    return find_raw_crc(reader, catalogue, raw_crc);
+  }
+  if (kept.seen != state) {
+    kept.seen = state;
     return find_raw_crc(reader, catalogue, raw_crc);
   }
   CatalogueIndex index(IndexKeeps::Offsets);

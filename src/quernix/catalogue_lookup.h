@@ -27,18 +27,22 @@ bool racy(const platform::FileState& state, std::int64_t now_ns);
 struct KeptIndex {
   std::optional<CatalogueIndex> index;
   platform::FileState state;
+  // The state of the catalogue at the lookup before, read without an index: a second lookup
+  // in the same state builds one, so that a run of a single lookup costs no more than it did.
+  std::optional<platform::FileState> seen;
 };
 
 // How the last lookup was answered, for tests.
 enum class LookupRoad {
   Afresh,          // read as without an index, none built
-  AfreshIndexed,   // read afresh, and the index built while reading
+  AfreshIndexed,   // read afresh, the index built while reading: the second lookup in a state
   ByIndex,         // the index answered
   MismatchAfresh,  // the index named a record the file no longer holds: read afresh
 };
 
 // Looks `raw_crc` up in the open `catalogue`, as find_raw_crc does: by `kept` when it answers
-// for this file, else read afresh, and indexed anew where the file allows. `catalogue` stays open.
+// for this file, else read afresh, and indexed anew where the file allows from the second lookup
+// in the same state on. `catalogue` stays open.
 [[nodiscard]] CatalogueSearch look_up(platform::TextIn& reader, platform::File& catalogue,
                                       std::string_view raw_crc, KeptIndex& kept,
                                       LookupRoad* road = nullptr);
