@@ -1,5 +1,6 @@
 #include "catalogue_lookup.h"
 
+#include <algorithm>
 #include <array>
 #include <limits>
 #include <new>
@@ -31,6 +32,24 @@ void copy(platform::TextIn& reader, std::span<const platform::TextIn::Line> reco
   search.record.raw_crc.assign(reader.text(record[2]));
 }
 
+// A record is a few dozen bytes: reading it from its offset takes a small block at a time, not
+// a buffer of the catalogue's reading.
+class SmallReads final : public platform::File {
+ public:
+  explicit SmallReads(platform::File& file) : file_(file) {}
+  platform::IoResult read(std::span<char> into, std::size_t& got) override {
+    return file_.read(into.first(std::min(into.size(), kBlock)), got);
+  }
+  platform::IoResult write(std::string_view bytes) override { return file_.write(bytes); }
+  platform::IoResult seek(std::uint32_t position) override { return file_.seek(position); }
+  platform::IoResult truncate(std::uint64_t size) noexcept override { return file_.truncate(size); }
+  platform::IoResult close() override { return 0; }  // the lookup closes the file itself
+
+ private:
+  static constexpr std::size_t kBlock = 4096;
+  platform::File& file_;
+};
+
 // What the index answers, read from the file.
 struct IndexAnswer {
   enum class Kind {
@@ -49,7 +68,8 @@ IndexAnswer by_index(platform::TextIn& reader, platform::File& catalogue, std::s
   if (catalogue.seek(static_cast<std::uint32_t>(index.offset(*candidate))) != 0) {
     return {Kind::Unread, {}};
   }
-  reader.attach(catalogue);
+  SmallReads blocks(catalogue);
+  reader.attach(blocks);
   Record record;
   if (const platform::IoResult error = reader.read_record(record); error != 0) {
     return {Kind::Answered, failed(reader, error)};
