@@ -6,11 +6,11 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstdio>
 #include <cstring>
 
 #include "ioerror.h"
 #include "platform_posix.h"
+#include "posix_open.h"
 #include "walk.h"
 
 namespace platform {
@@ -74,19 +74,6 @@ EntryKind kind_of(mode_t mode) {
   return EntryKind::Special;
 }
 
-// The file as a descriptor that reads nothing, links not followed unless asked: its kind is
-// known before anything is opened for reading.
-int open_path_only(const std::string& path, Follow follow) {
-  int flags = O_CLOEXEC;
-#if defined(O_PATH)
-  flags |= O_PATH;
-#else
-  flags |= O_RDONLY | O_NONBLOCK;
-#endif
-  if (follow == Follow::No) flags |= O_NOFOLLOW;
-  return ::open(path.c_str(), flags);
-}
-
 class PosixWalk final : public Walk {
  public:
   PathLook look(const std::string& path) override {
@@ -141,40 +128,25 @@ class PosixWalk final : public Walk {
 
   OpenedImage open_image(const std::string& path, Follow follow) override {
     OpenedImage out;
-    posix::FdGuard probe(open_path_only(path, follow));
-    if (probe.get() < 0) {
-      // O_NOFOLLOW refuses a link with ELOOP (and with O_PATH it would open the link itself).
-      out.reason = follow == Follow::No && errno == ELOOP ? kLinkReason : system_words(errno);
+    // Looked at without being opened, links not followed unless asked (a link is then looked
+    // at as itself): only a regular file is opened, the very one looked at.
+    posix::Look look;
+    if (look.take(path, follow == Follow::No ? posix::Links::DoNotFollow : posix::Links::Follow) !=
+        0) {
+      out.reason = system_words(look.system_error());
       return out;
     }
-    struct stat st {};
-    if (::fstat(probe.get(), &st) != 0) {
-      out.reason = system_words(errno);
-      return out;
-    }
-    if (S_ISLNK(st.st_mode)) {
+    if (S_ISLNK(look.status().st_mode)) {
       out.reason = kLinkReason;
       return out;
     }
-    if (!S_ISREG(st.st_mode)) {
-      out.reason = kSpecialReason;
-      return out;
-    }
-    int fd = reopen_for_reading(probe, follow, path);
-    if (fd < 0) {
-      out.reason = system_words(errno);
-      return out;
-    }
-    struct stat now {};
-    if (::fstat(fd, &now) != 0 || now.st_dev != st.st_dev || now.st_ino != st.st_ino ||
-        !S_ISREG(now.st_mode)) {
-      // Replaced between the look and the open: whatever stands there now is not read.
-      ::close(fd);
-      out.reason = kSpecialReason;
+    int fd = -1;
+    if (look.open_read_only(fd) != 0) {
+      out.reason = look.system_error() != 0 ? system_words(look.system_error()) : kSpecialReason;
       return out;
     }
     out.file = std::make_unique<ReadOnlyFile>(fd);
-    out.size = static_cast<std::uint64_t>(now.st_size);
+    out.size = static_cast<std::uint64_t>(look.status().st_size);
     return out;
   }
 
@@ -224,23 +196,6 @@ class PosixWalk final : public Walk {
       return EntryKind::File;  // its open then gives the system's reason
     }
     return kind_of(st.st_mode);
-  }
-
-  // The regular file behind `probe`, now for reading. Through /proc the very file looked at is
-  // opened; without /proc the name is opened again, without following a link when none may be
-  // followed and without blocking, and the identity check after it refuses a swapped file.
-  static int reopen_for_reading(const posix::FdGuard& probe, Follow follow,
-                                const std::string& path) {
-#if defined(O_PATH)
-    char self[64];
-    std::snprintf(self, sizeof self, "/proc/self/fd/%d", probe.get());
-    const int fd = ::open(self, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (fd >= 0 || errno != ENOENT) return fd;
-#else
-    (void)probe;
-#endif
-    return ::open(path.c_str(),
-                  O_RDONLY | O_NONBLOCK | O_CLOEXEC | (follow == Follow::No ? O_NOFOLLOW : 0));
   }
 };
 
