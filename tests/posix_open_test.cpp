@@ -136,3 +136,29 @@ TEST_F(LookFolder, ASwapAfterTheLookReachesNothingElse) {
 }
 
 }  // namespace
+
+namespace {
+
+// The same road for reading only, as a companion program opens an image: a file without a
+// write bit opens, a FIFO is still never opened, and a refusal keeps the system's error.
+TEST_F(LookFolder, ReadOnlyOpensAReadOnlyFileAndKeepsTheSystemsError) {
+  write_file(dir_ / "X", "image");
+  fs::permissions(dir_ / "X", fs::perms::owner_read);
+  Look look;
+  ASSERT_EQ(look.take(dir_ / "X", Links::DoNotFollow), 0);
+  int fd = -1;
+  ASSERT_EQ(look.open_read_only(fd), 0);
+  const FdGuard opened(fd);
+  EXPECT_EQ(bytes_of(fd), "image");
+  EXPECT_EQ(::fcntl(fd, F_GETFL) & O_ACCMODE, O_RDONLY);
+
+  make_fifo(dir_ / "F");
+  ASSERT_EQ(look.take(dir_ / "F", Links::Follow), 0);
+  EXPECT_NE(look.open_read_only(fd), 0);
+  EXPECT_EQ(look.system_error(), 0);  // refused by the look itself
+
+  EXPECT_NE(look.take(dir_ / "missing", Links::Follow), 0);
+  EXPECT_EQ(look.system_error(), ENOENT);
+}
+
+}  // namespace

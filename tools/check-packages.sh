@@ -3,7 +3,7 @@
 # - what each holds (every program, its manual page, the copyright file, changelog, licence);
 # - lintian -I --pedantic on the .deb: any tag fails;
 # - the hardening of every program: hardening-check on each Linux one, the PE header of
-#   quernix.exe;
+#   quernix.exe and quernix-report.exe;
 # - the .deb installed with dpkg into a scratch root (its own dpkg database, so the machine's is
 #   left alone), each installed program run from there on a scratch copy of the sample
 #   collection, every manual page formatted without warnings, then the package removed with
@@ -57,15 +57,17 @@ echo "lintian: silent"
 echo "== $zip"
 listing=$(unzip -l "$zip")
 echo "$listing"
-for f in quernix.exe README.md LICENSE quernixa.txt; do
+for f in quernix.exe quernix-report.exe README.md LICENSE quernixa.txt; do
   awk '{print $4}' <<<"$listing" | grep -qx "$f" || fail "$f missing from the .zip"
 done
-unzip -q "$zip" quernix.exe -d "$scratch/zip"
-pe=$(i686-w64-mingw32-objdump -p "$scratch/zip/quernix.exe")
-for flag in DYNAMIC_BASE NX_COMPAT; do
-  grep -qw "$flag" <<<"$pe" || fail "quernix.exe lacks $flag in its DllCharacteristics"
+for exe in quernix.exe quernix-report.exe; do
+  unzip -q "$zip" "$exe" -d "$scratch/zip"
+  pe=$(i686-w64-mingw32-objdump -p "$scratch/zip/$exe")
+  for flag in DYNAMIC_BASE NX_COMPAT; do
+    grep -qw "$flag" <<<"$pe" || fail "$exe lacks $flag in its DllCharacteristics"
+  done
+  echo "$exe: DYNAMIC_BASE NX_COMPAT"
 done
-echo "quernix.exe: DYNAMIC_BASE NX_COMPAT"
 
 echo "== installed into a scratch root"
 inst=$scratch/root
@@ -110,6 +112,13 @@ cd "$scratch/run"
 grep -q 'QUERNIX Ready' "$scratch/out" || fail "the installed quernix wrote no closing line"
 [[ $(grep -c '^DEL ' torol.bat) == 2 ]] || fail "the installed quernix found too few"
 echo "quernix '*.cas': 2 images identified"
+if grep -qx quernix-report <<<"$programs"; then
+  status=0
+  "$inst/usr/bin/quernix-report" --tsv >"$scratch/out" 2>/dev/null || status=$?
+  [[ $status == 1 && $(grep -c '^identified' "$scratch/out") == 2 ]] ||
+    fail "the installed quernix-report did not report the 2 identified images"
+  echo "quernix-report --tsv: 2 images identified"
+fi
 if grep -qx quernix-torol <<<"$programs"; then
   "$inst/usr/bin/quernix-torol" --version >/dev/null || fail "quernix-torol --version failed"
   "$inst/usr/bin/quernix-torol" >"$scratch/out" || fail "the quernix-torol dry run failed"

@@ -45,6 +45,7 @@ TextIn::TextIn(std::size_t buffer_size)
 void TextIn::attach(platform::File& file) {
   file_ = &file;
   pos_ = end_ = 0;
+  passed_ = 0;
   unclassified_ = kNone;
   record_ = kNone;
   data_ended_ = false;
@@ -62,6 +63,7 @@ void TextIn::detach() {
 platform::IoResult TextIn::read_block(std::size_t keep, std::size_t& got) {
   if (keep > 0) {
     std::memmove(buffer_.data(), buffer_.data() + keep, end_ - keep);
+    passed_ += keep;
     end_ -= keep;
   }
   if (end_ == buffer_.size()) {

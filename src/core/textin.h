@@ -50,6 +50,9 @@ class TextIn {
   [[nodiscard]] platform::IoResult skip_line();
   // True when no byte is left or the next byte is a Ctrl-Z. Keeps the record.
   [[nodiscard]] platform::IoResult eof(bool& at_end);
+  // The bytes of the source passed so far, line ends included: after eof(), where the next line
+  // starts. Kept by the line-by-line reading above, not by find_record.
+  std::uint64_t consumed() const { return passed_ + pos_; }
 
   // Reads records of record.size() lines, as read_record does, until the data end (eof) or the
   // last line of a record equals `last`. Keeps that record; when none is found, the lines are
@@ -57,6 +60,22 @@ class TextIn {
   // again (File::rereadable) may be read twice, unless the searches so far show that this
   // costs more than it saves.
   [[nodiscard]] platform::IoResult find_record(std::span<Line> record, std::string_view last);
+
+  // Takes each record of a reading.
+  class RecordSink {
+   public:
+    // The record that starts `offset` bytes into the source, its lines readable through text()
+    // until the call returns; false to stop the reading there.
+    virtual bool take(std::uint64_t offset, std::span<const Line> record) = 0;
+
+   protected:
+    ~RecordSink() = default;
+  };
+  // Reads records of record.size() lines up to the data end, as read_record and eof read them
+  // one after another, and hands each to `sink`, once its end test is done, until it says stop.
+  // A failed read is one of the record after the one handed last. The reading stands after the
+  // record handed last, which stays readable.
+  [[nodiscard]] platform::IoResult read_records(std::span<Line> record, RecordSink& sink);
 
   // The vector loop that find_record passes over the data with, or none for the plain reading
   // of every record. The widest this processor has unless told otherwise, as tests do.
@@ -94,6 +113,7 @@ class TextIn {
   std::vector<char> buffer_;
   std::size_t pos_ = 0;
   std::size_t end_ = 0;
+  std::uint64_t passed_ = 0;    // bytes of the source let go from the front of the buffer
   std::size_t record_ = kNone;  // where the record being kept starts, or none
   bool data_ended_ = false;
   // A line ended by CR passes over an LF that follows it. The LF is looked for only when the

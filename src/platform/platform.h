@@ -25,6 +25,19 @@ struct FileIdentity {
   bool operator==(const FileIdentity&) const = default;
 };
 
+// What the system tells of an open regular file: which file it is, its size and when its data
+// and its metadata last changed, in nanoseconds since 1970. Two equal states of one name say
+// that the file has not changed in between, unless it changed again within the timestamp
+// granularity of its file system: a reader that keeps anything of a file trusts only a state
+// whose times are clearly older than its reading.
+struct FileState {
+  FileIdentity identity;
+  std::uint64_t size = 0;
+  std::int64_t modified_ns = 0;  // the last write of the data
+  std::int64_t changed_ns = 0;   // the last change of the data or of what the system keeps of it
+  bool operator==(const FileState&) const = default;
+};
+
 // An open file or standard stream. Every call reports its own result; nothing throws.
 class File {
  public:
@@ -45,6 +58,13 @@ class File {
   // Tells whether a name still leads to this very file; false where the system cannot say.
   virtual bool identity(FileIdentity& id) const {
     (void)id;
+    return false;
+  }
+  // The state of a regular file, and the system's clock at the query on the same scale; false
+  // for anything else (a pipe, a device), and where the system cannot say.
+  virtual bool state(FileState& state, std::int64_t& now_ns) const {
+    (void)state;
+    (void)now_ns;
     return false;
   }
 };

@@ -1,9 +1,10 @@
 // FINDCRC: the catalogue lookup and its report. "quernixa.txt" is opened afresh for every lookup
-// and searched (catalogue_search.h) until a record's third line equals S.
+// and searched (catalogue_search.h) until a record's third line equals S, or answered by the
+// index of an earlier reading while the file is unchanged (catalogue_lookup.h).
 #include "catalogue.h"
 
 #include "batch_line.h"
-#include "catalogue_search.h"
+#include "catalogue_lookup.h"
 #include "codepage.h"
 #include "fatal.h"
 #include "numtext.h"
@@ -16,13 +17,14 @@ void Quernix::FINDCRC() {
   platform::IOCHECK(
       system_.open(std::string(kCatalogueName), platform::OpenFor::Catalogue, catalogue),
       kCatalogueName);
-  CatalogueSearch found = find_raw_crc(FF, *catalogue, S);
+  CatalogueSearch found = look_up(FF, *catalogue, S, catalogue_index_, &lookup_road_);
   platform::IOCHECK(found.error, kCatalogueName);
   S1 = std::move(found.record.full_name);
   S2 = std::move(found.record.file_name);
   S3 = std::move(found.record.raw_crc);
   platform::IOCHECK(catalogue->close(), kCatalogueName);
-  if (S3 == S) {
+  // Without a match the record is the one read last, or none where the index answered.
+  if (found.outcome == SearchOutcome::Found) {
     WRITELN({as_is(INF), own(" :")});
     WRITELN({own(" A keresett program teljes neve: "), own(WIN2DOS(S1))});
     WRITELN({own(" A keresett program fileneve   : "), as_is(S2)});

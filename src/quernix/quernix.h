@@ -14,6 +14,7 @@
 
 #include "bufferedout.h"
 #include "byte_file.h"
+#include "catalogue_lookup.h"
 #include "platform.h"
 #include "textin.h"
 
@@ -76,6 +77,10 @@ class Quernix {
   std::unordered_set<std::string> scanned_;
   bool more_patterns_ = false;
   std::string batch_name_;  // INF as the delete batch names it
+  // The catalogue as the lookups so far found it, while it stays unchanged; and how the last
+  // lookup was answered.
+  KeptIndex catalogue_index_;
+  LookupRoad lookup_road_ = LookupRoad::Afresh;
 };
 
 }  // namespace quernix

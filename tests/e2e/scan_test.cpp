@@ -3,10 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
+#include <functional>
 #include <iterator>
 #include <map>
 #include <memory>
 #include <stdexcept>
+#include <thread>
 
 #include "fixtures.h"
 #include "harness.h"
@@ -79,6 +82,32 @@ TEST(ScanWithoutCatalogue, RunsWhenNothingIsLookedUp) {
   const Outcome not_cas_only = run(box, {"*.TXT"}, "");
   EXPECT_EQ(not_cas_only.out, "README.TXT\r\n" + not_cas("README.TXT") + std::string(kClosing));
   EXPECT_EQ(not_cas_only.status, 0);
+}
+
+// A catalogue written well before the run is read once and then answered from its index: the
+// run shows nothing of that, the first of two records of a raw CRC still wins.
+TEST(ScanOfAnOldCatalogue, AnswersAsReadingAfreshDoes) {
+  Sandbox box;
+  const Record second{"Harmadik", "THIRD.CAS", "7"};
+  box.write("quernixa.txt", catalogue({kGame, kOther, {"Nyolc", "EIGHT.CAS", "80"}, second}));
+  box.write("A.CAS", game_image());
+  box.write("B.CAS", cas_image(1, 17, "\x07"));
+  box.write("C.CAS", cas_image(1, 17, "\x08"));
+  box.write("D.CAS", cas_image(1, 17, "\x07"));
+  // Older than the step in which file systems keep times, its change time included.
+  std::this_thread::sleep_for(std::chrono::milliseconds(2100));
+  const Outcome outcome = run(box, {"?.CAS"}, "");
+  const std::string seven = lines({"1", "17"});
+  const Blocks blocks = {
+      {"A.CAS", game_lines("A.CAS")},
+      {"B.CAS", seven + found("B.CAS", "M\xA0sik", kOther.file, kOther.crc)},
+      {"C.CAS", seven + not_found("C.CAS", 8)},
+      {"D.CAS", seven + found("D.CAS", "M\xA0sik", kOther.file, kOther.crc)},
+  };
+  EXPECT_EQ(outcome.out, in_listing_order(box, blocks) + std::string(kClosing));
+  EXPECT_EQ(outcome.err, "");
+  EXPECT_EQ(outcome.status, 0);
+  EXPECT_EQ(box.read("torol.bat"), batch_in_listing_order(box, {"A.CAS", "B.CAS", "D.CAS"}));
 }
 
 // A pattern that matches nothing: no entry of that name, the empty pattern, no such folder, a

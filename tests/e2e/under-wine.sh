@@ -23,6 +23,8 @@ WINEDEBUG=-all
 WINEDLLOVERRIDES=winemenubuilder.exe=d
 QUERNIX_LAUNCHER="$dir/launch.exe"
 export WINEPREFIX TMPDIR WINEDEBUG WINEDLLOVERRIDES QUERNIX_LAUNCHER
+QUERNIX_REPORT_CMD="wine $dir/quernix-report.exe"
+export QUERNIX_REPORT_CMD
 mkdir "$TMPDIR" || exit 1
 
 suite=

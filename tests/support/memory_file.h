@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <cstring>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -19,6 +20,7 @@ struct FileLog {
   std::vector<std::string> writes;  // every write statement, as it was handed over
   std::string contents;             // what the file holds: the writes, less what was cut off
   std::vector<std::uint64_t> truncations;
+  std::uint64_t bytes_read = 0;
   bool closed = false;
   const std::string& written() const { return contents; }
 };
@@ -30,10 +32,11 @@ class MemoryFile final : public platform::File {
 
   platform::IoResult read(std::span<char> into, std::size_t& got) override {
     ++reads;
-    if (read_error != 0) return read_error;
+    if (read_error != 0 && reads >= read_fails_from) return read_error;
     got = std::min({into.size(), chunk_, data_.size() - pos_});
     std::memcpy(into.data(), data_.data() + pos_, got);
     pos_ += got;
+    log->bytes_read += got;
     return 0;
   }
   // A write that fails (write_error, or the `fail_at`th write with `fail_with`) leaves the first
@@ -61,6 +64,12 @@ class MemoryFile final : public platform::File {
     return 0;
   }
   bool rereadable() const override { return can_reread; }
+  bool state(platform::FileState& state, std::int64_t& now_ns) const override {
+    if (!can_reread || !file_state) return false;
+    state = *file_state;
+    now_ns = clock_ns;
+    return true;
+  }
   platform::IoResult close() override {
     log->closed = true;
     return 0;
@@ -70,7 +79,11 @@ class MemoryFile final : public platform::File {
   int reads = 0;
   int seeks = 0;
   bool can_reread = true;  // false: serves its bytes as a pipe would, for a single reading
+  // What state() tells of a regular file, and the clock it tells with it; none: no state.
+  std::optional<platform::FileState> file_state;
+  std::int64_t clock_ns = 0;
   platform::IoResult read_error = 0;
+  int read_fails_from = 1;  // the read, counted from 1, from which on reads fail with read_error
   platform::IoResult write_error = 0;
   int write_calls = 0;
   int fail_at = 0;                     // the write, counted from 1, that fails; 0 for none

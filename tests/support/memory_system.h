@@ -2,6 +2,7 @@
 // directory listing are all held in memory, so the routines can be driven without a disk.
 #pragma once
 
+#include <algorithm>
 #include <map>
 #include <memory>
 #include <optional>
@@ -100,6 +101,10 @@ class MemorySystem final : public platform::System {
     if (it == files.end()) return platform::ioerror::kFileNotFound;
     auto existing = std::make_unique<MemoryFile>(it->second, chunk);
     existing->can_reread = rereadable;
+    const Stamp& stamp = stamp_of(name);
+    existing->file_state = platform::FileState{
+        {1, stamp.number}, it->second.size(), stamp.modified_ns, stamp.changed_ns};
+    existing->clock_ns = clock_ns;
     opened_.emplace_back(name, existing->log);
     file = std::move(existing);
     return 0;
@@ -147,11 +152,65 @@ class MemorySystem final : public platform::System {
   int created_fail_at = 0;
   std::size_t created_fail_keeps = 0;
 
+  // The clock that stamps the files' times, and the steps in which a file system keeps them.
+  // Each open tells the state of the file: a number that only replace() changes, its size,
+  // and the time of its last change, which is the clock's at change() and replace(), and at
+  // the first open after `files` was changed directly. Both start at 0, so every file counts as
+  // just changed until the clock is advanced.
+  std::int64_t clock_ns = 0;
+  std::int64_t granularity_ns = 1;
+  void advance(std::int64_t ns) { clock_ns += ns; }
+  // Writes `name` in place (an append, an edit, a cut): the same file, with new times.
+  void change(const std::string& name, std::string contents) {
+    files[name] = std::move(contents);
+    stamp_of(name);
+  }
+  // Puts a new file in place of `name`, as a rename over it does.
+  void replace(const std::string& name, std::string contents) {
+    stamps_.erase(name);
+    change(name, std::move(contents));
+  }
+  // A write whose times show nothing (one within the file system's step of the last): no
+  // reader can tell it, so no reader may trust times that recent.
+  void change_unseen(const std::string& name, std::string contents) {
+    Stamp& stamp = stamp_of(name);
+    files[name] = contents;
+    stamp.contents = std::move(contents);
+  }
+  // All bytes read from the files the program opened.
+  std::uint64_t bytes_read() const {
+    std::uint64_t sum = 0;
+    for (const auto& [name, log] : opened_) sum += log->bytes_read;
+    return sum;
+  }
+
  private:
   std::unique_ptr<MemoryFile> stdin_;
   MemoryFile stdout_;
   std::map<std::string, std::shared_ptr<FileLog>> created_;
   std::vector<std::pair<std::string, std::shared_ptr<FileLog>>> opened_;
+
+  struct Stamp {
+    std::string contents;  // as last stamped: other contents are a change
+    std::uint64_t number = 0;
+    std::int64_t modified_ns = 0;
+    std::int64_t changed_ns = 0;
+  };
+  // The stamp of `name`, new where its contents have changed since.
+  Stamp& stamp_of(const std::string& name) {
+    const std::string& contents = files[name];
+    auto [it, fresh] = stamps_.try_emplace(name);
+    Stamp& stamp = it->second;
+    if (fresh) stamp.number = next_number_++;
+    if (fresh || stamp.contents != contents) {
+      const std::int64_t step = std::max<std::int64_t>(granularity_ns, 1);
+      stamp.contents = contents;
+      stamp.modified_ns = stamp.changed_ns = clock_ns - clock_ns % step;
+    }
+    return stamp;
+  }
+  std::map<std::string, Stamp> stamps_;
+  std::uint64_t next_number_ = 1;
 };
 
 }  // namespace testing_support

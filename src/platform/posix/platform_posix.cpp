@@ -9,6 +9,7 @@
 #include <langinfo.h>
 #include <poll.h>
 #include <sys/stat.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -88,6 +89,10 @@ class FdFile final : public File {
     id.device = st.st_dev;
     id.number = st.st_ino;
     return true;
+  }
+
+  bool state(FileState& state, std::int64_t& now_ns) const override {
+    return regular_ && posix::file_state(fd_, state, now_ns);
   }
 
   IoResult truncate(std::uint64_t size) noexcept override {
@@ -243,6 +248,28 @@ std::unique_ptr<System> open_system(int argc, char** argv) {
 }  // namespace platform
 
 namespace platform::posix {
+
+namespace {
+
+std::int64_t nanoseconds(const timespec& t) {
+  return static_cast<std::int64_t>(t.tv_sec) * 1'000'000'000 + t.tv_nsec;
+}
+
+}  // namespace
+
+bool file_state(int fd, FileState& state, std::int64_t& now_ns) {
+  struct stat st;
+  timespec now{};
+  if (::fstat(fd, &st) < 0 || !S_ISREG(st.st_mode) || ::clock_gettime(CLOCK_REALTIME, &now) < 0) {
+    return false;
+  }
+  state.identity = {st.st_dev, st.st_ino};
+  state.size = static_cast<std::uint64_t>(st.st_size);
+  state.modified_ns = nanoseconds(st.st_mtim);
+  state.changed_ns = nanoseconds(st.st_ctim);
+  now_ns = nanoseconds(now);
+  return true;
+}
 
 bool no_write_bits(const struct stat& st) noexcept { return (st.st_mode & 0222) == 0; }
 

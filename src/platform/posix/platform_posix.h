@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdint>
 #include <optional>
 #include <string_view>
 #include <utility>
@@ -67,5 +68,8 @@ bool write_all(int fd, std::string_view bytes) noexcept;
 // its own guard: a record lock never stands against the process that holds it.
 bool may_open_as_candidate(const struct stat& st,
                            const std::optional<FileIdentity>& batch) noexcept;
+
+// fstat of a regular file, and the wall clock that stamps its times; false for anything else.
+bool file_state(int fd, FileState& state, std::int64_t& now_ns);
 
 }  // namespace platform::posix

@@ -34,9 +34,18 @@ class Look {
   // the same one; a FIFO or device swapped in just then could be opened by that open. Only a
   // regular file is opened at all.
   [[nodiscard]] IoResult open_read_write(int& fd_out) const;
+  // The same, for reading only: a companion program reads what it has no right to write.
+  [[nodiscard]] IoResult open_read_only(int& fd_out) const;
+
+  // The system's error (errno) of the call that failed last, for words a person reads; 0 when
+  // the refusal was the look's own (not a regular file, another file by now).
+  int system_error() const { return error_; }
 
  private:
+  [[nodiscard]] IoResult reopen(int access, int& fd_out) const;
+
   int fd_ = -1;
+  mutable int error_ = 0;
   std::string name_;
   Links links_ = Links::Follow;
   struct stat status_ = {};

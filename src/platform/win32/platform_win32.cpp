@@ -22,6 +22,34 @@ using win32::from_windows;
 using win32::oem_name;
 using win32::wide_name;
 
+// A FILETIME's count of 100 ns since 1601, as nanoseconds since 1970.
+std::int64_t nanoseconds(std::int64_t ticks) {
+  constexpr std::int64_t kTicksBefore1970 = 116'444'736'000'000'000;
+  return (ticks - kTicksBefore1970) * 100;
+}
+
+// Which file on disk a handle is, its size and times, and the system clock that stamps them.
+bool file_state(HANDLE handle, FileState& state, std::int64_t& now_ns) {
+  BY_HANDLE_FILE_INFORMATION info;
+  FILE_BASIC_INFO basic;
+  if (GetFileType(handle) != FILE_TYPE_DISK || !GetFileInformationByHandle(handle, &info) ||
+      (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0 ||
+      !GetFileInformationByHandleEx(handle, FileBasicInfo, &basic, sizeof basic)) {
+    return false;
+  }
+  FILETIME now;
+  GetSystemTimeAsFileTime(&now);
+  const auto wide = [](DWORD high, DWORD low) {
+    return static_cast<std::uint64_t>(high) << 32 | low;
+  };
+  state.identity = {info.dwVolumeSerialNumber, wide(info.nFileIndexHigh, info.nFileIndexLow)};
+  state.size = wide(info.nFileSizeHigh, info.nFileSizeLow);
+  state.modified_ns = nanoseconds(basic.LastWriteTime.QuadPart);
+  state.changed_ns = nanoseconds(basic.ChangeTime.QuadPart);
+  now_ns = nanoseconds(static_cast<std::int64_t>(wide(now.dwHighDateTime, now.dwLowDateTime)));
+  return true;
+}
+
 class HandleFile final : public File {
  public:
   // ConsoleInput::ToAnsi: bytes typed at a console whose code page differs from the ANSI code
@@ -68,6 +96,10 @@ class HandleFile final : public File {
   }
 
   bool rereadable() const override { return GetFileType(handle_) == FILE_TYPE_DISK; }
+
+  bool state(FileState& state, std::int64_t& now_ns) const override {
+    return file_state(handle_, state, now_ns);
+  }
 
   IoResult truncate(std::uint64_t size) noexcept override {
     LARGE_INTEGER end;

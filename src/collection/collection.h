@@ -1,0 +1,55 @@
+// The images of a collection: the PATH arguments of a companion program walked into one image
+// after another, in an order that stays the same from run to run, so that two reports of one
+// collection can be compared line by line.
+//
+// A PATH names a file, checked whatever its name, or a folder, whose entries named `*.cas`
+// (letters without regard to case) are its images: its files in byte order of their names, then,
+// when recursive, its subfolders in byte order, each walked depth first. Links met in a folder
+// are not followed; a PATH itself is.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "walk.h"
+
+namespace collection {
+
+enum class Recursion { Off, On };
+
+// One image as the walk meets it: open for reading, or with the reason it could not be.
+struct Image {
+  std::string path;                      // how a report names it (path_of)
+  std::unique_ptr<platform::File> file;  // empty when unreadable
+  std::uint64_t size = 0;                // when open
+  std::string reason;                    // when unreadable
+};
+
+class Visitor {
+ public:
+  virtual ~Visitor() = default;
+  // Each image in turn; the file may be taken. Only one is open at a time.
+  virtual void image(Image& image) = 0;
+  // A PATH that does not exist; the walk goes on with the next.
+  virtual void missing(const std::string& path, const std::string& reason) = 0;
+};
+
+// The images of the PATHs in order; no PATH is the current folder, whose entries are then named
+// by their bare names.
+void walk(platform::Walk& system, const std::vector<std::string>& paths, Recursion recursion,
+          Visitor& visitor);
+
+// Whether a folder's entry is an image: its name ends in ".cas", letters without regard to case.
+bool is_image_name(std::string_view name);
+
+// The path of an entry `name` of the folder `folder` as given: "folder/name", no second
+// separator after one that ends the folder, and the bare name for the default folder (empty).
+std::string path_of(const std::string& folder, std::string_view name);
+
+// The last part of `path`: what follows its last separator.
+std::string_view bare_name(std::string_view path);
+
+}  // namespace collection

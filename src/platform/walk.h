@@ -1,0 +1,79 @@
+// The file system as a walk through a collection of images sees it: what a path names, the
+// entries of a folder with their kinds, and images opened for reading only. One implementation
+// per OS (posix/walk_posix.cpp, win32/walk_win32.cpp); tests may supply their own.
+//
+// Names are bytes on POSIX; on Windows they are the system's UTF-16 names in UTF-8 (an unpaired
+// surrogate in its generalised form, so that every name the system gives can be opened again).
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform.h"
+
+namespace platform {
+
+enum class EntryKind {
+  File,     // a regular file
+  Folder,   // a folder, not a link to one
+  Link,     // a symbolic link, or on Windows a reparse point
+  Special,  // a FIFO, a device, a socket: never opened
+};
+
+struct FolderEntry {
+  std::string name;  // bare name
+  EntryKind kind = EntryKind::File;
+};
+
+// What a path given by the user names, links followed.
+enum class PathKind { Missing, File, Folder, Special, Unreadable };
+
+struct PathLook {
+  PathKind kind = PathKind::Missing;
+  std::string reason;  // Missing and Unreadable: the system's words
+};
+
+// Whether the last part of a path is followed when it is a link: yes for a path the user gave,
+// no for an entry found in a folder.
+enum class Follow { No, Yes };
+
+// An image opened for reading, or the reason it is not.
+struct OpenedImage {
+  std::unique_ptr<File> file;  // empty when not opened
+  std::uint64_t size = 0;      // the file's size in bytes, when opened
+  std::string reason;          // when not opened: the system's words, or what the entry is
+};
+
+inline constexpr const char* kLinkReason = "a symbolic link";
+inline constexpr const char* kSpecialReason = "not a regular file";
+
+class Walk {
+ public:
+  virtual ~Walk() = default;
+  virtual PathLook look(const std::string& path) = 0;
+  // The entries of a folder, without "." and "..", in the system's order; false with the reason
+  // when the folder cannot be read.
+  virtual bool list(const std::string& folder, std::vector<FolderEntry>& entries,
+                    std::string& reason) = 0;
+  // Opens a regular file read-only, so that read-only media and files without a write bit can be
+  // read. Anything else (a FIFO, a device, a folder; a link unless followed) is refused without
+  // being opened for reading: a FIFO never blocks the walk, a device never wakes.
+  virtual OpenedImage open_image(const std::string& path, Follow follow) = 0;
+  // Opens a text to read whole, such as the catalogue: links followed, anything but a folder; a
+  // FIFO waits for its data.
+  virtual OpenedImage open_text(const std::string& path) = 0;
+};
+
+// The running system's file system.
+std::unique_ptr<Walk> open_walk();
+
+// The words of the command line after the program's name, in the form of names above (on
+// Windows from the wide command line), so that a PATH opens the file the user named.
+std::vector<std::string> path_arguments(int argc, char** argv);
+
+// A separator ends `folder` already: a name is then appended as it is.
+bool ends_with_separator(const std::string& folder);
+
+}  // namespace platform
