@@ -45,6 +45,7 @@ TextIn::TextIn(std::size_t buffer_size)
 void TextIn::attach(platform::File& file) {
   file_ = &file;
   pos_ = end_ = 0;
+  passed_ = 0;
   unclassified_ = kNone;
   record_ = kNone;
   data_ended_ = false;
@@ -64,6 +65,7 @@ platform::IoResult TextIn::refill() {
   std::size_t unclassified = end_;
   if (keep > 0) {
     std::memmove(buffer_.data(), buffer_.data() + keep, end_ - keep);
+    passed_ += keep;
     end_ -= keep;
     pos_ = end_;
     if (record_ != kNone) record_ = 0;

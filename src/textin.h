@@ -50,6 +50,9 @@ class TextIn {
   [[nodiscard]] platform::IoResult skip_line();
   // True when no byte is left or the next byte is a Ctrl-Z. Keeps the record.
   [[nodiscard]] platform::IoResult eof(bool& at_end);
+  // The bytes of the source passed so far, line ends included: after eof(), where the next line
+  // starts. Kept by the line-by-line reading above, not by find_record.
+  std::uint64_t consumed() const { return passed_ + pos_; }
 
   // Reads records of record.size() lines, as read_record does, until the data end (eof) or the
   // last line of a record equals `last`. Keeps that record; when none is found, the lines are
@@ -94,6 +97,7 @@ class TextIn {
   std::vector<char> buffer_;
   std::size_t pos_ = 0;
   std::size_t end_ = 0;
+  std::uint64_t passed_ = 0;    // bytes of the source let go from the front of the buffer
   std::size_t record_ = kNone;  // where the record being kept starts, or none
   bool data_ended_ = false;
   // A line ended by CR passes over an LF that follows it. The LF is looked for only when the
