@@ -45,8 +45,8 @@ class Add : public testing::Test {
 
 // New, known, duplicate and broken images, names that code page 1250 holds and one it lacks.
 TEST_F(Add, DryRunThenApplyThenTheScanFindsThem) {
-  const std::string catalogue = catalogue({kGame});
-  box.write("quernixa.txt", catalogue);
+  const std::string old = catalogue({kGame});
+  box.write("quernixa.txt", old);
   box.write("Bomb\xC3\xA1z\xC3\xB3 B\xC3\xA9la.cas", cas_image(1, 17, "\x05"));
   box.write("COPY.cas", cas_image(1, 17, "\x05"));
   box.write("GAME.CAS", game_image());
@@ -81,7 +81,7 @@ TEST_F(Add, DryRunThenApplyThenTheScanFindsThem) {
           "7 images: 2 would be added, 1 already in the catalogue, 1 duplicate, 3 left out\n");
   EXPECT_EQ(dry.err, "");
   EXPECT_EQ(dry.status, 1);
-  EXPECT_EQ(box.read("quernixa.txt"), catalogue);
+  EXPECT_EQ(box.read("quernixa.txt"), old);
 
   // Outside a UTF-8 locale the names are shown as the catalogue holds them.
   const Outcome applied = add(box, {"--apply", "--recursive"});
@@ -101,7 +101,7 @@ TEST_F(Add, DryRunThenApplyThenTheScanFindsThem) {
                 "7 images: 2 added, 1 already in the catalogue, 1 duplicate, 3 left out\n");
   EXPECT_EQ(applied.err, "");
   EXPECT_EQ(applied.status, 1);
-  EXPECT_EQ(box.read("quernixa.txt"), catalogue +
+  EXPECT_EQ(box.read("quernixa.txt"), old +
                                           "Bomb\xE1z\xF3 B\xE9la\r\nBomb\xE1z\xF3 B\xE9la.cas\r\n"
                                           "5\r\n\x80 \xF5\r\n\x80 \xF5.cas\r\n9\r\n");
 
@@ -292,7 +292,9 @@ TEST_F(Add, RefusesAndWritesNothing) {
       }
       // Nothing is written through a link, nor created at its end.
       EXPECT_EQ(case_box.exists("real.txt"), target_existed);
-      if (target_existed) EXPECT_EQ(case_box.read("real.txt"), kOld);
+      if (target_existed) {
+        EXPECT_EQ(case_box.read("real.txt"), kOld);
+      }
     }
   }
 }
