@@ -357,6 +357,13 @@ TEST_F(Add, AShortWriteIsCutBack) {
 }
 
 TEST_F(Add, AMissingPathIsLeftOutAndTheOthersGoOn) {
+  // Nothing to add: no catalogue is made.
+  const Outcome nothing = add(box, {"--apply", "nothing"});
+  EXPECT_EQ(nothing.out,
+            "nothing: left out: not found (No such file or directory)\n"
+            "1 image: 0 added, 0 already in the catalogue, 0 duplicates, 1 left out\n");
+  EXPECT_EQ(nothing.status, 1);
+  EXPECT_FALSE(box.exists("quernixa.txt"));
   box.write("NEW.CAS", new_image());
   const Outcome outcome = add(box, {"--apply", "--", "nothing", "NEW.CAS"});
   EXPECT_EQ(outcome.out,
@@ -365,6 +372,21 @@ TEST_F(Add, AMissingPathIsLeftOutAndTheOthersGoOn) {
             "2 images: 1 added, 0 already in the catalogue, 0 duplicates, 1 left out\n");
   EXPECT_EQ(outcome.status, 1);
   EXPECT_EQ(box.read("quernixa.txt"), new_record("\r\n"));
+}
+
+// The report is the user's account of what was added: losing it is no success, and a closed
+// standard output never makes the catalogue receive it.
+TEST_F(Add, AReportThatCannotBeWrittenIsNoSuccess) {
+  box.write("NEW.CAS", new_image());
+  for (const Output where : {Output::DevFull, Output::Closed}) {
+    box.write("quernixa.txt", kOld);
+    RunOptions options;
+    options.stdout_to = where;
+    const Outcome outcome = add(box, {"--apply"}, options);
+    EXPECT_EQ(outcome.err, "quernix-add: standard output: the report could not be written\n");
+    EXPECT_EQ(outcome.status, 1);
+    EXPECT_EQ(box.read("quernixa.txt"), kOld + new_record("\r\n"));
+  }
 }
 
 TEST_F(Add, HelpAndVersion) {
