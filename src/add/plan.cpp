@@ -13,27 +13,41 @@ std::string_view bare_name_of(std::string_view path) {
   return slash == std::string_view::npos ? path : path.substr(slash + 1);
 }
 
+namespace {
+
+// The first image of each new record's raw CRC, by raw CRC.
+using Proposed = std::unordered_map<std::int32_t, std::string>;
+
+Entry decide(const CheckedImage& image, const Lookup& known, const Proposed& proposed) {
+  Entry entry;
+  entry.path = image.path;
+  if (!image.raw_crc.has_value()) {
+    entry.reason = image.reason;
+    return entry;
+  }
+  const std::int32_t raw_crc = *image.raw_crc;
+  if (const auto first = proposed.find(raw_crc); first != proposed.end()) {
+    entry.verdict = Verdict::Duplicate;
+    entry.first_path = first->second;
+  } else if (auto record = known(quernix::numtext::decimal(raw_crc))) {
+    entry.verdict = Verdict::Known;
+    entry.known = std::move(*record);
+  } else if (form_record(bare_name_of(image.path), raw_crc, entry.record, entry.reason)) {
+    entry.verdict = Verdict::New;
+  }
+  return entry;
+}
+
+}  // namespace
+
 Plan make_plan(const std::vector<CheckedImage>& images, const Lookup& known) {
   Plan plan;
-  // Raw CRC of each new record, and the image that carries it.
-  std::unordered_map<std::int32_t, std::size_t> proposed;
+  Proposed proposed;
   for (const CheckedImage& image : images) {
-    Entry entry;
-    entry.path = image.path;
-    if (!image.raw_crc) {
-      entry.reason = image.reason;
-    } else if (const auto it = proposed.find(*image.raw_crc); it != proposed.end()) {
-      entry.verdict = Verdict::Duplicate;
-      entry.first_path = plan.entries[it->second].path;
-    } else if (auto record = known(quernix::numtext::decimal(*image.raw_crc))) {
-      entry.verdict = Verdict::Known;
-      entry.known = std::move(*record);
-    } else if (form_record(bare_name_of(image.path), *image.raw_crc, entry.record, entry.reason)) {
-      entry.verdict = Verdict::New;
-      proposed.emplace(*image.raw_crc, plan.entries.size());
-    }
+    Entry entry = decide(image, known, proposed);
     switch (entry.verdict) {
       case Verdict::New:
+        proposed.emplace(*image.raw_crc, entry.path);
         ++plan.counts.added;
         break;
       case Verdict::Known:
