@@ -53,7 +53,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (index.size() != triplets) std::abort();
   std::set<std::string> seen;
   for (quernix::CatalogueIndex::Index i = 0; i < index.size(); ++i) {
-    const quernix::CatalogueRecord r = index.record(i);
+    const quernix::IndexedRecord r = index.record(i);
     if (r.full_name != line(3 * i) || r.file_name != line(3 * i + 1) ||
         r.raw_crc != line(3 * i + 2) || r.line != 3 * i + 1 || r.offset != starts[3 * i]) {
       std::abort();
@@ -69,7 +69,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const reference::LookupResult looked = reference::lookup(text, r.raw_crc);
     const auto found = index.find(r.raw_crc);
     if (!looked.found || !found) std::abort();
-    const quernix::CatalogueRecord f = index.record(*found);
+    const quernix::IndexedRecord f = index.record(*found);
     if (f.full_name != looked.s1 || f.file_name != looked.s2 || f.raw_crc != r.raw_crc) {
       std::abort();
     }

@@ -36,7 +36,7 @@ TEST_P(CatalogueIndexRead, RecordsAsTheLookupReadsThem) {
     EXPECT_EQ(index.line_count(), c.lines);
     ASSERT_EQ(index.size(), c.records.size()) << "chunk " << chunk;
     for (CatalogueIndex::Index i = 0; i < index.size(); ++i) {
-      const quernix::CatalogueRecord r = index.record(i);
+      const quernix::IndexedRecord r = index.record(i);
       const Expected& e = c.records[i];
       EXPECT_EQ(r.full_name, e.full_name) << i;
       EXPECT_EQ(r.file_name, e.file_name) << i;

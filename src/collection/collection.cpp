@@ -117,4 +117,13 @@ std::string path_of(const std::string& folder, std::string_view name) {
   return path;
 }
 
+std::string_view bare_name(std::string_view path) {
+#if defined(_WIN32)
+  const std::size_t cut = path.find_last_of("/\\:");
+#else
+  const std::size_t cut = path.rfind('/');
+#endif
+  return cut == std::string_view::npos ? path : path.substr(cut + 1);
+}
+
 }  // namespace collection

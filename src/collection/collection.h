@@ -49,4 +49,7 @@ bool is_image_name(std::string_view name);
 // separator after one that ends the folder, and the bare name for the default folder (empty).
 std::string path_of(const std::string& folder, std::string_view name);
 
+// The last part of `path`: what follows its last separator.
+std::string_view bare_name(std::string_view path);
+
 }  // namespace collection

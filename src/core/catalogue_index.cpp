@@ -66,12 +66,12 @@ platform::IoResult CatalogueIndex::read(platform::File& file) {
 
 std::string_view CatalogueIndex::raw_crc_of(Index i) const {
   const Stored& s = records_[i];
-  const std::uint64_t begin = s.text + s.full_name_size + s.file_name_size;
-  const std::uint64_t end = i + 1 < records_.size() ? records_[i + 1].text : texts_.size();
+  const std::size_t begin = s.text + s.full_name_size + s.file_name_size;
+  const std::size_t end = i + 1 < records_.size() ? records_[i + 1].text : texts_.size();
   return std::string_view(texts_).substr(begin, end - begin);
 }
 
-CatalogueRecord CatalogueIndex::record(Index i) const {
+IndexedRecord CatalogueIndex::record(Index i) const {
   const Stored& s = records_[i];
   const std::string_view all(texts_);
   return {all.substr(s.text, s.full_name_size),

@@ -23,7 +23,7 @@ namespace quernix {
 // only raw CRCs an image can have.
 std::optional<std::int32_t> raw_crc_value(std::string_view text);
 
-struct CatalogueRecord {
+struct IndexedRecord {
   std::string_view full_name;  // code page 1250
   std::string_view file_name;
   std::string_view raw_crc;  // the third line, as it stands
@@ -48,7 +48,7 @@ class CatalogueIndex {
   [[nodiscard]] platform::IoResult read(platform::File& file);
 
   std::size_t size() const { return records_.size(); }
-  CatalogueRecord record(Index i) const;
+  IndexedRecord record(Index i) const;
   RecordReach reach(Index i) const;
 
   // The first record whose third line is exactly `raw_crc`.
@@ -62,7 +62,7 @@ class CatalogueIndex {
  private:
   struct Stored {
     std::uint64_t offset;
-    std::uint64_t text;  // where its three texts start in texts_
+    std::size_t text;  // where its three texts start in texts_
     std::uint32_t full_name_size;
     std::uint32_t file_name_size;
   };

@@ -61,6 +61,9 @@ class Walk {
   // read. Anything else (a FIFO, a device, a folder; a link unless followed) is refused without
   // being opened for reading: a FIFO never blocks the walk, a device never wakes.
   virtual OpenedImage open_image(const std::string& path, Follow follow) = 0;
+  // Opens a text to read whole, such as the catalogue: links followed, anything but a folder; a
+  // FIFO waits for its data.
+  virtual OpenedImage open_text(const std::string& path) = 0;
 };
 
 // The running system's file system.

@@ -178,6 +178,31 @@ class PosixWalk final : public Walk {
     return out;
   }
 
+  OpenedImage open_text(const std::string& path) override {
+    OpenedImage out;
+    // Not blocked at the open by a FIFO without a writer: such a FIFO reads as empty.
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0) {
+      out.reason = system_words(errno);
+      return out;
+    }
+    posix::FdGuard guard(fd);
+    struct stat st {};
+    if (::fstat(fd, &st) != 0) {
+      out.reason = system_words(errno);
+      return out;
+    }
+    if (S_ISDIR(st.st_mode)) {
+      out.reason = system_words(EISDIR);
+      return out;
+    }
+    const int flags = ::fcntl(fd, F_GETFL);
+    if (flags >= 0) ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
+    out.size = S_ISREG(st.st_mode) ? static_cast<std::uint64_t>(st.st_size) : 0;
+    out.file = std::make_unique<ReadOnlyFile>(guard.release());
+    return out;
+  }
+
  private:
   static EntryKind entry_kind(int dir_fd, const dirent& entry) {
 #if defined(_DIRENT_HAVE_D_TYPE) || defined(DT_UNKNOWN)

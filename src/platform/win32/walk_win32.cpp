@@ -219,6 +219,18 @@ class Win32Walk final : public Walk {
     out.file = std::make_unique<ReadOnlyFile>(handle);
     return out;
   }
+
+  OpenedImage open_text(const std::string& path) override {
+    OpenedImage out;
+    const HANDLE handle = CreateFileW(widen(path).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
+                                      OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
+    if (handle == INVALID_HANDLE_VALUE) {
+      out.reason = system_words(GetLastError());
+      return out;
+    }
+    out.file = std::make_unique<ReadOnlyFile>(handle);
+    return out;
+  }
 };
 
 }  // namespace

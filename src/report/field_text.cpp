@@ -1,0 +1,86 @@
+#include "field_text.h"
+
+#include "codepage.h"
+#include "utf8.h"
+
+namespace report {
+namespace {
+
+constexpr char kHex[] = "0123456789abcdef";
+
+bool is_control(unsigned char c) { return c < 0x20 || c == 0x7F; }
+
+void append_hex_escape(std::string& out, unsigned char c) {
+  out += "\\x";
+  out.push_back(kHex[c >> 4]);
+  out.push_back(kHex[c & 15]);
+}
+
+}  // namespace
+
+void append_escaped(std::string& out, std::string_view text, Escape escape) {
+  std::size_t pos = 0;
+  while (pos < text.size()) {
+    const auto c = static_cast<unsigned char>(text[pos]);
+    if (is_control(c)) {
+      append_hex_escape(out, c);
+      ++pos;
+    } else if (c == '\\' && escape == Escape::All) {
+      out += "\\\\";
+      ++pos;
+    } else if (c < 0x80 || escape == Escape::ControlOnly) {
+      out.push_back(static_cast<char>(c));
+      ++pos;
+    } else {
+      const std::size_t start = pos;
+      char32_t code = 0;
+      if (quernix::next_utf8(text, pos, code)) {
+        out.append(text.substr(start, pos - start));
+      } else {
+        append_hex_escape(out, c);  // next_utf8 moved one byte on
+      }
+    }
+  }
+}
+
+std::string utf8_replacing(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  std::size_t pos = 0;
+  while (pos < text.size()) {
+    const std::size_t start = pos;
+    char32_t code = 0;
+    if (quernix::next_utf8(text, pos, code)) {
+      out.append(text.substr(start, pos - start));
+    } else {
+      quernix::append_utf8(out, quernix::kReplacementCharacter);
+    }
+  }
+  return out;
+}
+
+bool needs_hex(std::string_view text) {
+  for (const char c : text) {
+    if (is_control(static_cast<unsigned char>(c))) return true;
+  }
+  return !quernix::is_valid_utf8(text);
+}
+
+std::string hex_bytes(std::string_view text) {
+  std::string out;
+  out.reserve(text.size() * 2);
+  for (const char c : text) {
+    const auto b = static_cast<unsigned char>(c);
+    out.push_back(kHex[b >> 4]);
+    out.push_back(kHex[b & 15]);
+  }
+  return out;
+}
+
+std::string catalogue_utf8(std::string_view text) {
+  std::string out;
+  quernix::append_cp1250_as_utf8(out, text);
+  return out;
+}
+
+}  // namespace report

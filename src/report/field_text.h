@@ -1,0 +1,31 @@
+// How the bytes of names and texts go into a report's fields so that nothing is lost or forged:
+// UTF-8 kept, everything else written out or replaced, as each format asks.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace report {
+
+enum class Escape {
+  All,          // a backslash as "\\", control bytes and bytes that are not UTF-8 as \xHH (TSV)
+  ForPeople,    // control bytes and bytes that are not UTF-8 as \xHH: a UTF-8 terminal
+  ControlOnly,  // control bytes as \xHH, every other byte as it is: a single-byte terminal
+};
+
+// Appends `text` to `out` by the rule of `escape`.
+void append_escaped(std::string& out, std::string_view text, Escape escape);
+
+// `text` in valid UTF-8, each byte that does not belong to a UTF-8 character as U+FFFD.
+std::string utf8_replacing(std::string_view text);
+
+// True when `text` holds a byte that is not UTF-8, or a control byte.
+bool needs_hex(std::string_view text);
+
+// The bytes of `text` as lower-case hexadecimal digits, two a byte.
+std::string hex_bytes(std::string_view text);
+
+// A catalogue text (code page 1250) in UTF-8, by the whole code page.
+std::string catalogue_utf8(std::string_view text);
+
+}  // namespace report

@@ -1,0 +1,18 @@
+// quernix-report: the process entry of the report library.
+#include <exception>
+#include <string>
+
+#include "console.h"
+#include "report_run.h"
+#include "walk.h"
+
+int main(int argc, char** argv) {
+  const std::unique_ptr<platform::Console> console = platform::open_console();
+  try {
+    const std::unique_ptr<platform::Walk> walk = platform::open_walk();
+    return report::run(platform::path_arguments(argc, argv), *walk, *console);
+  } catch (const std::exception& error) {
+    console->write_err(std::string("quernix-report: ") + error.what() + "\n");
+    return 2;
+  }
+}

@@ -1,0 +1,31 @@
+// The command line of quernix-report.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "collection.h"
+#include "formats.h"
+
+namespace report {
+
+struct Options {
+  Format format = Format::Table;
+  bool missing = false;
+  collection::Recursion recursion = collection::Recursion::Off;
+  std::string catalogue = "quernixa.txt";
+  std::vector<std::string> paths;
+  bool help = false;
+  bool version = false;
+};
+
+// The options of `words` (after the program's name); false with the usage error in `error`.
+bool parse_options(const std::vector<std::string>& words, Options& options, std::string& error);
+
+inline constexpr std::string_view kUsage =
+    "Usage: quernix-report [--tsv | --json] [--missing] [--recursive] [--catalogue FILE] "
+    "[PATH...]\n";
+extern const std::string_view kHelp;
+
+}  // namespace report

@@ -1,0 +1,204 @@
+#include "report_run.h"
+
+#include <unordered_map>
+
+#include "catalogue_index.h"
+#include "collection.h"
+#include "formats.h"
+#include "identify.h"
+#include "options.h"
+#include "progress.h"
+#include "summary.h"
+
+#ifndef QUERNIX_VERSION
+#error "QUERNIX_VERSION is set by the build, from the project version"
+#endif
+
+namespace report {
+namespace {
+
+#if defined(_WIN32)
+constexpr std::string_view kLineEnd = "\r\n";
+#else
+constexpr std::string_view kLineEnd = "\n";
+#endif
+
+constexpr std::size_t kImageBuffer = 1 << 16;
+constexpr std::size_t kFlushAt = 1 << 16;
+
+constexpr int code(ExitStatus status) { return static_cast<int>(status); }
+
+// The results as they come: written on, counted, and the catalogue's records marked as matched.
+class Reporter final : public collection::Visitor {
+ public:
+  Reporter(const Options& options, const quernix::CatalogueIndex& index, platform::Console& console)
+      : index_(index),
+        console_(console),
+        writer_(
+            make_writer(options.format, console.utf8_locale() ? Charset::Utf8 : Charset::Cp852)),
+        progress_(console.error_is_terminal(),
+                  [&console](const std::string& text) { console.write_err(text); }),
+        matched_(index.size(), false),
+        buffer_(kImageBuffer) {
+    writer_->begin(out_);
+  }
+
+  void image(collection::Image& image) override {
+    if (failed_) return;
+    Result r;
+    r.path = image.path;
+    if (!image.file) {
+      r.status = Status::Unreadable;
+      r.reason = image.reason;
+    } else {
+      r.size = image.size;
+      const Checked checked = check(std::move(image.file), image.size, buffer_);
+      r.status = checked.status;
+      if (checked.status == Status::Unreadable) r.reason = checked.reason;
+      if (checked.status == Status::Unknown) look_up(checked.raw_crc, r);
+    }
+    emit(r);
+    progress_.tick(tally_.images);
+  }
+
+  void missing(const std::string& path, const std::string& reason) override {
+    if (failed_) return;
+    flush();
+    progress_.wipe();
+    console_.write_err("quernix-report: " + path + ": does not exist (" + reason + ")" +
+                       std::string(kLineEnd));
+    missing_path_ = true;
+  }
+
+  // The records no image matched, in catalogue order.
+  void unmatched_records() {
+    for (quernix::CatalogueIndex::Index i = 0; i < index_.size() && !failed_; ++i) {
+      if (matched_[i]) continue;
+      const quernix::IndexedRecord record = index_.record(i);
+      Result r;
+      switch (index_.reach(i)) {
+        case quernix::RecordReach::Findable:
+          r.status = Status::Missing;
+          break;
+        case quernix::RecordReach::Shadowed:
+          r.status = Status::Shadowed;
+          break;
+        case quernix::RecordReach::NeverFound:
+          r.status = Status::NeverFound;
+          break;
+      }
+      r.raw_crc = quernix::raw_crc_value(record.raw_crc);
+      r.full_name = std::string(record.full_name);
+      r.file_name = std::string(record.file_name);
+      r.line = record.line;
+      emit(r);
+    }
+  }
+
+  // Ends the report; the exit status.
+  int finish(bool records_listed) {
+    flush();
+    progress_.wipe();
+    if (failed_) {
+      console_.write_err("quernix-report: standard output: " + failure_ + std::string(kLineEnd));
+      return code(ExitStatus::Refused);
+    }
+    console_.write_err(summary(tally_, records_listed, kLineEnd));
+    if (missing_path_) return code(ExitStatus::Refused);
+    return code(tally_.status());
+  }
+
+ private:
+  void look_up(std::int32_t raw_crc, Result& r) {
+    r.raw_crc = raw_crc;
+    const std::string text = std::to_string(raw_crc);
+    // An image whose raw CRC an earlier one has is named with the first of them.
+    const auto [first, fresh] = first_path_.try_emplace(raw_crc, *r.path);
+    if (!fresh) r.duplicate_of = first->second;
+    const std::optional<quernix::CatalogueIndex::Index> found = index_.find(text);
+    if (!found) return;
+    r.status = Status::Identified;
+    matched_[*found] = true;
+    const quernix::IndexedRecord record = index_.record(*found);
+    r.full_name = std::string(record.full_name);
+    r.file_name = std::string(record.file_name);
+    r.line = record.line;
+    const std::string_view bare = collection::bare_name(*r.path);
+    bool agrees = false;
+    for (std::optional<quernix::CatalogueIndex::Index> i = found; i && !agrees;
+         i = index_.next_same(*i)) {
+      agrees = names_agree(bare, index_.record(*i).file_name);
+    }
+    r.name_agrees = agrees;
+  }
+
+  void emit(const Result& r) {
+    tally_.add(r);
+    writer_->row(r, out_);
+    if (out_.size() >= kFlushAt) flush();
+  }
+
+  void flush() {
+    if (out_.empty() || failed_) return;
+    progress_.wipe();
+    if (!console_.write_out(out_, failure_)) failed_ = true;
+    out_.clear();
+  }
+
+  const quernix::CatalogueIndex& index_;
+  platform::Console& console_;
+  std::unique_ptr<Writer> writer_;
+  Progress progress_;
+  std::vector<bool> matched_;
+  platform::ByteFile buffer_;
+  std::unordered_map<std::int32_t, std::string> first_path_;
+  Tally tally_;
+  std::string out_;
+  std::string failure_;
+  bool failed_ = false;
+  bool missing_path_ = false;
+};
+
+int usage_error(platform::Console& console, const std::string& why) {
+  console.write_err("quernix-report: " + why + "\n" + std::string(kUsage));
+  return code(ExitStatus::Refused);
+}
+
+int say(platform::Console& console, std::string_view text) {
+  std::string reason;
+  return console.write_out(text, reason) ? code(ExitStatus::AllIdentified)
+                                         : code(ExitStatus::Refused);
+}
+
+}  // namespace
+
+int run(const std::vector<std::string>& words, platform::Walk& walk, platform::Console& console) {
+  Options options;
+  std::string error;
+  if (!parse_options(words, options, error)) return usage_error(console, error);
+  if (options.help) return say(console, std::string(kUsage) + std::string(kHelp));
+  if (options.version) return say(console, "quernix-report " QUERNIX_VERSION "\n");
+
+  // The catalogue is read once, whole, before the first result.
+  quernix::CatalogueIndex index;
+  platform::OpenedImage catalogue = walk.open_text(options.catalogue);
+  std::string why = catalogue.reason;
+  if (catalogue.file) {
+    if (const platform::IoResult result = index.read(*catalogue.file); result != 0) {
+      why = platform::ioerror::cause(result);
+    }
+    catalogue.file.reset();
+  }
+  if (!why.empty()) {
+    console.write_err("quernix-report: " + options.catalogue + ": the catalogue cannot be read (" +
+                      why + ")" + std::string(kLineEnd));
+    return code(ExitStatus::Refused);
+  }
+
+  Reporter reporter(options, index, console);
+  collection::walk(walk, options.paths, options.recursion, reporter);
+  if (options.missing) reporter.unmatched_records();
+  return reporter.finish(options.missing);
+}
+
+}  // namespace report

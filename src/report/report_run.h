@@ -1,0 +1,16 @@
+// quernix-report: a read-only audit of a whole collection against the catalogue. It never
+// writes a file and never stops at a broken image.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "console.h"
+#include "walk.h"
+
+namespace report {
+
+// The whole run for the command-line words after the program's name; the exit status.
+int run(const std::vector<std::string>& words, platform::Walk& walk, platform::Console& console);
+
+}  // namespace report
