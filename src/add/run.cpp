@@ -48,7 +48,7 @@ ExitStatus run(const Options& options, platform::Walk& system, Names names) {
   const Plan plan = make_plan(images, [&index](std::string_view raw_crc) {
     std::optional<KnownRecord> known;
     if (const auto i = index.find(raw_crc)) {
-      const quernix::CatalogueRecord record = index.record(*i);
+      const quernix::IndexedRecord record = index.record(*i);
       known = KnownRecord{std::string(record.full_name), static_cast<std::size_t>(record.line)};
     }
     return known;
