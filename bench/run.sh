@@ -5,13 +5,14 @@
 # packages of those names) and libbenchmark-dev.
 #   bench/run.sh [RUNS]
 # QUERNIX=/path/to/quernix times another build of the program (an older one, say) against the
-# same corpora.
+# same corpora; REPORT=/path/to/quernix-report the same for quernix-report.
 set -euo pipefail
 runs=${1:-5}
 root=$(cd "$(dirname "$0")/.." && pwd)
 (cd "$root" && cmake --workflow --preset bench >/dev/null)
 bin=$root/build/bench
 quernix=${QUERNIX:-$bin/quernix}
+report=${REPORT:-$bin/quernix-report}
 gen=$bin/bench/gen_corpus
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
@@ -69,13 +70,39 @@ size=$(($(stat -c %s "$work/lookup/quernixa.txt") / 1024))
 echo "2,000 images: ${few} KiB   20,000 images: ${many} KiB   (target: flat)"
 echo "100,000-record catalogue of ${size} KiB: ${big} KiB   (target <= $((16 * 1024 + size)) KiB)"
 
+echo "== report: 10,000 images against the 100,000-record catalogue, beside cat of the same bytes"
+"$gen" found "$work/report" 10000 100000
+echo "corpus: $(du -sh --apparent-size "$work/report" | cut -f1)"
+rounds=()
+for _ in 1 2 3; do
+  r=$(median "cd $work/report && $report --tsv --missing > /dev/null 2>&1")
+  limit=$(median "cd $work/report && cat ./*.CAS quernixa.txt > /dev/null")
+  rounds+=("$(ratio "$r" "$limit") $r $limit")
+done
+read -r ratio_r r limit < <(printf '%s\n' "${rounds[@]}" | sort -n | sed -n 2p)
+echo "quernix-report: ${r}s   cat limit: ${limit}s   ratio: $ratio_r   (target <= 1.3)"
+
+echo "== report peak memory: flat in the images; the index about 40 bytes a record plus its texts"
+report_peak() { /usr/bin/time -v "$report" --missing "$@" 2>&1 >/dev/null | sed -n 's/.*Maximum resident set size (kbytes): //p'; }
+cd "$work/few" && few=$(report_peak)
+cd "$work/scan" && many=$(report_peak)
+echo "2,000 images: ${few} KiB   20,000 images: ${many} KiB   (target: flat)"
+"$gen" lookup "$work/tiny" 0 1
+cd "$work/lookup" && big=$(report_peak)
+cd "$work/tiny" && base=$(report_peak "$work/lookup")
+texts=$(tr -d '\r\n' < "$work/lookup/quernixa.txt" | wc -c)
+echo "100,000 records: $((big - base)) KiB above a 1-record catalogue, for $((texts / 1024)) KiB of" \
+  "texts: $(awk -v d="$(((big - base) * 1024 - texts))" 'BEGIN { printf "%.0f", d / 100000 }')" \
+  "bytes a record besides them   (target: about 40)"
+
 echo "== growth: images in no record against catalogues of three sizes (median time, peak memory)"
+echo "   (each cell: quernix, then quernix-report --missing, which must grow with images + records)"
 # One set of images per count; the catalogue of each size is put beside them in turn. The big
 # cells read gigabytes, so they get fewer runs.
 for images in 100 1000 10000; do "$gen" lookup "$work/grow$images" "$images" 1; done
 for records in 1000 10000 100000; do "$gen" lookup "$work/cat$records" 0 "$records"; done
 printf '%-16s' "records \\ images"
-for images in 100 1000 10000; do printf '%24s' "$images"; done
+for images in 100 1000 10000; do printf '%24s%24s' "$images" "report $images"; done
 echo
 for records in 1000 10000 100000; do
   printf '%-16s' "$records"
@@ -86,7 +113,10 @@ for records in 1000 10000 100000; do
     if ((records * images >= 100000000)); then cell_runs=1; elif ((records * images >= 10000000)); then cell_runs=3; fi
     t=$(runs=$cell_runs median "cd $dir && $quernix '*.CAS' > /dev/null")
     m=$(cd "$dir" && peak)
+    rt=$(median "cd $dir && $report --missing > /dev/null 2>&1")
+    rm_=$(cd "$dir" && report_peak)
     printf '%24s' "$(awk -v t="$t" 'BEGIN { printf "%.3fs", t }') ${m} KiB"
+    printf '%24s' "$(awk -v t="$rt" 'BEGIN { printf "%.3fs", t }') ${rm_} KiB"
   done
   echo
 done

@@ -1,6 +1,6 @@
 # What is installed and how it is packaged: on Linux a .deb that holds each program, its manual
-# page and the documents Debian asks of every package; on Windows a .zip of quernix.exe, the
-# README, the licence and a sample catalogue.
+# page and the documents Debian asks of every package; on Windows a .zip of quernix.exe,
+# quernix-report.exe, the README, the licence and a sample catalogue.
 include(GNUInstallDirs)
 # Installed directories are rwxr-xr-x whatever the umask of the build, as a package wants them.
 set(CMAKE_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS
@@ -64,7 +64,9 @@ string(JOIN "\n" CPACK_PACKAGE_DESCRIPTION
   "each, and looks it up in the program catalogue quernixa.txt. For every image"
   "that the catalogue knows it prints the program's name and writes a DEL line"
   "into the delete batch torol.bat, so that the identified images can be removed"
-  "later. Its messages are Hungarian and English, in DOS code page 852.")
+  "later. Its messages are Hungarian and English, in DOS code page 852."
+  "quernix-report audits a whole collection read-only, with what it lacks, as a"
+  "table, TSV or JSON Lines.")
 set(CPACK_RESOURCE_FILE_LICENSE ${PROJECT_SOURCE_DIR}/LICENSE)
 if(WIN32)
   set(CPACK_GENERATOR ZIP)

@@ -12,6 +12,7 @@ int main(int argc, char** argv) {
     const std::unique_ptr<platform::Walk> walk = platform::open_walk();
     return report::run(platform::path_arguments(argc, argv), *walk, *console);
   } catch (const std::exception& error) {
+    // Only a failed allocation gets here: the run has no other exception to let through.
     console->write_err(std::string("quernix-report: ") + error.what() + "\n");
     return 2;
   }

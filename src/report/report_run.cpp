@@ -159,15 +159,28 @@ class Reporter final : public collection::Visitor {
   bool missing_path_ = false;
 };
 
+// Text for people with the system's line ends.
+std::string lines_for_people(std::string_view text) {
+  std::string out;
+  for (const char c : text) {
+    if (c == '\n') {
+      out += kLineEnd;
+    } else {
+      out.push_back(c);
+    }
+  }
+  return out;
+}
+
 int usage_error(platform::Console& console, const std::string& why) {
-  console.write_err("quernix-report: " + why + "\n" + std::string(kUsage));
+  console.write_err(lines_for_people("quernix-report: " + why + "\n" + std::string(kUsage)));
   return code(ExitStatus::Refused);
 }
 
 int say(platform::Console& console, std::string_view text) {
   std::string reason;
-  return console.write_out(text, reason) ? code(ExitStatus::AllIdentified)
-                                         : code(ExitStatus::Refused);
+  return console.write_out(lines_for_people(text), reason) ? code(ExitStatus::AllIdentified)
+                                                           : code(ExitStatus::Refused);
 }
 
 }  // namespace

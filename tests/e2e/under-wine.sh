@@ -8,6 +8,8 @@ WINEPREFIX=$(mktemp -d "${TMPDIR:-/tmp}/quernix-wine-XXXXXX") || exit 1
 WINEDEBUG=-all
 QUERNIX_LAUNCHER="$dir/launch.exe"
 export WINEPREFIX WINEDEBUG QUERNIX_LAUNCHER
+QUERNIX_REPORT_CMD="wine $dir/quernix-report.exe"
+export QUERNIX_REPORT_CMD
 status=0
 if wineboot -i >/dev/null 2>&1; then
   QUERNIX_CMD="wine $dir/quernix.exe" "$@" || status=$?

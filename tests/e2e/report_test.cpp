@@ -1,0 +1,358 @@
+// quernix-report: the read-only audit of a collection, byte for byte on standard output and
+// standard error, with its exit statuses.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <nlohmann/json.hpp>
+#include <sstream>
+
+#include "fixtures.h"
+#include "harness.h"
+
+namespace e2e {
+namespace {
+namespace fs = std::filesystem;
+
+constexpr std::string_view kTsvHeader =
+    "status\traw_crc\tsize\tpath\tfull_name\tfile_name\tline\tname_agrees\tduplicate_of\treason\n";
+constexpr std::string_view kUsage =
+    "Usage: quernix-report [--tsv | --json] [--missing] [--recursive] [--catalogue FILE] "
+    "[PATH...]";
+
+// The command that starts quernix-report: QUERNIX_REPORT_CMD (such as "wine .../x.exe") or the
+// program built with the suite.
+std::vector<std::string> report_command() {
+  std::vector<std::string> words;
+  if (const char* command = std::getenv("QUERNIX_REPORT_CMD"); command != nullptr && *command) {
+    std::istringstream in(command);
+    for (std::string word; in >> word;) words.push_back(word);
+  } else {
+    words.emplace_back(QUERNIX_REPORT_BINARY);
+  }
+  return words;
+}
+
+Outcome report(const Sandbox& box, const std::vector<std::string>& args, RunOptions options = {}) {
+  options.command = report_command();
+  options.capture = "report";
+  return run(box, args, "", options);
+}
+
+// Lines for people end as the system's do.
+std::string ends(std::string_view text) {
+  std::string out;
+  for (const char c : text) out += c == '\n' && windows_program() ? "\r\n" : std::string(1, c);
+  return out;
+}
+
+std::string summary(std::string_view images, std::string_view records = {}) {
+  std::string text = "Checked " + std::string(images) + ".\n";
+  if (!records.empty()) text += "Catalogue records: " + std::string(records) + ".\n";
+  return ends(text);
+}
+
+const Record kGame{"J\xE1t\xE9k", "GAME.CAS", "384"};
+const Record kCopy{"Copy", "COPY.CAS", "384"};  // shadowed by kGame
+const Record kReadOnly{"Read only", "RO.CAS", "145"};
+const Record kLost{"Lost", "LOST.CAS", "999"};
+const Record kBad{"Bad", "BAD.CAS", "0384"};  // no raw CRC is written so
+
+// One folder with an image of every status. Links and FIFOs only natively: Wine shows neither.
+void make_collection(const Sandbox& box) {
+  box.write("quernixa.txt", catalogue({kGame, kCopy, kReadOnly, kLost, kBad}));
+  box.write("GAME.CAS", game_image());
+  box.write("RO.CAS", cas_image(1, 17, "\x91"));
+  box.make_read_only("RO.CAS");
+  box.write("bad.cas", std::string("\x11\0\0\0\0", 5));
+  box.write("copy.cas", game_image());
+  box.write("cut.cas", cas_image(2, 16, "\x01"));
+  box.write("empty.cas", "");
+  box.write("new.cas", cas_image(1, 17, "\x07"));
+  box.write("nodata.cas", cas_image(1, 0, ""));
+  box.write("text.cas", "hello");
+  box.write("twin.cas", game_image());
+  box.write("notes.txt", game_image());
+  box.make_directory("sub");
+  box.write("sub/deep.cas", game_image());
+  if (!windows_program()) {
+    box.make_fifo("fifo.cas");
+    fs::create_symlink("GAME.CAS", box.work() / "link.cas");
+  }
+}
+
+std::string collection_tsv() {
+  std::string rows = std::string(kTsvHeader) +
+                     "identified\t384\t272\tGAME.CAS\tJ\xC3\xA1t\xC3\xA9k\tGAME.CAS\t1\ttrue\t\t\n"
+                     "identified\t145\t145\tRO.CAS\tRead only\tRO.CAS\t7\ttrue\t\t\n"
+                     "bad-header\t\t5\tbad.cas\t\t\t\t\t\t\n"
+                     "identified\t384\t272\tcopy.cas\tJ\xC3\xA1t\xC3\xA9k\tGAME.CAS\t1\ttrue\t"
+                     "GAME.CAS\t\n"
+                     "short\t\t145\tcut.cas\t\t\t\t\t\t\n"
+                     "not-cas\t\t0\tempty.cas\t\t\t\t\t\t\n";
+  if (!windows_program()) rows += "unreadable\t\t\tfifo.cas\t\t\t\t\t\tnot a regular file\n";
+  if (!windows_program()) rows += "unreadable\t\t\tlink.cas\t\t\t\t\t\ta symbolic link\n";
+  rows +=
+      "unknown\t7\t145\tnew.cas\t\t\t\t\t\t\n"
+      "no-raw-crc\t\t144\tnodata.cas\t\t\t\t\t\t\n"
+      "not-cas\t\t5\ttext.cas\t\t\t\t\t\t\n"
+      "identified\t384\t272\ttwin.cas\tJ\xC3\xA1t\xC3\xA9k\tGAME.CAS\t1\tfalse\tGAME.CAS\t\n";
+  return rows;
+}
+
+std::string collection_counts() {
+  return windows_program() ? "10 images: 4 identified (1 of them with a name that differs), 1 "
+                             "unknown, 5 broken (2 not-cas, 1 bad-header, 1 short, 1 "
+                             "no-raw-crc), 0 unreadable"
+                           : "12 images: 4 identified (1 of them with a name that differs), 1 "
+                             "unknown, 5 broken (2 not-cas, 1 bad-header, 1 short, 1 "
+                             "no-raw-crc), 2 unreadable";
+}
+
+TEST(Report, EveryStatusOfOneFolderInTsv) {
+  Sandbox box;
+  make_collection(box);
+  const Outcome outcome = report(box, {"--tsv"});
+  EXPECT_EQ(outcome.out, collection_tsv());
+  EXPECT_EQ(outcome.err, summary(collection_counts()));
+  EXPECT_EQ(outcome.status, 1);
+  // Read only: nothing written, nothing taken.
+  EXPECT_FALSE(box.exists("torol.bat"));
+}
+
+TEST(Report, MissingListsTheRecordsNoImageMatched) {
+  Sandbox box;
+  make_collection(box);
+  const Outcome outcome = report(box, {"--tsv", "--missing"});
+  EXPECT_EQ(outcome.out, collection_tsv() +
+                             "shadowed\t384\t\t\tCopy\tCOPY.CAS\t4\t\t\t\n"
+                             "missing\t999\t\t\tLost\tLOST.CAS\t10\t\t\t\n"
+                             "never-found\t\t\t\tBad\tBAD.CAS\t13\t\t\t\n");
+  EXPECT_EQ(outcome.err, summary(collection_counts(), "1 missing, 1 shadowed, 1 never-found"));
+  EXPECT_EQ(outcome.status, 1);
+}
+
+TEST(Report, AllIdentifiedIsStatusZero) {
+  Sandbox box;
+  box.write("quernixa.txt", catalogue({kGame}) + "\r\n\r\n");  // blank lines at the end: no record
+  box.write("GAME.CAS", game_image());
+  const Outcome outcome = report(box, {"--json", "--missing"});
+  EXPECT_EQ(outcome.out,
+            "{\"status\":\"identified\",\"raw_crc\":384,\"size\":272,\"path\":\"GAME.CAS\","
+            "\"full_name\":\"J\xC3\xA1t\xC3\xA9k\",\"file_name\":\"GAME.CAS\",\"line\":1,"
+            "\"name_agrees\":true,\"duplicate_of\":null,\"reason\":null}\n");
+  EXPECT_EQ(outcome.err,
+            summary("1 image: 1 identified (0 of them with a name that differs), 0 unknown, 0 "
+                    "broken (0 not-cas, 0 bad-header, 0 short, 0 no-raw-crc), 0 unreadable",
+                    "0 missing, 0 shadowed, 0 never-found"));
+  EXPECT_EQ(outcome.status, 0);
+}
+
+// Files before subfolders, each depth first; an unreadable folder is one result; a folder
+// without write permission reads as any other.
+TEST(Report, SubfoldersOnlyWhenRecursive) {
+  if (windows_program()) GTEST_SKIP() << "permissions of Unix folders";
+  Sandbox box;
+  box.write("quernixa.txt", catalogue({kGame}));
+  box.write("a.cas", game_image());
+  box.make_directory("locked");
+  box.write("locked/x.cas", game_image());
+  box.make_directory("ro");
+  box.write("ro/GAME.CAS", game_image());
+  box.make_directory("sub");
+  box.make_directory("sub/inner");
+  box.write("sub/inner/x.cas", cas_image(1, 17, "\x07"));
+  box.write("sub/z.cas", cas_image(1, 17, "\x07"));
+  fs::permissions(box.work() / "locked", fs::perms::none);
+  fs::permissions(box.work() / "ro", fs::perms::owner_read | fs::perms::owner_exec |
+                                         fs::perms::group_read | fs::perms::group_exec |
+                                         fs::perms::others_read | fs::perms::others_exec);
+  RunOptions options;
+  options.unprivileged = true;
+  Outcome outcome = report(box, {"--tsv"}, options);
+  EXPECT_EQ(outcome.out, std::string(kTsvHeader) +
+                             "identified\t384\t272\ta.cas\tJ\xC3\xA1t\xC3\xA9k\tGAME.CAS\t1\tfalse"
+                             "\t\t\n");
+  outcome = report(box, {"--tsv", "--recursive"}, options);
+  fs::permissions(box.work() / "locked", fs::perms::owner_all);
+  EXPECT_EQ(outcome.out,
+            std::string(kTsvHeader) +
+                "identified\t384\t272\ta.cas\tJ\xC3\xA1t\xC3\xA9k\tGAME.CAS\t1\tfalse\t\t\n"
+                "unreadable\t\t\tlocked\t\t\t\t\t\tPermission denied\n"
+                "identified\t384\t272\tro/GAME.CAS\tJ\xC3\xA1t\xC3\xA9k\tGAME.CAS\t1\ttrue\t"
+                "a.cas\t\n"
+                "unknown\t7\t145\tsub/z.cas\t\t\t\t\t\t\n"
+                "unknown\t7\t145\tsub/inner/x.cas\t\t\t\t\tsub/z.cas\t\n");
+  EXPECT_EQ(outcome.status, 1);
+}
+
+// Names that are not UTF-8 or hold control bytes: exact in TSV, replaced in JSON with the bytes
+// beside them in hex. Full names by the whole code page 1250.
+TEST(Report, NamesThatAreNotUtf8InBothMachineFormats) {
+  if (windows_program()) GTEST_SKIP() << "Unix names are bytes";
+  Sandbox box;
+  // 0x8A is S with caron, 0xF5 o with double acute, 0x81 undefined in code page 1250.
+  box.write("quernixa.txt", catalogue({{"\x8A\xF5\x81\\", "A\tB", "384"}}));
+  box.write("\xE9t.cas", game_image());
+  box.write("a\tb.cas", game_image());
+  box.write("back\\slash.cas", game_image());
+  box.write("ok\xC3\xA9.cas", game_image());
+  const Outcome tsv = report(box, {"--tsv"});
+  const std::string record = "\t\xC5\xA0\xC5\x91\xEF\xBF\xBD\\\\\tA\\x09B\t1\tfalse\t";
+  EXPECT_EQ(tsv.out, std::string(kTsvHeader) + "identified\t384\t272\ta\\x09b.cas" + record +
+                         "\t\n"
+                         "identified\t384\t272\tback\\\\slash.cas" +
+                         record +
+                         "a\\x09b.cas\t\n"
+                         "identified\t384\t272\tok\xC3\xA9.cas" +
+                         record +
+                         "a\\x09b.cas\t\n"
+                         "identified\t384\t272\t\\xe9t.cas" +
+                         record + "a\\x09b.cas\t\n");
+
+  const Outcome json = report(box, {"--json"});
+  std::istringstream lines(json.out);
+  std::vector<nlohmann::json> objects;
+  for (std::string line; std::getline(lines, line);) objects.push_back(nlohmann::json::parse(line));
+  ASSERT_EQ(objects.size(), 4U);
+  const std::vector<std::string> keys = {"status",       "raw_crc",   "size", "path",
+                                         "full_name",    "file_name", "line", "name_agrees",
+                                         "duplicate_of", "reason"};
+  for (const nlohmann::json& object : objects) {
+    EXPECT_EQ(object["full_name"], "\xC5\xA0\xC5\x91\xEF\xBF\xBD\\");
+    EXPECT_EQ(object["file_name"], "A\tB");
+    for (const std::string& key : keys) EXPECT_TRUE(object.contains(key)) << key;
+  }
+  EXPECT_EQ(objects[0]["path"], "a\tb.cas");
+  EXPECT_EQ(objects[0]["path_hex"], "6109622e636173");
+  EXPECT_FALSE(objects[1].contains("path_hex"));
+  EXPECT_EQ(objects[1]["path"], "back\\slash.cas");
+  EXPECT_FALSE(objects[2].contains("path_hex"));
+  EXPECT_EQ(objects[3]["path"], "\xEF\xBF\xBDt.cas");
+  EXPECT_EQ(objects[3]["path_hex"], "e9742e636173");
+  EXPECT_EQ(objects[3]["duplicate_of"], "a\tb.cas");
+  EXPECT_EQ(objects[0].size(), keys.size() + 1);
+  EXPECT_EQ(objects[1].size(), keys.size());
+}
+
+// For every image quernix checks to a lookup, the report has the raw CRC and the record that
+// quernix finds.
+TEST(Report, AgreesWithTheScanOnTheSameFolder) {
+  Sandbox box;
+  const Record game{"Game", "GAME.CAS", "384"};
+  const Record other{"Other", "OTHER.CAS", "7"};
+  box.write("quernixa.txt", catalogue({{"A", "A.CAS", "1"}, game, {"B", "B.CAS", "384"}, other}));
+  box.write("GAME.CAS", game_image());
+  box.write("OTHER.CAS", cas_image(1, 17, "\x07"));
+  box.write("new.cas", cas_image(1, 17, "\x09"));
+  box.write("text.cas", "not an image");
+  const Outcome json = report(box, {"--json"});
+  const Outcome scan = run(box, {"*.cas"}, "");
+  ASSERT_EQ(scan.status, 0) << scan.err;
+  std::istringstream lines(json.out);
+  int looked_up = 0;
+  for (std::string line; std::getline(lines, line);) {
+    const nlohmann::json r = nlohmann::json::parse(line);
+    const std::string path = r["path"];
+    if (r["status"] == "identified") {
+      ++looked_up;
+      EXPECT_NE(scan.out.find(found(path, r["full_name"].get<std::string>(),
+                                    r["file_name"].get<std::string>(),
+                                    std::to_string(r["raw_crc"].get<int>()))),
+                std::string::npos)
+          << path;
+    } else if (r["status"] == "unknown") {
+      ++looked_up;
+      EXPECT_NE(scan.out.find(not_found(path, r["raw_crc"].get<int>())), std::string::npos) << path;
+    } else {
+      EXPECT_EQ(scan.out.find(path + " :"), std::string::npos) << path;
+    }
+  }
+  EXPECT_EQ(looked_up, 3);
+}
+
+// The table for people: UTF-8 in a UTF-8 locale, else the program's code page 852.
+TEST(Report, TableForPeople) {
+  if (windows_program()) GTEST_SKIP() << "the locale of a Unix terminal";
+  Sandbox box;
+  box.write("quernixa.txt", catalogue({kGame}));
+  box.write("GAME.CAS", game_image());
+  box.write("new.cas", cas_image(1, 17, "\x07"));
+  const std::string head = "status         raw CRC  name              full name\n";
+  RunOptions options;
+  options.locale = "C.UTF-8";
+  EXPECT_EQ(report(box, {"--missing"}, options).out,
+            head +
+                "identified         384  GAME.CAS          J\xC3\xA1t\xC3\xA9k\n"
+                "unknown              7  new.cas\n");
+  options.locale = "C";
+  EXPECT_EQ(report(box, {}, options).out,
+            head +
+                "identified         384  GAME.CAS          J\xA0t\x82k\n"
+                "unknown              7  new.cas\n");
+}
+
+struct Refusal {
+  std::string name;
+  std::vector<std::string> args;
+  std::string out;
+  std::string err_start;
+  int status;
+  bool machine_output = false;  // TSV and JSON end their lines with LF everywhere
+};
+
+void PrintTo(const Refusal& r, std::ostream* os) { *os << r.name; }
+
+class ReportCommandLine : public testing::TestWithParam<Refusal> {};
+
+TEST_P(ReportCommandLine, Answers) {
+  Sandbox box;
+  box.write("quernixa.txt", catalogue({kGame}));
+  box.write("GAME.CAS", game_image());
+  box.make_directory("empty");
+  const Outcome outcome = report(box, GetParam().args);
+  EXPECT_EQ(outcome.out, GetParam().machine_output ? GetParam().out : ends(GetParam().out));
+  EXPECT_TRUE(outcome.err.starts_with(ends(GetParam().err_start))) << outcome.err;
+  EXPECT_EQ(outcome.status, GetParam().status);
+}
+
+const std::string kNone =
+    "0 images: 0 identified (0 of them with a name that differs), 0 unknown, 0 broken (0 "
+    "not-cas, 0 bad-header, 0 short, 0 no-raw-crc), 0 unreadable";
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ReportCommandLine,
+    testing::Values(
+        Refusal{"Version", {"--version"}, "quernix-report " QUERNIX_VERSION "\n", "", 0},
+        Refusal{"UnknownOption", {"--bogus"}, "", "quernix-report: ", 2},
+        Refusal{"TwoFormats", {"--tsv", "--json"}, "", "quernix-report: ", 2},
+        Refusal{"NoCatalogue",
+                {"--catalogue", "none.txt"},
+                "",
+                "quernix-report: none.txt: the catalogue cannot be read (",
+                2},
+        Refusal{"CatalogueIsAFolder", {"--catalogue", "empty"}, "", "quernix-report: empty: ", 2},
+        // The other PATHs are reported first.
+        Refusal{"MissingPath",
+                {"--tsv", "gone.cas", "GAME.CAS"},
+                std::string(kTsvHeader) +
+                    "identified\t384\t272\tGAME.CAS\tJ\xC3\xA1t\xC3\xA9k\tGAME.CAS\t1\ttrue\t\t\n",
+                "quernix-report: gone.cas: does not exist (",
+                2,
+                true},
+        Refusal{"EmptyFolder", {"--json", "--", "empty"}, "", "Checked " + kNone + ".\n", 0}),
+    [](const testing::TestParamInfo<Refusal>& param) { return param.param.name; });
+
+TEST(Report, HelpShowsTheUsage) {
+  Sandbox box;
+  const Outcome outcome = report(box, {"--help"});
+  EXPECT_TRUE(outcome.out.starts_with(kUsage)) << outcome.out;
+  EXPECT_EQ(outcome.status, 0);
+  const Outcome refused = report(box, {"--json", "--tsv"});
+  EXPECT_NE(refused.err.find(kUsage), std::string::npos) << refused.err;
+}
+
+}  // namespace
+}  // namespace e2e
