@@ -250,6 +250,11 @@ std::vector<Refusal> refusals() {
        },
        {},
        refused("quernixa.txt", "read-only (no write permission)")},
+      {"not writable for the user",
+       old,
+       {},
+       refused("quernixa.txt", "cannot be written (Permission denied)"),
+       true},
       {"unreadable",
        [&](const Sandbox& box) {
          old(box);
@@ -297,6 +302,24 @@ TEST_F(Add, RefusesAndWritesNothing) {
       }
     }
   }
+}
+
+// A catalogue that cannot be written is still read when there is nothing to add.
+TEST_F(Add, AReadOnlyCatalogueServesWhenNothingIsAdded) {
+  box.write("quernixa.txt", kOld);
+  box.make_read_only("quernixa.txt");
+  box.write("GAME.CAS", game_image());
+  for (const bool apply : {false, true}) {
+    const Outcome outcome = add(box, apply ? with_apply({}) : std::vector<std::string>{});
+    EXPECT_EQ(outcome.out,
+              "GAME.CAS: left out: already in the catalogue: J\xE1t\xE9k (line 1)\n"
+              "1 image: 0 " +
+                  std::string(apply ? "added" : "would be added") +
+                  ", 1 already in the catalogue, 0 duplicates, 0 left out\n");
+    EXPECT_EQ(outcome.err, "");
+    EXPECT_EQ(outcome.status, 0);
+  }
+  EXPECT_EQ(box.read("quernixa.txt"), kOld);
 }
 
 // Another writer, or a lookup reading at that moment: refused at once, never waited for.
