@@ -128,6 +128,17 @@ if grep -qx quernix-torol <<<"$programs"; then
     fail "quernix-torol --apply did not remove exactly the identified images"
   echo "quernix-torol: dry run, then --apply removed the 2 identified images"
 fi
+if grep -qx quernix-add <<<"$programs"; then
+  "$inst/usr/bin/quernix-add" --version >/dev/null || fail "quernix-add --version failed"
+  cp quernixa.txt "$scratch/catalogue"
+  "$inst/usr/bin/quernix-add" UJJATEK.CAS >"$scratch/out" || fail "the quernix-add dry run failed"
+  cmp -s quernixa.txt "$scratch/catalogue" || fail "the quernix-add dry run changed quernixa.txt"
+  "$inst/usr/bin/quernix-add" --apply UJJATEK.CAS >"$scratch/out" || fail "quernix-add --apply failed"
+  "$inst/usr/bin/quernix" UJJATEK.CAS >"$scratch/out" || fail "quernix after quernix-add failed"
+  grep -q '^ A keresett program fileneve   : UJJATEK.CAS' "$scratch/out" ||
+    fail "quernix does not find the image that quernix-add added"
+  echo "quernix-add: dry run, then --apply added the unknown image, which quernix then found"
+fi
 cd "$root"
 for page in "$inst"/usr/share/man/man1/*.1.gz; do
   MANWIDTH=80 man --warnings -l "$page" >/dev/null 2>"$scratch/warn"

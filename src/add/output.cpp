@@ -1,0 +1,87 @@
+#include "output.h"
+
+#include <cstdio>
+
+#include "codepage.h"
+
+namespace add {
+namespace {
+
+// A path as it stands, but for control bytes, which would break the report's lines.
+void append_path(std::string& out, std::string_view path) {
+  for (const char byte : path) {
+    const auto value = static_cast<unsigned char>(byte);
+    if (value < 0x20 || value == 0x7F) {
+      char hex[8];
+      std::snprintf(hex, sizeof hex, "\\x%02X", value);
+      out.append(hex);
+    } else {
+      out.push_back(byte);
+    }
+  }
+}
+
+// A catalogue text (code page 1250) as the terminal shows it.
+void append_name(std::string& out, std::string_view text, Names names) {
+  if (names == Names::Utf8) {
+    quernix::append_cp1250_as_utf8(out, text);
+  } else {
+    out.append(text);
+  }
+}
+
+std::string count(std::size_t n, const char* one, const char* many) {
+  return std::to_string(n) + " " + (n == 1 ? one : many);
+}
+
+}  // namespace
+
+std::string report(const Plan& plan, Outcome outcome, Names names) {
+  std::string out;
+  const char* const done = outcome == Outcome::DryRun  ? "would be added"
+                           : outcome == Outcome::Added ? "added"
+                                                       : "not added";
+  for (const Entry& entry : plan.entries) {
+    append_path(out, entry.path);
+    switch (entry.verdict) {
+      case Verdict::New:
+        out.append(": ").append(done).append("\n");
+        for (const std::string* line : {&entry.record.full_name, &entry.record.file_name}) {
+          out.append("    ");
+          append_name(out, *line, names);
+          out.append("\n");
+        }
+        out.append("    ").append(entry.record.raw_crc).append("\n");
+        break;
+      case Verdict::Known:
+        out.append(": left out: already in the catalogue: ");
+        append_name(out, entry.known.full_name, names);
+        out.append(" (line ").append(std::to_string(entry.known.line)).append(")\n");
+        break;
+      case Verdict::Duplicate:
+        out.append(": left out: a duplicate of ");
+        append_path(out, entry.first_path);
+        out.append("\n");
+        break;
+      case Verdict::LeftOut:
+        out.append(": left out: ").append(entry.reason).append("\n");
+        break;
+    }
+  }
+  const Counts& c = plan.counts;
+  out.append(count(c.images, "image", "images"))
+      .append(": ")
+      .append(std::to_string(c.added))
+      .append(" ")
+      .append(done)
+      .append(", ")
+      .append(std::to_string(c.known))
+      .append(" already in the catalogue, ")
+      .append(count(c.duplicates, "duplicate", "duplicates"))
+      .append(", ")
+      .append(std::to_string(c.left_out))
+      .append(" left out\n");
+  return out;
+}
+
+}  // namespace add

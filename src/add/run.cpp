@@ -1,0 +1,90 @@
+#include "run.h"
+
+#include <unistd.h>
+
+#include <string>
+
+#include "catalogue_file.h"
+#include "catalogue_index.h"
+#include "catalogue_shape.h"
+#include "images.h"
+#include "ioerror.h"
+#include "memory_text.h"
+#include "plan.h"
+#include "platform_posix.h"
+
+namespace add {
+namespace {
+
+bool put(int fd, std::string_view text) { return platform::posix::write_all(fd, text); }
+
+ExitStatus refuse(const std::string& catalogue, const std::string& why) {
+  put(STDERR_FILENO, "quernix-add: " + catalogue + ": " + why + "; nothing written\n");
+  return ExitStatus::Refused;
+}
+
+}  // namespace
+
+ExitStatus run(const Options& options, platform::Walk& system, Names names) {
+  const std::vector<CheckedImage> images =
+      check_images(system, options.paths,
+                   options.recursive ? collection::Recursion::On : collection::Recursion::Off);
+
+  // From here to the append the catalogue is held: read, checked and grown as one.
+  CatalogueFile catalogue;
+  std::string why;
+  if (!catalogue.open(options.catalogue, options.apply ? Access::Append : Access::Check, why)) {
+    return refuse(options.catalogue, why);
+  }
+  MemoryText text(catalogue.bytes());
+  quernix::CatalogueIndex index;
+  if (const platform::IoResult error = index.read(text); error != 0) {
+    return refuse(options.catalogue, std::string(platform::ioerror::cause(error)));
+  }
+  if (const std::string problem = shape_problem(catalogue.bytes(), index.line_count());
+      !problem.empty()) {
+    return refuse(options.catalogue, problem);
+  }
+  const Plan plan = make_plan(images, [&index](std::string_view raw_crc) {
+    std::optional<KnownRecord> known;
+    if (const auto i = index.find(raw_crc)) {
+      const quernix::IndexedRecord record = index.record(*i);
+      known = KnownRecord{std::string(record.full_name), static_cast<std::size_t>(record.line)};
+    }
+    return known;
+  });
+  if (plan.has_records() && !catalogue.unwritable().empty()) {
+    return refuse(options.catalogue, catalogue.unwritable());
+  }
+
+  Outcome outcome = options.apply ? Outcome::Added : Outcome::DryRun;
+  std::string failure;
+  if (options.apply && plan.has_records()) {
+    switch (catalogue.append(appended_bytes(plan, catalogue.bytes()), why)) {
+      case AppendOutcome::Added:
+        break;
+      case AppendOutcome::Refused:
+        return refuse(options.catalogue, why);
+      case AppendOutcome::Failed:
+        outcome = Outcome::NotAdded;
+        failure = why;
+        break;
+    }
+  }
+  catalogue.release();  // the lock goes as soon as the catalogue is grown
+
+  ExitStatus status = plan.counts.left_out > 0 ? ExitStatus::SomeLeft : ExitStatus::Done;
+  if (outcome == Outcome::NotAdded) {
+    put(STDERR_FILENO,
+        "quernix-add: " + options.catalogue + ": " + failure + "; cut back, nothing added\n");
+    status = ExitStatus::SomeLeft;
+  }
+  // The report is the user's account of what was added: losing it is no success.
+  if (!put(STDOUT_FILENO, report(plan, outcome, names))) {
+    put(STDERR_FILENO, "quernix-add: standard output: the report could not be written\n");
+    status = ExitStatus::SomeLeft;
+  }
+  return status;
+}
+
+}  // namespace add

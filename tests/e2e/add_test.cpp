@@ -1,0 +1,426 @@
+// quernix-add: records for the images the catalogue lacks, appended under the catalogue's lock.
+// Linux only.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <functional>
+
+#include "fixtures.h"
+#include "harness.h"
+
+namespace e2e {
+namespace {
+namespace fs = std::filesystem;
+
+const Record kGame{"J\xE1t\xE9k", "GAME.CAS", "384"};
+constexpr std::string_view kUsage =
+    "Usage: quernix-add [--apply] [--catalogue FILE] [--recursive] [PATH...]\n";
+// The record of NEW.CAS, an image of raw CRC 7, in each line end.
+std::string new_image() { return cas_image(1, 17, "\x07"); }
+std::string new_record(std::string_view end) {
+  return "NEW" + std::string(end) + "NEW.CAS" + std::string(end) + "7" + std::string(end);
+}
+
+Outcome add(const Sandbox& box, const std::vector<std::string>& args, RunOptions options = {}) {
+  options.command = {QUERNIX_ADD_BINARY};
+  options.capture = "add";
+  if (!options.locale) options.locale = "C";
+  return run(box, args, "", options);
+}
+
+std::vector<std::string> with_apply(std::vector<std::string> args) {
+  args.insert(args.begin(), "--apply");
+  return args;
+}
+
+class Add : public testing::Test {
+ protected:
+  void SetUp() override {
+    if (windows_program()) GTEST_SKIP() << "quernix-add is a Linux program";
+  }
+  Sandbox box;
+};
+
+// New, known, duplicate and broken images, names that code page 1250 holds and one it lacks.
+TEST_F(Add, DryRunThenApplyThenTheScanFindsThem) {
+  const std::string old = catalogue({kGame});
+  box.write("quernixa.txt", old);
+  box.write("Bomb\xC3\xA1z\xC3\xB3 B\xC3\xA9la.cas", cas_image(1, 17, "\x05"));
+  box.write("COPY.cas", cas_image(1, 17, "\x05"));
+  box.write("GAME.CAS", game_image());
+  box.write("\xC5\xB5.cas", cas_image(1, 17, "\x06"));
+  box.write("\xE2\x82\xAC \xC5\x91.cas", cas_image(1, 17, "\x09"));
+  box.make_directory("broken");
+  box.write("broken/EMPTY.CAS", "");
+  box.write("broken/SHORT.CAS", cas_image(2, 16, "\x03"));
+  const std::string left_out =
+      "COPY.cas: left out: a duplicate of Bomb\xC3\xA1z\xC3\xB3 B\xC3\xA9la.cas\n"
+      "GAME.CAS: left out: already in the catalogue: J\xC3\xA1t\xC3\xA9k (line 1)\n"
+      "\xC5\xB5.cas: left out: the name holds U+0175, which code page 1250 lacks\n";
+  const std::string broken =
+      "broken/EMPTY.CAS: left out: not a CAS image: empty\n"
+      "broken/SHORT.CAS: left out: cut short: 145 bytes, but the header declares 272\n";
+
+  RunOptions utf8;
+  utf8.locale = "C.UTF-8";
+  const Outcome dry = add(box, {"--recursive"}, utf8);
+  EXPECT_EQ(
+      dry.out,
+      "Bomb\xC3\xA1z\xC3\xB3 B\xC3\xA9la.cas: would be added\n"
+      "    Bomb\xC3\xA1z\xC3\xB3 B\xC3\xA9la\n"
+      "    Bomb\xC3\xA1z\xC3\xB3 B\xC3\xA9la.cas\n"
+      "    5\n" +
+          left_out +
+          "\xE2\x82\xAC \xC5\x91.cas: would be added\n"
+          "    \xE2\x82\xAC \xC5\x91\n"
+          "    \xE2\x82\xAC \xC5\x91.cas\n"
+          "    9\n" +
+          broken +
+          "7 images: 2 would be added, 1 already in the catalogue, 1 duplicate, 3 left out\n");
+  EXPECT_EQ(dry.err, "");
+  EXPECT_EQ(dry.status, 1);
+  EXPECT_EQ(box.read("quernixa.txt"), old);
+
+  // Outside a UTF-8 locale the names are shown as the catalogue holds them.
+  const Outcome applied = add(box, {"--apply", "--recursive"});
+  EXPECT_EQ(applied.out,
+            "Bomb\xC3\xA1z\xC3\xB3 B\xC3\xA9la.cas: added\n"
+            "    Bomb\xE1z\xF3 B\xE9la\n"
+            "    Bomb\xE1z\xF3 B\xE9la.cas\n"
+            "    5\n"
+            "COPY.cas: left out: a duplicate of Bomb\xC3\xA1z\xC3\xB3 B\xC3\xA9la.cas\n"
+            "GAME.CAS: left out: already in the catalogue: J\xE1t\xE9k (line 1)\n"
+            "\xC5\xB5.cas: left out: the name holds U+0175, which code page 1250 lacks\n"
+            "\xE2\x82\xAC \xC5\x91.cas: added\n"
+            "    \x80 \xF5\n"
+            "    \x80 \xF5.cas\n"
+            "    9\n" +
+                broken +
+                "7 images: 2 added, 1 already in the catalogue, 1 duplicate, 3 left out\n");
+  EXPECT_EQ(applied.err, "");
+  EXPECT_EQ(applied.status, 1);
+  EXPECT_EQ(box.read("quernixa.txt"), old +
+                                          "Bomb\xE1z\xF3 B\xE9la\r\nBomb\xE1z\xF3 B\xE9la.cas\r\n"
+                                          "5\r\n\x80 \xF5\r\n\x80 \xF5.cas\r\n9\r\n");
+
+  // Now everything is known, the duplicate too.
+  const Outcome again = add(box, {"--recursive"});
+  EXPECT_TRUE(again.out.ends_with(
+      "7 images: 0 would be added, 4 already in the catalogue, 0 duplicates, 3 left out\n"))
+      << again.out;
+
+  const Outcome scan = run(box, {"*.cas"}, "");
+  EXPECT_EQ(scan.status, 0);
+  const std::string bomb = "Bomb\xC3\xA1z\xC3\xB3 B\xC3\xA9la.cas";
+  for (const std::string& report :
+       {found(bomb, "Bomb\xA0z\xA2 B\x82la", "Bomb\xE1z\xF3 B\xE9la.cas", "5"),
+        found("COPY.cas", "Bomb\xA0z\xA2 B\x82la", "Bomb\xE1z\xF3 B\xE9la.cas", "5"),
+        found("\xE2\x82\xAC \xC5\x91.cas", "\x80 \x8B", "\x80 \xF5.cas", "9"),
+        not_found("\xC5\xB5.cas", 6)}) {
+    EXPECT_NE(scan.out.find(report), std::string::npos) << report << "\nin\n" << scan.out;
+  }
+}
+
+struct LineEndCase {
+  std::string label;
+  bool exists = true;
+  std::string catalogue;
+  std::string grown;
+};
+
+void PrintTo(const LineEndCase& c, std::ostream* os) { *os << c.label; }
+
+class AddLineEnds : public testing::TestWithParam<LineEndCase> {
+ protected:
+  void SetUp() override {
+    if (windows_program()) GTEST_SKIP() << "quernix-add is a Linux program";
+  }
+  Sandbox box;
+};
+
+TEST_P(AddLineEnds, RecordsTakeTheFirstLineEnd) {
+  const LineEndCase& c = GetParam();
+  if (c.exists) box.write("quernixa.txt", c.catalogue);
+  box.write("NEW.CAS", new_image());
+  const std::string lines = "NEW.CAS: would be added\n    NEW\n    NEW.CAS\n    7\n";
+  const Outcome dry = add(box, {});
+  EXPECT_EQ(dry.out, lines +
+                         "1 image: 1 would be added, 0 already in the catalogue, "
+                         "0 duplicates, 0 left out\n");
+  EXPECT_EQ(dry.status, 0);
+  EXPECT_EQ(box.exists("quernixa.txt"), c.exists);
+  const Outcome applied = add(box, {"--apply"});
+  EXPECT_EQ(applied.err, "");
+  EXPECT_EQ(applied.status, 0);
+  EXPECT_EQ(box.read("quernixa.txt"), c.grown);
+  const Outcome scan = run(box, {"NEW.CAS"}, "");
+  EXPECT_NE(scan.out.find(found("NEW.CAS", "NEW", "NEW.CAS", "7")), std::string::npos) << scan.out;
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, AddLineEnds,
+                         testing::Values(LineEndCase{"CrLf", true, catalogue({kGame}),
+                                                     catalogue({kGame}) + new_record("\r\n")},
+                                         LineEndCase{"Lf", true, catalogue({kGame}, "\n"),
+                                                     catalogue({kGame}, "\n") + new_record("\n")},
+                                         LineEndCase{"LoneCr", true, catalogue({kGame}, "\r"),
+                                                     catalogue({kGame}, "\r") + new_record("\r")},
+                                         LineEndCase{"LastLineUnterminated", true,
+                                                     "J\nGAME.CAS\n384",
+                                                     "J\nGAME.CAS\n384\n" + new_record("\n")},
+                                         LineEndCase{"Empty", true, "", new_record("\r\n")},
+                                         LineEndCase{"Missing", false, "", new_record("\r\n")}),
+                         [](const auto& p) { return p.param.label; });
+
+// Holds a read lock on a file, as a lookup of quernix does while it reads the catalogue.
+class ReadLock {
+ public:
+  ReadLock(const Sandbox& box, const fs::path& name)
+      : fd_(::open((box.work() / name).c_str(), O_RDONLY | O_CLOEXEC)) {
+    struct flock lock = {};
+    lock.l_type = F_RDLCK;
+    lock.l_whence = SEEK_SET;
+    if (fd_ < 0 || ::fcntl(fd_, F_OFD_SETLK, &lock) != 0) throw std::runtime_error("read lock");
+  }
+  ReadLock(const ReadLock&) = delete;
+  ReadLock& operator=(const ReadLock&) = delete;
+  ~ReadLock() { ::close(fd_); }
+
+ private:
+  int fd_;
+};
+
+// A refused run: status 2, the reason on standard error, nothing written, in a dry run and with
+// --apply alike.
+struct Refusal {
+  std::string label;
+  std::function<void(const Sandbox&)> setup;
+  std::vector<std::string> args;
+  std::string err;
+  bool unprivileged = false;
+};
+
+const std::string kOld = catalogue({kGame});
+
+std::vector<Refusal> refusals() {
+  const auto refused = [](std::string_view name, std::string_view why) {
+    return "quernix-add: " + std::string(name) + ": " + std::string(why) + "; nothing written\n";
+  };
+  const auto old = [](const Sandbox& box) { box.write("quernixa.txt", kOld); };
+  return {
+      {"a Ctrl-Z",
+       [](const Sandbox& box) { box.write("quernixa.txt", kOld + "\x1A"); },
+       {},
+       refused("quernixa.txt",
+               "a Ctrl-Z on line 4 ends the catalogue for every lookup, so no record after it "
+               "would be found")},
+      {"a stray empty line",
+       [](const Sandbox& box) { box.write("quernixa.txt", kOld + "\r\n"); },
+       {},
+       refused("quernixa.txt",
+               "4 lines, not a multiple of three: the record that begins on line 4 is cut "
+               "short, and every record after it would be read out of step")},
+      {"a symbolic link",
+       [](const Sandbox& box) {
+         box.write("real.txt", kOld);
+         fs::create_symlink("real.txt", box.work() / "quernixa.txt");
+       },
+       {},
+       refused("quernixa.txt", "a symbolic link; the catalogue is never written through a link")},
+      {"a dangling symbolic link",
+       [](const Sandbox& box) { fs::create_symlink("real.txt", box.work() / "quernixa.txt"); },
+       {},
+       refused("quernixa.txt", "a symbolic link; the catalogue is never written through a link")},
+      {"a folder",
+       [](const Sandbox& box) { box.make_directory("quernixa.txt"); },
+       {},
+       refused("quernixa.txt", "not a regular file")},
+      {"hard-linked",
+       [&](const Sandbox& box) {
+         old(box);
+         fs::create_hard_link(box.work() / "quernixa.txt", box.work() / "other.txt");
+       },
+       {},
+       refused("quernixa.txt", "has 2 hard links; only a file with one is grown")},
+      {"read-only",
+       [&](const Sandbox& box) {
+         old(box);
+         box.make_read_only("quernixa.txt");
+       },
+       {},
+       refused("quernixa.txt", "read-only (no write permission)")},
+      {"not writable for the user",
+       old,
+       {},
+       refused("quernixa.txt", "cannot be written (Permission denied)"),
+       true},
+      {"unreadable",
+       [&](const Sandbox& box) {
+         old(box);
+         fs::permissions(box.work() / "quernixa.txt", fs::perms::none);
+       },
+       {},
+       refused("quernixa.txt", "cannot be read (Permission denied)"),
+       true},
+      {"cannot be created",
+       [](const Sandbox&) {},
+       {"--catalogue", "nowhere/quernixa.txt"},
+       refused("nowhere/quernixa.txt", "cannot be created (No such file or directory)")},
+      {"unknown option",
+       old,
+       {"--force"},
+       "quernix-add: The following argument was not expected: --force\n" + std::string(kUsage)},
+  };
+}
+
+TEST_F(Add, RefusesAndWritesNothing) {
+  for (const Refusal& c : refusals()) {
+    for (const bool apply : {false, true}) {
+      SCOPED_TRACE(c.label + (apply ? ", --apply" : ", dry run"));
+      Sandbox case_box;
+      case_box.write("NEW.CAS", new_image());
+      c.setup(case_box);
+      const fs::path catalogue = case_box.work() / "quernixa.txt";
+      const std::string before =
+          fs::is_regular_file(catalogue) ? case_box.read("quernixa.txt") : "";
+      const bool target_existed = case_box.exists("real.txt");
+      RunOptions options;
+      options.unprivileged = c.unprivileged;
+      const Outcome outcome = add(case_box, apply ? with_apply(c.args) : c.args, options);
+      EXPECT_EQ(outcome.out, "");
+      EXPECT_EQ(outcome.err, c.err);
+      EXPECT_EQ(outcome.status, 2);
+      if (fs::is_regular_file(catalogue) && !fs::is_symlink(catalogue)) {
+        fs::permissions(catalogue, fs::perms::owner_read, fs::perm_options::add);
+        EXPECT_EQ(case_box.read("quernixa.txt"), before);
+      }
+      // Nothing is written through a link, nor created at its end.
+      EXPECT_EQ(case_box.exists("real.txt"), target_existed);
+      if (target_existed) {
+        EXPECT_EQ(case_box.read("real.txt"), kOld);
+      }
+    }
+  }
+}
+
+// A catalogue that cannot be written is still read when there is nothing to add.
+TEST_F(Add, AReadOnlyCatalogueServesWhenNothingIsAdded) {
+  box.write("quernixa.txt", kOld);
+  box.make_read_only("quernixa.txt");
+  box.write("GAME.CAS", game_image());
+  for (const bool apply : {false, true}) {
+    const Outcome outcome = add(box, apply ? with_apply({}) : std::vector<std::string>{});
+    EXPECT_EQ(outcome.out,
+              "GAME.CAS: left out: already in the catalogue: J\xE1t\xE9k (line 1)\n"
+              "1 image: 0 " +
+                  std::string(apply ? "added" : "would be added") +
+                  ", 1 already in the catalogue, 0 duplicates, 0 left out\n");
+    EXPECT_EQ(outcome.err, "");
+    EXPECT_EQ(outcome.status, 0);
+  }
+  EXPECT_EQ(box.read("quernixa.txt"), kOld);
+}
+
+// Another writer, or a lookup reading at that moment: refused at once, never waited for.
+TEST_F(Add, RefusesALockedCatalogue) {
+  box.write("quernixa.txt", kOld);
+  box.write("NEW.CAS", new_image());
+  for (const bool apply : {false, true}) {
+    const std::vector<std::string> args = apply ? with_apply({}) : std::vector<std::string>{};
+    {
+      const WriteLock writer(box, "quernixa.txt");
+      const Outcome outcome = add(box, args);
+      EXPECT_EQ(outcome.err,
+                "quernix-add: quernixa.txt: held by another program that writes it; nothing "
+                "written\n");
+      EXPECT_EQ(outcome.status, 2);
+    }
+    {
+      const ReadLock lookup(box, "quernixa.txt");
+      const Outcome outcome = add(box, args);
+      EXPECT_EQ(outcome.err,
+                "quernix-add: quernixa.txt: being read by a lookup at this moment; nothing "
+                "written\n");
+      EXPECT_EQ(outcome.status, 2);
+    }
+    EXPECT_EQ(box.read("quernixa.txt"), kOld);
+  }
+}
+
+// A write cut short by the file-size limit is cut back: nothing is half-added, and a catalogue
+// the run created goes again.
+TEST_F(Add, AShortWriteIsCutBack) {
+  box.write("NEW.CAS", new_image());
+  RunOptions limited;
+  limited.stdout_to = Output::Pipe;
+  limited.stderr_to = Output::Pipe;
+  const std::string not_added =
+      "NEW.CAS: not added\n    NEW\n    NEW.CAS\n    7\n"
+      "1 image: 1 not added, 0 already in the catalogue, 0 duplicates, 0 left out\n";
+
+  limited.file_size_limit = 5;
+  const Outcome created = add(box, {"--apply"}, limited);
+  EXPECT_EQ(created.out, not_added);
+  EXPECT_EQ(created.err,
+            "quernix-add: quernixa.txt: the system took only 5 of 17 bytes (a full disk or a "
+            "file-size limit); cut back, nothing added\n");
+  EXPECT_EQ(created.status, 1);
+  EXPECT_FALSE(box.exists("quernixa.txt"));
+
+  box.write("quernixa.txt", kOld);
+  limited.file_size_limit = kOld.size() + 10;
+  const Outcome grown = add(box, {"--apply"}, limited);
+  EXPECT_EQ(grown.out, not_added);
+  EXPECT_EQ(grown.err,
+            "quernix-add: quernixa.txt: the system took only 10 of 17 bytes (a full disk or a "
+            "file-size limit); cut back, nothing added\n");
+  EXPECT_EQ(grown.status, 1);
+  EXPECT_EQ(box.read("quernixa.txt"), kOld);
+}
+
+TEST_F(Add, AMissingPathIsLeftOutAndTheOthersGoOn) {
+  // Nothing to add: no catalogue is made.
+  const Outcome nothing = add(box, {"--apply", "nothing"});
+  EXPECT_EQ(nothing.out,
+            "nothing: left out: not found (No such file or directory)\n"
+            "1 image: 0 added, 0 already in the catalogue, 0 duplicates, 1 left out\n");
+  EXPECT_EQ(nothing.status, 1);
+  EXPECT_FALSE(box.exists("quernixa.txt"));
+  box.write("NEW.CAS", new_image());
+  const Outcome outcome = add(box, {"--apply", "--", "nothing", "NEW.CAS"});
+  EXPECT_EQ(outcome.out,
+            "nothing: left out: not found (No such file or directory)\n"
+            "NEW.CAS: added\n    NEW\n    NEW.CAS\n    7\n"
+            "2 images: 1 added, 0 already in the catalogue, 0 duplicates, 1 left out\n");
+  EXPECT_EQ(outcome.status, 1);
+  EXPECT_EQ(box.read("quernixa.txt"), new_record("\r\n"));
+}
+
+// The report is the user's account of what was added: losing it is no success, and a closed
+// standard output never makes the catalogue receive it.
+TEST_F(Add, AReportThatCannotBeWrittenIsNoSuccess) {
+  box.write("NEW.CAS", new_image());
+  for (const Output where : {Output::DevFull, Output::Closed}) {
+    box.write("quernixa.txt", kOld);
+    RunOptions options;
+    options.stdout_to = where;
+    const Outcome outcome = add(box, {"--apply"}, options);
+    EXPECT_EQ(outcome.err, "quernix-add: standard output: the report could not be written\n");
+    EXPECT_EQ(outcome.status, 1);
+    EXPECT_EQ(box.read("quernixa.txt"), kOld + new_record("\r\n"));
+  }
+}
+
+TEST_F(Add, HelpAndVersion) {
+  const Outcome help = add(box, {"--help"});
+  EXPECT_TRUE(help.out.starts_with(kUsage)) << help.out;
+  EXPECT_EQ(help.status, 0);
+  const Outcome version = add(box, {"--version"});
+  EXPECT_EQ(version.out, "quernix-add " QUERNIX_VERSION "\n");
+  EXPECT_EQ(version.status, 0);
+  EXPECT_FALSE(box.exists("quernixa.txt"));
+}
+
+}  // namespace
+}  // namespace e2e
