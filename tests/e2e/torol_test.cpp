@@ -56,7 +56,7 @@ TEST_F(Torol, DryRunSaysWhatItWouldDoAndChangesNothing) {
   EXPECT_EQ(outcome.out,
             "line 1: GAME.CAS: would delete (272 bytes)\n"
             "line 2: OTHER.CAS: would delete (145 bytes)\n"
-            "line 3: \xE1%.CAS: would delete (272 bytes)\n"
+            "line 3: \\xe1%.CAS: would delete (272 bytes)\n"
             "3 lines: 3 would be deleted (689 bytes), 0 left alone\n");
   EXPECT_EQ(outcome.err, "");
   EXPECT_EQ(outcome.status, 0);
