@@ -11,31 +11,13 @@
 
 #include "fixtures.h"
 #include "harness.h"
+#include "torol_cases.h"
 
 namespace e2e {
 namespace {
 namespace fs = std::filesystem;
 
-const Record kGame{"J\xE1t\xE9k", "GAME.CAS", "384"};
-const Record kOther{"M\xE1sik", "OTHER.CAS", "7"};
-// 145 bytes; game_image() has 272.
-std::string other_image() { return cas_image(1, 17, "\x07"); }
-
-constexpr std::string_view kBatch = "DEL \"GAME.CAS\"\r\nDEL \"OTHER.CAS\"\r\n";
 constexpr std::string_view kUsage = "Usage: quernix-torol [--apply | --move-to DIR]\n";
-
-Outcome torol(const Sandbox& box, const std::vector<std::string>& args, RunOptions options = {}) {
-  options.command = {QUERNIX_TOROL_BINARY};
-  options.capture = "torol";
-  return run(box, args, "", options);
-}
-
-// The catalogue and the two images it names.
-void make_folder(const Sandbox& box) {
-  box.write("quernixa.txt", catalogue({kGame, kOther}));
-  box.write("GAME.CAS", game_image());
-  box.write("OTHER.CAS", other_image());
-}
 
 class Torol : public testing::Test {
  protected:
@@ -114,17 +96,9 @@ TEST_F(Torol, MoveToPutsTheFilesIntoTheFolder) {
 }
 
 TEST_F(Torol, MoveToAnotherFileSystemCopiesThenRemoves) {
-  struct stat here;
-  struct stat shm;
-  if (::stat(box.work().c_str(), &here) != 0 || ::stat("/dev/shm", &shm) != 0 ||
-      here.st_dev == shm.st_dev) {
-    GTEST_SKIP() << "no /dev/shm on a file system other than the temporary directory's";
-  }
-  std::string pattern = "/dev/shm/quernix-torol-XXXXXX";
-  if (::mkdtemp(pattern.data()) == nullptr) GTEST_SKIP() << "/dev/shm takes no folder";
-  const fs::path folder = pattern;
-  const std::unique_ptr<const fs::path, void (*)(const fs::path*)> cleanup(
-      &folder, [](const fs::path* p) { fs::remove_all(*p); });
+  const OtherFileSystem other(box);
+  if (!other.folder()) GTEST_SKIP() << OtherFileSystem::kMissing;
+  const fs::path& folder = *other.folder();
   box.write("torol.bat", kBatch);
   set_mode_and_time(box.work() / "GAME.CAS");
   const Outcome outcome = torol(box, {"--move-to", folder.string() + "/"});
