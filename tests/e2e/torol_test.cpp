@@ -170,6 +170,13 @@ std::vector<Refusal> refusals() {
        {"--apply"},
        "quernix-torol: torol.bat: cannot be read (Permission denied); nothing changed\n",
        true},
+      {"batch with a second hard link",
+       [](const Sandbox& box) {
+         box.write("torol.bat", kBatch);
+         fs::create_hard_link(box.work() / "torol.bat", box.work() / "copy.bat");
+       },
+       {"--apply"},
+       "quernix-torol: torol.bat: has 2 hard links, not a batch of the scan; nothing changed\n"},
       {"batch a directory",
        [](const Sandbox& box) { box.make_directory("torol.bat"); },
        {"--apply"},
