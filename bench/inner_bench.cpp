@@ -8,8 +8,11 @@
 #include "quernix.h"
 #include "support/fixtures.h"
 #include "support/memory_system.h"
+#include "support/routine_access.h"
 
 namespace {
+
+using A = quernix::RoutineAccess;
 
 // A catalogue in which no raw CRC of a 64 KiB image stands.
 std::string catalogue(std::size_t records) {
@@ -25,10 +28,10 @@ void BM_CatalogueSearch(benchmark::State& state) {
   system.files["quernixa.txt"] = catalogue(100000);
   const std::size_t bytes = system.files["quernixa.txt"].size();
   quernix::Quernix program(system);
-  program.OPENBATCH();
-  program.S = "1";  // in no record: every lookup reads the whole catalogue
-  program.INF = "X.CAS";
-  for (auto _ : state) program.FINDCRC();
+  A::OPENBATCH(program);
+  A::S(program) = "1";  // in no record: every lookup reads the whole catalogue
+  A::INF(program) = "X.CAS";
+  for (auto _ : state) A::FINDCRC(program);
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * bytes));
 }
 BENCHMARK(BM_CatalogueSearch);
@@ -92,13 +95,13 @@ void BM_CasSum(benchmark::State& state) {
   testing_support::MemorySystem system;
   system.files["F.CAS"] = image(65536);
   quernix::Quernix program(system);
-  program.INF = "F.CAS";
+  A::INF(program) = "F.CAS";
   for (auto _ : state) {
     std::unique_ptr<platform::File> file;
     (void)system.open("F.CAS", platform::OpenFor::Candidate, file);
-    (void)program.F.attach(std::move(file));
-    program.CHECK();
-    benchmark::DoNotOptimize(program.FCRC);
+    (void)A::F(program).attach(std::move(file));
+    A::CHECK(program);
+    benchmark::DoNotOptimize(A::FCRC(program));
   }
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * 65536));
 }

@@ -6,6 +6,7 @@
 #include "quernix.h"
 #include "reference.h"
 #include "support/memory_system.h"
+#include "support/routine_access.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::string image(reinterpret_cast<const char*>(data), size);
@@ -13,22 +14,23 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   system.files["F.CAS"] = image;
   system.chunk = size % 7 == 0 ? 1 : 4096;  // some inputs cross a buffer end at every byte
   quernix::Quernix program(system);
-  program.INF = "F.CAS";
+  using A = quernix::RoutineAccess;
+  A::INF(program) = "F.CAS";
   std::unique_ptr<platform::File> file;
   if (system.open("F.CAS", platform::OpenFor::Candidate, file) != 0 ||
-      program.F.attach(std::move(file)) != 0) {
+      A::F(program).attach(std::move(file)) != 0) {
     std::abort();
   }
-  const auto expected = reference::check(image, program.INF);
+  const auto expected = reference::check(image, A::INF(program));
   try {
-    program.CHECK();
+    A::CHECK(program);
   } catch (const platform::FatalStop& stop) {
     if (expected || stop.number != 100) std::abort();
     return 0;
   }
-  if (!expected || program.FCRC != expected->fcrc || system.output() != expected->out) {
+  if (!expected || A::FCRC(program) != expected->fcrc || system.output() != expected->out) {
     std::abort();
   }
-  if (program.F.is_open()) std::abort();  // closed on every path
+  if (A::F(program).is_open()) std::abort();  // closed on every path
   return 0;
 }

@@ -11,6 +11,7 @@
 #include "reference.h"
 #include "support/memory_file.h"
 #include "support/memory_system.h"
+#include "support/routine_access.h"
 #include "textin.h"
 
 // Input: one byte (n in its low half, the read size in its high one), then n bytes of searched
@@ -37,17 +38,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     system.rereadable = rereadable;
     system.chunk = kChunks[(data[0] >> 4) & 7];
     quernix::Quernix program(system);
-    program.FF.use_skimmer(loop);
-    program.OPENBATCH();
-    program.S = s;
-    program.INF = "X.CAS";
-    program.FINDCRC();
+    using A = quernix::RoutineAccess;
+    A::FF(program).use_skimmer(loop);
+    A::OPENBATCH(program);
+    A::S(program) = s;
+    A::INF(program) = "X.CAS";
+    A::FINDCRC(program);
     // Without a match, the lines are the record read last or empty: only a found one counts.
-    if (expected.found &&
-        (program.S1 != expected.s1 || program.S2 != expected.s2 || program.S3 != expected.s3)) {
+    if (expected.found && (A::S1(program) != expected.s1 || A::S2(program) != expected.s2 ||
+                           A::S3(program) != expected.s3)) {
       std::abort();
     }
-    if (!expected.found && program.S3 == s) std::abort();
+    if (!expected.found && A::S3(program) == s) std::abort();
     const bool reported = system.output().starts_with("X.CAS :\r\n");
     if (reported != expected.found) std::abort();
     if (expected.found && system.output_writes().size() != 4) std::abort();

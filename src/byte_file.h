@@ -20,6 +20,8 @@ class ByteFile {
   [[nodiscard]] IoResult close();
   // Lets go of the file without closing it through the routines (a stop already ended them).
   void release() { file_.reset(); }
+  // Hands the file back open, for a caller that goes on to act on it.
+  std::unique_ptr<File> detach() { return std::move(file_); }
   bool is_open() const { return file_ != nullptr; }
 
   // The next byte; a file that has none left is the read-past-end error.

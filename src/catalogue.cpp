@@ -1,10 +1,9 @@
-// The catalogue lookup: "quernixa.txt" holds three lines a record (full name, file name, raw
-// CRC), read afresh for every lookup until a record's third line equals S.
+// FINDCRC: the catalogue lookup and its report. "quernixa.txt" is opened afresh for every lookup
+// and searched (catalogue_search.h) until a record's third line equals S.
 #include "catalogue.h"
 
-#include <array>
-
 #include "batch_line.h"
+#include "catalogue_search.h"
 #include "codepage.h"
 #include "fatal.h"
 #include "numtext.h"
@@ -17,15 +16,11 @@ void Quernix::FINDCRC() {
   platform::IOCHECK(
       system_.open(std::string(kCatalogueName), platform::OpenFor::Catalogue, catalogue),
       kCatalogueName);
-  FF.attach(*catalogue);
-  // The record stays in the catalogue's buffer while it is compared; only the one read last is
-  // copied out.
-  std::array<platform::TextIn::Line, 3> record;
-  platform::IOCHECK(FF.find_record(record, S), kCatalogueName);
-  S1.assign(FF.text(record[0]));
-  S2.assign(FF.text(record[1]));
-  S3.assign(FF.text(record[2]));
-  FF.detach();
+  CatalogueSearch found = find_raw_crc(FF, *catalogue, S);
+  platform::IOCHECK(found.error, kCatalogueName);
+  S1 = std::move(found.record.full_name);
+  S2 = std::move(found.record.file_name);
+  S3 = std::move(found.record.raw_crc);
   platform::IOCHECK(catalogue->close(), kCatalogueName);
   if (S3 == S) {
     WRITELN({as_is(INF), own(" :")});

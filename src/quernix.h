@@ -38,7 +38,10 @@ class Quernix {
   // status: 0, or the number of the fatal stop that ended it after its report.
   int RUN();
 
-  // The routines, public so that tests can drive them one at a time.
+  // The test seam: tests, fuzzers and benchmarks drive the routines one at a time.
+  friend struct RoutineAccess;
+
+ private:
   void QUERY();                           // query mode: one typed raw CRC
   void SCAN(const std::string& pattern);  // scan mode: every matching directory entry
   void HELP();                            // the usage text
@@ -57,10 +60,8 @@ class Quernix {
   platform::ByteFile F;      // the candidate being checked
   platform::TextIn FF;       // the catalogue, while a lookup reads it
   platform::BufferedOut FT;  // the delete batch
-  std::int32_t I = 0;        // loop counter of CHECK
   platform::SEARCHREC DIRINFO;
 
- private:
   // One write statement on standard output, handed to the system when it ends.
   void WRITE(std::initializer_list<Piece> values);
   void WRITELN(std::initializer_list<Piece> values);

@@ -1,0 +1,68 @@
+#include "catalogue_search.h"
+
+#include <algorithm>
+#include <array>
+
+namespace quernix {
+namespace {
+
+using Record = std::array<platform::TextIn::Line, 3>;
+
+char ascii_lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+
+}  // namespace
+
+CatalogueSearch find_raw_crc(platform::TextIn& reader, platform::File& catalogue,
+                             std::string_view raw_crc) {
+  CatalogueSearch search;
+  reader.attach(catalogue);
+  // The record stays in the reader's buffer while it is compared; only the one read last is
+  // copied out.
+  Record record;
+  if (const platform::IoResult error = reader.find_record(record, raw_crc); error != 0) {
+    reader.detach();
+    search.outcome = SearchOutcome::ReadFailed;
+    search.error = error;
+    return search;
+  }
+  search.record.full_name.assign(reader.text(record[0]));
+  search.record.file_name.assign(reader.text(record[1]));
+  search.record.raw_crc.assign(reader.text(record[2]));
+  reader.detach();
+  search.outcome =
+      search.record.raw_crc == raw_crc ? SearchOutcome::Found : SearchOutcome::NotFound;
+  return search;
+}
+
+NameSearch any_record_names(platform::TextIn& reader, platform::File& catalogue,
+                            std::string_view raw_crc, std::string_view file_name) {
+  NameSearch search;
+  reader.attach(catalogue);
+  const auto failed = [&](platform::IoResult error) {
+    reader.detach();
+    search.outcome = NameOutcome::ReadFailed;
+    search.error = error;
+    return search;
+  };
+  // Every record is compared, the one read last as well, as the lookup compares them.
+  for (bool at_end = false; !at_end;) {
+    Record record;
+    if (const platform::IoResult error = reader.read_record(record); error != 0) {
+      return failed(error);
+    }
+    if (reader.text(record[2]) == raw_crc &&
+        same_name_ignoring_case(reader.text(record[1]), file_name)) {
+      search.outcome = NameOutcome::Named;
+      break;
+    }
+    if (const platform::IoResult error = reader.eof(at_end); error != 0) return failed(error);
+  }
+  reader.detach();
+  return search;
+}
+
+bool same_name_ignoring_case(std::string_view a, std::string_view b) {
+  return std::ranges::equal(a, b, [](char x, char y) { return ascii_lower(x) == ascii_lower(y); });
+}
+
+}  // namespace quernix
