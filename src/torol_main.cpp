@@ -27,15 +27,17 @@
 namespace torol {
 namespace {
 
-constexpr std::string_view kUsage = "Usage: quernix-torol [--apply | --move-to DIR]\n";
+constexpr std::string_view kUsage = "Usage: quernix-torol [--apply | --move-to DIR] [--by-crc]\n";
 constexpr std::string_view kHelp =
     "Acts on torol.bat, the delete batch a scan wrote in the current folder. Every file\n"
     "named there is checked again as the scan checks it, and only a file that is still\n"
-    "identified in quernixa.txt is acted on. Without an option nothing is changed: each\n"
-    "line says what would be done.\n"
+    "identified in quernixa.txt, under its own file name, is acted on. Without --apply or\n"
+    "--move-to nothing is changed: each line says what would be done.\n"
     "  --apply          delete the files that are still identified\n"
     "  --move-to DIR    move them into the existing folder DIR instead, never\n"
     "                   replacing a file there\n"
+    "  --by-crc         act also on a file whose raw CRC is catalogued under another\n"
+    "                   file name (alone: show what that would do)\n"
     "  --help           show this help\n"
     "  --version        show the version\n"
     "Exit status: 0 every line acted on, 1 some left alone, 2 refused (nothing changed).\n";
@@ -46,6 +48,7 @@ constexpr int kRefused = 2;
 
 struct Options {
   Mode mode = Mode::DryRun;
+  Match match = Match::NameAndRawCrc;
   std::string folder;
   bool help = false;
   bool version = false;
@@ -81,6 +84,8 @@ std::optional<std::string> parse_options(const std::vector<std::string_view>& wo
       options.help = true;
     } else if (word == "--version") {
       options.version = true;
+    } else if (word == "--by-crc") {
+      options.match = Match::RawCrc;
     } else if (word == "--apply") {
       apply = true;
     } else if (word == "--move-to") {
@@ -162,7 +167,8 @@ int run(int argc, char** argv) {
   platform::FileIdentity batch_id;
   if (const auto why = open_batch_file(batch, batch_id)) return refuse(*why);
   if (const auto why = catalogue_unreadable()) return refuse(*why);
-  Runner runner(*system, options.mode, options.folder, folder ? &*folder : nullptr, batch_id);
+  Runner runner(*system, options.mode, options.match, options.folder, folder ? &*folder : nullptr,
+                batch_id);
   // The report is what tells the user which files went: one that could not be written must not
   // end the run as if all went well.
   bool reported = true;

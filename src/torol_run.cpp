@@ -10,6 +10,7 @@
 
 #include "batch_line.h"
 #include "catalogue.h"
+#include "catalogue_search.h"
 #include "platform_posix.h"
 #include "quernix.h"
 #include "torol_shown.h"
@@ -50,10 +51,12 @@ std::string joined(std::string folder, const std::string& name) {
 
 }  // namespace
 
-Runner::Runner(platform::System& system, Mode mode, std::string folder_name,
+Runner::Runner(platform::System& system, Mode mode, Match match, std::string folder_name,
                const Destination* folder, platform::FileIdentity batch)
-    : recheck_(system),
+    : system_(system),
+      recheck_(system_),
       mode_(mode),
+      match_(match),
       folder_name_(std::move(folder_name)),
       folder_(folder),
       actor_(folder),
@@ -86,19 +89,21 @@ std::string Runner::act_on(const BatchLine& line, const std::string& at) {
   }
   struct stat st = {};
   Identified checked;
-  std::string reason = why_not(name, st, checked);
+  std::string identity;
+  std::string reason = why_not(name, st, checked, identity);
   std::string done;
   if (reason.empty() && act(name, checked, done, reason)) {
     const auto size = static_cast<std::uintmax_t>(st.st_size);
     ++acted_;
     bytes_ += size;
-    return at + shown(name) + ": " + done + " (" + std::to_string(size) + " bytes)";
+    return at + shown(name) + ": " + done + " (" + std::to_string(size) + " bytes), " + identity;
   }
   ++left_;
   return at + shown(name) + ": left alone: " + reason;
 }
 
-std::string Runner::why_not(const std::string& name, struct stat& st, Identified& checked) {
+std::string Runner::why_not(const std::string& name, struct stat& st, Identified& checked,
+                            std::string& identity) {
   if (std::string reason = first_look(name, st); !reason.empty()) return reason;
   if (identity_of(st) == batch_) return "the batch's own file";
   if (std::string reason; !recheck_.check(name, checked, reason)) return reason;
@@ -106,7 +111,28 @@ std::string Runner::why_not(const std::string& name, struct stat& st, Identified
   // Not ever the catalogue's own file, though the checked file be the image it names.
   if (checked.id == batch_) return "the batch's own file";
   if (is_the_catalogue(checked.id)) return "the catalogue's own file";
-  return {};
+  return weigh_name(name, checked, identity);
+}
+
+std::string Runner::weigh_name(const std::string& name, const Identified& checked,
+                               std::string& identity) {
+  bool named = quernix::same_name_ignoring_case(name, checked.file_name);
+  // Another record with the same raw CRC may name it.
+  if (std::string reason; !named && !recheck_.names(checked.raw_crc, name, named, reason)) {
+    return reason;
+  }
+  if (named) {
+    identity = "named so in the catalogue";
+    return {};
+  }
+  const std::string other = "the catalogue names it " + shown(checked.file_name);
+  if (match_ == Match::RawCrc) {
+    identity = "by raw CRC alone: " + other;
+    return {};
+  }
+  std::string reason = "raw CRC found, but " + other;
+  if (mode_ == Mode::DryRun) reason += "; --by-crc would delete it";
+  return reason;
 }
 
 bool Runner::act(const std::string& name, Identified& checked, std::string& done,

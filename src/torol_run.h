@@ -14,17 +14,22 @@
 #include "torol_act.h"
 #include "torol_batch.h"
 #include "torol_check.h"
+#include "torol_open.h"
 
 namespace torol {
 
 enum class Mode { DryRun, Apply, Move };
 
+// What makes a file the catalogue's: its raw CRC and a record's file name both, or the raw
+// CRC alone (--by-crc), which different images share far more often than one would think.
+enum class Match { NameAndRawCrc, RawCrc };
+
 class Runner {
  public:
   // `folder` (shown as `folder_name`) is where Mode::Move puts the files; `batch` is the open
   // batch's file.
-  Runner(platform::System& system, Mode mode, std::string folder_name, const Destination* folder,
-         platform::FileIdentity batch);
+  Runner(platform::System& system, Mode mode, Match match, std::string folder_name,
+         const Destination* folder, platform::FileIdentity batch);
 
   // Acts on one line of the batch; the line of output about it, without its line end. Whatever
   // fails on the way leaves that file alone and ends nothing else.
@@ -41,13 +46,19 @@ class Runner {
   std::string act_on(const BatchLine& line, const std::string& at);
   // Why `name` is not acted on; empty when it is the file that lstat showed (`st`) and is still
   // identified (`checked`).
-  std::string why_not(const std::string& name, struct stat& st, Identified& checked);
+  std::string why_not(const std::string& name, struct stat& st, Identified& checked,
+                      std::string& identity);
+  // Whether the name agrees with the catalogue: empty when it may be acted on, with what the
+  // report says of the name in `identity`; else the reason.
+  std::string weigh_name(const std::string& name, const Identified& checked, std::string& identity);
   // Deletes or moves the checked file (or, in a dry run, only says so): true with what was
   // done, or false with the reason.
   bool act(const std::string& name, Identified& checked, std::string& done, std::string& reason);
 
+  NoFollowSystem system_;
   Recheck recheck_;
   Mode mode_;
+  Match match_;
   std::string folder_name_;
   const Destination* folder_;
   Actor actor_;

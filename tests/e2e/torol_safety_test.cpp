@@ -68,7 +68,7 @@ std::vector<Leftover> leftovers() {
        {"--apply"},
        "restored GAME.CAS from " + held +
            "/GAME.CAS, left by an interrupted run\n"
-           "line 1: GAME.CAS: deleted (272 bytes)\n"
+           "line 1: GAME.CAS: deleted (272 bytes), named so in the catalogue\n"
            "1 line: 1 deleted (272 bytes), 0 left alone\n",
        {}},
       {"the name taken meanwhile",
@@ -90,7 +90,7 @@ std::vector<Leftover> leftovers() {
          return true;
        },
        {"--apply"},
-       "line 1: GAME.CAS: deleted (272 bytes)\n"
+       "line 1: GAME.CAS: deleted (272 bytes), named so in the catalogue\n"
        "1 line: 1 deleted (272 bytes), 0 left alone\n",
        {{held + "/OTHER.CAS", "planted"}, {"OTHER.CAS", other_image()}}},
       {"another user's directory is not one of ours",
@@ -99,7 +99,7 @@ std::vector<Leftover> leftovers() {
          return ::geteuid() == 0 && ::chown((box.work() / held).c_str(), 65534, 65534) == 0;
        },
        {"--apply"},
-       "line 1: GAME.CAS: deleted (272 bytes)\n"
+       "line 1: GAME.CAS: deleted (272 bytes), named so in the catalogue\n"
        "1 line: 1 deleted (272 bytes), 0 left alone\n",
        {{held + "/OTHER.CAS", "planted"}, {"OTHER.CAS", other_image()}}},
       {"an unfinished copy in the destination",
@@ -111,7 +111,7 @@ std::vector<Leftover> leftovers() {
        {"--move-to", "kept"},
        "removed kept/" + std::string(kCopies) +
            "/GAME.CAS, an unfinished copy of an interrupted run\n"
-           "line 1: GAME.CAS: moved to kept/GAME.CAS (272 bytes)\n"
+           "line 1: GAME.CAS: moved to kept/GAME.CAS (272 bytes), named so in the catalogue\n"
            "1 line: 1 moved (272 bytes), 0 left alone\n",
        {{"kept/GAME.CAS", game_image()}}},
   };
@@ -159,7 +159,7 @@ TEST_F(TorolSafety, NamesCannotForgeALineOfTheReport) {
     const Outcome outcome = torol(case_box, {"--apply"}, options);
     EXPECT_EQ(
         outcome.out,
-        "line 1: GAME.CAS: deleted (272 bytes)\n"
+        "line 1: GAME.CAS: deleted (272 bytes), named so in the catalogue\n"
         "line 2: x/\\x0dline 1: GAME.CAS: left alone: kept: left alone: not a bare name of "
         "this folder\n"
         "line 3: x/\\x1b[1A\\x1b[2Kline 1: GAME.CAS: left alone: left alone: not a bare "
@@ -209,9 +209,9 @@ TEST_F(TorolSafety, ABatchLargerThanTheMemoryIsReadThrough) {
   options.address_space = std::size_t{24} << 20;
   const Outcome outcome = torol(box, {"--apply"}, options);
   EXPECT_EQ(outcome.out,
-            "line 1: GAME.CAS: deleted (272 bytes)\n"
+            "line 1: GAME.CAS: deleted (272 bytes), named so in the catalogue\n"
             "line 2: left alone: not a DEL line the scan writes\n"
-            "line 3: OTHER.CAS: deleted (145 bytes)\n"
+            "line 3: OTHER.CAS: deleted (145 bytes), named so in the catalogue\n"
             "3 lines: 2 deleted (417 bytes), 1 left alone\n");
   EXPECT_EQ(outcome.err, "");
   EXPECT_EQ(outcome.status, 1);

@@ -17,7 +17,7 @@ namespace e2e {
 namespace {
 namespace fs = std::filesystem;
 
-constexpr std::string_view kUsage = "Usage: quernix-torol [--apply | --move-to DIR]\n";
+constexpr std::string_view kUsage = "Usage: quernix-torol [--apply | --move-to DIR] [--by-crc]\n";
 
 class Torol : public testing::Test {
  protected:
@@ -31,14 +31,16 @@ class Torol : public testing::Test {
 };
 
 TEST_F(Torol, DryRunSaysWhatItWouldDoAndChangesNothing) {
+  // A second record of the same raw CRC names the third file.
+  box.write("quernixa.txt", catalogue({kGame, kOther, {"Harmadik", "\xE1%.CAS", "384"}}));
   box.write("\xE1%.CAS", game_image());
   const std::string batch = std::string(kBatch) + "DEL \"\xE1%%.CAS\"\n";
   box.write("torol.bat", batch);
   const Outcome outcome = torol(box, {});
   EXPECT_EQ(outcome.out,
-            "line 1: GAME.CAS: would delete (272 bytes)\n"
-            "line 2: OTHER.CAS: would delete (145 bytes)\n"
-            "line 3: \\xe1%.CAS: would delete (272 bytes)\n"
+            "line 1: GAME.CAS: would delete (272 bytes), named so in the catalogue\n"
+            "line 2: OTHER.CAS: would delete (145 bytes), named so in the catalogue\n"
+            "line 3: \\xe1%.CAS: would delete (272 bytes), named so in the catalogue\n"
             "3 lines: 3 would be deleted (689 bytes), 0 left alone\n");
   EXPECT_EQ(outcome.err, "");
   EXPECT_EQ(outcome.status, 0);
@@ -84,8 +86,8 @@ TEST_F(Torol, MoveToPutsTheFilesIntoTheFolder) {
   set_mode_and_time(box.work() / "GAME.CAS");
   const Outcome outcome = torol(box, {"--move-to", "kept"});
   EXPECT_EQ(outcome.out,
-            "line 1: GAME.CAS: moved to kept/GAME.CAS (272 bytes)\n"
-            "line 2: OTHER.CAS: moved to kept/OTHER.CAS (145 bytes)\n"
+            "line 1: GAME.CAS: moved to kept/GAME.CAS (272 bytes), named so in the catalogue\n"
+            "line 2: OTHER.CAS: moved to kept/OTHER.CAS (145 bytes), named so in the catalogue\n"
             "2 lines: 2 moved (417 bytes), 0 left alone\n");
   EXPECT_EQ(outcome.status, 0);
   EXPECT_FALSE(box.exists("GAME.CAS"));
@@ -103,10 +105,10 @@ TEST_F(Torol, MoveToAnotherFileSystemCopiesThenRemoves) {
   set_mode_and_time(box.work() / "GAME.CAS");
   const Outcome outcome = torol(box, {"--move-to", folder.string() + "/"});
   EXPECT_EQ(outcome.out, "line 1: GAME.CAS: moved to " + folder.string() +
-                             "/GAME.CAS (272 bytes)\n"
+                             "/GAME.CAS (272 bytes), named so in the catalogue\n"
                              "line 2: OTHER.CAS: moved to " +
                              folder.string() +
-                             "/OTHER.CAS (145 bytes)\n"
+                             "/OTHER.CAS (145 bytes), named so in the catalogue\n"
                              "2 lines: 2 moved (417 bytes), 0 left alone\n");
   EXPECT_EQ(outcome.status, 0);
   EXPECT_FALSE(box.exists("GAME.CAS"));
@@ -364,8 +366,8 @@ TEST_F(Torol, LeavesAloneWhatIsNoLongerSafeToRemove) {
     std::optional<WriteLock> lock;
     if (!c.locked.empty()) lock.emplace(case_box, c.locked);
     const Outcome outcome = torol(case_box, {"--apply"});
-    EXPECT_EQ(outcome.out, "line 1: GAME.CAS: deleted (272 bytes)\n" + c.out +
-                               "\n2 lines: 1 deleted (272 bytes), 1 left alone\n");
+    EXPECT_EQ(outcome.out, "line 1: GAME.CAS: deleted (272 bytes), named so in the catalogue\n" +
+                               c.out + "\n2 lines: 1 deleted (272 bytes), 1 left alone\n");
     EXPECT_EQ(outcome.err, "");
     EXPECT_EQ(outcome.status, 1);
     EXPECT_FALSE(case_box.exists("GAME.CAS"));
@@ -412,7 +414,7 @@ TEST_F(Torol, ATakenNameInTheFolderIsLeftAlone) {
   box.write("torol.bat", kBatch);
   const Outcome outcome = torol(box, {"--move-to", "kept"});
   EXPECT_EQ(outcome.out,
-            "line 1: GAME.CAS: moved to kept/GAME.CAS (272 bytes)\n"
+            "line 1: GAME.CAS: moved to kept/GAME.CAS (272 bytes), named so in the catalogue\n"
             "line 2: OTHER.CAS: left alone: the name is taken in the folder\n"
             "2 lines: 1 moved (272 bytes), 1 left alone\n");
   EXPECT_EQ(outcome.status, 1);
