@@ -2,7 +2,9 @@
 // killed in the middle of a copy. Every round checks that only the checked file went.
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/inotify.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -11,6 +13,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <optional>
 #include <string>
 #include <thread>
@@ -145,6 +148,57 @@ INSTANTIATE_TEST_SUITE_P(Swaps, TorolRace,
                          [](const testing::TestParamInfo<RaceCase>& info) {
                            return info.param.label;
                          });
+
+// A FIFO or a device swapped in after the first look is never opened for reading or writing:
+// an open for writing shows as IN_CLOSE_WRITE when the descriptor goes.
+struct SwappedIn {
+  std::string label;
+  std::function<bool(const fs::path&)> make;  // false: cannot be made here
+};
+
+void PrintTo(const SwappedIn& c, std::ostream* os) { *os << c.label; }
+
+class TorolSwappedIn : public testing::TestWithParam<SwappedIn> {};
+
+TEST_P(TorolSwappedIn, IsNeverOpened) {
+  if (windows_program()) GTEST_SKIP() << "quernix-torol is a Linux program";
+  constexpr int kSwapRounds = 60;
+  int opened = 0;
+  for (int round = 0; round < kSwapRounds; ++round) {
+    Sandbox box;
+    box.write("quernixa.txt", catalogue({kGame}));
+    box.write("GAME.CAS", game_image());
+    box.write("torol.bat", "DEL \"GAME.CAS\"\r\n");
+    if (!GetParam().make(box.work() / "SWAP.CAS")) GTEST_SKIP() << "making a device needs root";
+    const int watch = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    ASSERT_GE(watch, 0);
+    ASSERT_GE(::inotify_add_watch(watch, (box.work() / "SWAP.CAS").c_str(), IN_CLOSE_WRITE), 0);
+    {
+      const Swapper swapper(box.work() / "GAME.CAS", box.work() / "SWAP.CAS");
+      torol(box, {"--apply"});
+    }
+    alignas(inotify_event) char events[4096];
+    for (ssize_t n; (n = ::read(watch, events, sizeof events)) > 0;) {
+      for (ssize_t at = 0; at < n;) {
+        const auto* event = reinterpret_cast<const inotify_event*>(events + at);
+        opened += (event->mask & IN_CLOSE_WRITE) != 0 ? 1 : 0;
+        at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
+      }
+    }
+    ::close(watch);
+  }
+  EXPECT_EQ(opened, 0) << "opened in " << opened << " of " << kSwapRounds << " rounds";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Kinds, TorolSwappedIn,
+    testing::Values(
+        SwappedIn{"fifo", [](const fs::path& path) { return ::mkfifo(path.c_str(), 0666) == 0; }},
+        SwappedIn{"device",
+                  [](const fs::path& path) {
+                    return ::mknod(path.c_str(), S_IFCHR | 0666, makedev(1, 3)) == 0;
+                  }}),
+    [](const testing::TestParamInfo<SwappedIn>& info) { return info.param.label; });
 
 // A run killed at any moment of a move into another file system leaves the whole image either
 // in the folder (perhaps set aside) or under its name in the destination, never a cut file

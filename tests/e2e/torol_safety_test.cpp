@@ -217,5 +217,29 @@ TEST_F(TorolSafety, ABatchLargerThanTheMemoryIsReadThrough) {
   EXPECT_EQ(outcome.status, 1);
 }
 
+// A memory failure while one file is checked leaves that file alone; the others are still acted
+// on, and the run ends with its summary.
+TEST_F(TorolSafety, AMemoryFailureStaysWithItsFile) {
+  if (kSanitized) GTEST_SKIP() << "the sanitizers reserve more address space than the limit";
+  // OTHER.CAS's record lies past a line longer than the memory the run may take.
+  box.write("quernixa.txt", catalogue({kGame,
+                                       {"Harmadik", "THIRD.CAS", "9"},
+                                       {std::string(std::size_t{40} << 20, 'y'), "BIG.CAS", "99"},
+                                       kOther}));
+  box.write("THIRD.CAS", cas_image(1, 17, "\x09"));
+  box.write("torol.bat", "DEL \"GAME.CAS\"\r\nDEL \"OTHER.CAS\"\r\nDEL \"THIRD.CAS\"\r\n");
+  RunOptions options;
+  options.address_space = std::size_t{24} << 20;
+  const Outcome outcome = torol(box, {"--apply"}, options);
+  EXPECT_EQ(outcome.out,
+            "line 1: GAME.CAS: deleted (272 bytes), named so in the catalogue\n"
+            "line 2: OTHER.CAS: left alone: out of memory\n"
+            "line 3: THIRD.CAS: deleted (145 bytes), named so in the catalogue\n"
+            "3 lines: 2 deleted (417 bytes), 1 left alone\n");
+  EXPECT_EQ(outcome.err, "");
+  EXPECT_EQ(outcome.status, 1);
+  EXPECT_EQ(box.read("OTHER.CAS"), other_image());
+}
+
 }  // namespace
 }  // namespace e2e
