@@ -192,7 +192,11 @@ int run(int argc, char** argv) {
   } catch (const std::exception& error) {
     cut_short(error.what());
   }
-  reported = say(runner.summary()) && reported;
+  try {
+    reported = say(runner.summary()) && reported;
+  } catch (const std::exception&) {
+    reported = false;  // what was done is done: no status 2 now
+  }
   if (!reported) {
     put(STDERR_FILENO, "quernix-torol: standard output: the report could not be written\n");
     return kSomeLeft;
