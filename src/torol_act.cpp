@@ -142,11 +142,11 @@ bool Actor::copy_across(const std::string& name, platform::File& file, std::stri
     return false;
   }
   // The copy is complete, on the disk and under its name: only now does the original go.
+  ::fsync(destination_->fd());
   if (::unlinkat(held_.fd(), name.c_str(), 0) != 0) {
     reason = "copied, but the original cannot be deleted (" + system_text(errno) + ")";
     return false;
   }
-  ::fsync(destination_->fd());
   return true;
 }
 

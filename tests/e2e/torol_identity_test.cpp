@@ -98,7 +98,7 @@ INSTANTIATE_TEST_SUITE_P(
                 "3 lines: 3 moved (689 bytes), 0 left alone\n",
             0,
             {}}),
-    [](const testing::TestParamInfo<IdentityCase>& info) { return info.param.label; });
+    [](const auto& p) { return p.param.label; });
 
 }  // namespace
 }  // namespace e2e

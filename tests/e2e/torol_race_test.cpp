@@ -145,9 +145,7 @@ INSTANTIATE_TEST_SUITE_P(Swaps, TorolRace,
                          testing::Values(RaceCase{"apply", {"--apply"}},
                                          RaceCase{"move", {"--move-to"}},
                                          RaceCase{"move_across", {"--move-to"}, true}),
-                         [](const testing::TestParamInfo<RaceCase>& info) {
-                           return info.param.label;
-                         });
+                         [](const auto& p) { return p.param.label; });
 
 // A FIFO or a device swapped in after the first look is never opened for reading or writing:
 // an open for writing shows as IN_CLOSE_WRITE when the descriptor goes.
@@ -190,15 +188,17 @@ TEST_P(TorolSwappedIn, IsNeverOpened) {
   EXPECT_EQ(opened, 0) << "opened in " << opened << " of " << kSwapRounds << " rounds";
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Kinds, TorolSwappedIn,
-    testing::Values(
-        SwappedIn{"fifo", [](const fs::path& path) { return ::mkfifo(path.c_str(), 0666) == 0; }},
-        SwappedIn{"device",
-                  [](const fs::path& path) {
-                    return ::mknod(path.c_str(), S_IFCHR | 0666, makedev(1, 3)) == 0;
-                  }}),
-    [](const testing::TestParamInfo<SwappedIn>& info) { return info.param.label; });
+INSTANTIATE_TEST_SUITE_P(Kinds, TorolSwappedIn,
+                         testing::Values(SwappedIn{"fifo",
+                                                   [](const fs::path& path) {
+                                                     return ::mkfifo(path.c_str(), 0666) == 0;
+                                                   }},
+                                         SwappedIn{"device",
+                                                   [](const fs::path& path) {
+                                                     return ::mknod(path.c_str(), S_IFCHR | 0666,
+                                                                    makedev(1, 3)) == 0;
+                                                   }}),
+                         [](const auto& p) { return p.param.label; });
 
 // A run killed at any moment of a move into another file system leaves the whole image either
 // in the folder (perhaps set aside) or under its name in the destination, never a cut file
