@@ -217,6 +217,27 @@ TEST_F(TorolSafety, ABatchLargerThanTheMemoryIsReadThrough) {
   EXPECT_EQ(outcome.status, 1);
 }
 
+// A copy into another file system that fails leaves the original where it was and nothing in
+// the destination: the copy never had a name there.
+TEST_F(TorolSafety, AFailedCopyLeavesTheDestinationAsItWas) {
+  const OtherFileSystem other(box);
+  if (!other.folder()) GTEST_SKIP() << OtherFileSystem::kMissing;
+  box.write("torol.bat", "DEL \"GAME.CAS\"\r\n");
+  RunOptions options;
+  options.file_size_limit = 200;  // GAME.CAS has 272 bytes
+  options.stdout_to = Output::Pipe;
+  const Outcome outcome = torol(box, {"--move-to", other.folder()->string()}, options);
+  EXPECT_EQ(outcome.out,
+            "line 1: GAME.CAS: left alone: cannot be copied into the folder (File too large)\n"
+            "1 line: 0 moved (0 bytes), 1 left alone\n");
+  EXPECT_EQ(outcome.status, 1);
+  EXPECT_EQ(box.read("GAME.CAS"), game_image());
+  EXPECT_TRUE(fs::is_empty(*other.folder()));
+  for (const auto& entry : fs::directory_iterator(box.work())) {
+    EXPECT_FALSE(entry.path().filename().string().starts_with(".quernix-torol")) << entry.path();
+  }
+}
+
 // A memory failure while one file is checked leaves that file alone; the others are still acted
 // on, and the run ends with its summary.
 TEST_F(TorolSafety, AMemoryFailureStaysWithItsFile) {
