@@ -4,8 +4,8 @@
 #include <cstring>
 #include <numeric>
 
-#include "lineseek.h"
 #include "quernix.h"
+#include "skimmer.h"
 #include "support/fixtures.h"
 #include "support/memory_system.h"
 #include "support/routine_access.h"

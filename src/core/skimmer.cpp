@@ -1,4 +1,4 @@
-#include "lineseek.h"
+#include "skimmer.h"
 
 #if defined(__x86_64__) || defined(__i386__)
 #include <immintrin.h>

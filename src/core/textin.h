@@ -14,8 +14,8 @@
 #include <utility>
 #include <vector>
 
-#include "lineseek.h"
 #include "platform.h"
+#include "skimmer.h"
 
 namespace platform {
 
