@@ -51,6 +51,18 @@ class Swapper {
   std::thread thread_;
 };
 
+// A run of quernix-torol while `a` and `b` are swapped. The swapping starts once the program
+// has started: the suite forks no child while a thread of its own runs.
+Outcome torol_while_swapping(const Sandbox& box, const std::vector<std::string>& args,
+                             const fs::path& a, const fs::path& b) {
+  RunOptions options;
+  options.command = {QUERNIX_TOROL_BINARY};
+  options.capture = "torol";
+  Running running(box, args, options);
+  const Swapper swapper(a, b);
+  return running.finish();
+}
+
 // A file's bytes, read at once: the images here are large.
 std::string bytes_of(const fs::path& path) {
   std::ifstream in(path, std::ios::binary);
@@ -101,11 +113,8 @@ TEST_P(TorolRace, OnlyTheCheckedFileGoes) {
     box.write("torol.bat", "DEL \"GAME.CAS\"\r\n");
     std::vector<std::string> args = c.args;
     if (args.back() == "--move-to") args.push_back(into.string());
-    Outcome outcome;
-    {
-      const Swapper swapper(box.work() / "GAME.CAS", box.work() / "KEEP.CAS");
-      outcome = torol(box, args);
-    }
+    const Outcome outcome =
+        torol_while_swapping(box, args, box.work() / "GAME.CAS", box.work() / "KEEP.CAS");
     // What must hold: the file worth keeping is still in the folder, whatever its name; the
     // image is in the folder or, where the report says so, gone (or in the destination, whole);
     // nothing of the runner's own is left.
@@ -171,10 +180,7 @@ TEST_P(TorolSwappedIn, IsNeverOpened) {
     const int watch = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
     ASSERT_GE(watch, 0);
     ASSERT_GE(::inotify_add_watch(watch, (box.work() / "SWAP.CAS").c_str(), IN_CLOSE_WRITE), 0);
-    {
-      const Swapper swapper(box.work() / "GAME.CAS", box.work() / "SWAP.CAS");
-      torol(box, {"--apply"});
-    }
+    torol_while_swapping(box, {"--apply"}, box.work() / "GAME.CAS", box.work() / "SWAP.CAS");
     alignas(inotify_event) char events[4096];
     for (ssize_t n; (n = ::read(watch, events, sizeof events)) > 0;) {
       for (ssize_t at = 0; at < n;) {
