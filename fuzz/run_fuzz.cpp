@@ -246,7 +246,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     } else {
       pattern = make_name(c);
     }
+    // A pattern that begins with `-` follows `--`, or it would be taken for an option.
     system.args = {pattern, "ignored"};
+    if (pattern.starts_with('-')) system.args.insert(system.args.begin(), "--");
     expected = expect_scan(system, catalogue, pattern);
   }
 

@@ -49,6 +49,9 @@ std::string in_words(std::string_view subject, int number) {
     case 2:
       cause = "no such file";
       break;
+    case 4:
+      cause = "too many open files";
+      break;
     case 5:
       cause = "access denied (read-only, a directory, or held by another program)";
       break;
@@ -92,6 +95,12 @@ std::function<void(MemorySystem&)> output_fails(int at, std::string_view partial
 
 std::function<void(MemorySystem&)> refused(std::string name, platform::IoResult number) {
   return [name, number](MemorySystem& system) { system.refused_opens[name] = number; };
+}
+
+std::function<void(MemorySystem&)> search_fails(std::size_t after, std::uint16_t number) {
+  return [after, number](MemorySystem& system) {
+    system.search_failure = std::make_pair(after, number);
+  };
 }
 
 void no_catalogue(MemorySystem& system) { system.files.erase("quernixa.txt"); }
@@ -167,6 +176,16 @@ std::vector<PathCase> path_cases() {
        100,
        "SHORT.CAS",
        scan_a_then_short,
+       "",
+       "DEL \"A.CAS\"\r\n"},
+      // A folder that cannot be searched is no empty one.
+      {"SearchStartFails", {"*.CAS"}, search_fails(0, 5), 5, "*.CAS", {}, "", ""},
+      {"SearchFailsAfterACandidate",
+       {"*.CAS"},
+       search_fails(1, 4),
+       4,
+       "*.CAS",
+       scan_a,
        "",
        "DEL \"A.CAS\"\r\n"},
       {"StandardInputUnreadable",

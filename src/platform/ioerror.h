@@ -33,6 +33,17 @@ inline constexpr std::uint16_t kSearchPathNotFound = 3;
 inline constexpr std::uint16_t kSearchInvalidPattern = 13;  // "invalid data": a malformed pattern
 inline constexpr std::uint16_t kSearchNoMoreFiles = 18;
 
+// A search that ends with one of these found nothing more, or had no folder to search: the scan
+// is over. Any other status is a failure of the search, and is its I/O error number.
+constexpr bool search_ended(std::uint16_t status) noexcept {
+  return status == kSearchNoMoreFiles || status == kSearchPathNotFound ||
+         status == kSearchInvalidPattern;
+}
+
+// The exit status of a command line the program does not take (sysexits' EX_USAGE). No fatal
+// stop: a run that ends with it has done nothing.
+inline constexpr int kUsageError = 64;
+
 // What went wrong, for a person reading the terminal.
 constexpr std::string_view cause(std::uint16_t number) noexcept {
   switch (number) {

@@ -31,6 +31,11 @@ void Quernix::FINDCRC() {
     // file, gets the report but no line.
     if (batch_safe(INF) && system_.batch_name(INF, batch_name_) && batch_safe(batch_name_)) {
       platform::IOCHECK(FT.write_line(batch_line(batch_name_)), kBatchName);
+    } else if (system_.error_is_terminal()) {
+      // A person would take the report for a removal to come.
+      (void)system_.write_error_line(
+          "quernix: " + INF +
+          ": found, but given no DEL line: the name could name another file\r\n");
     }
   } else {
     WRITELN({own("!!! Ez a program ("), as_is(INF), own(") ("), as_is(numtext::decimal(FCRC)),

@@ -5,6 +5,7 @@
 #include "codepage.h"
 #include "fatal.h"
 #include "ioerror.h"
+#include "options.h"
 #include "quernix.h"
 
 namespace quernix {
@@ -84,25 +85,32 @@ int Quernix::RUN() {
     return static_cast<int>(stop.number);
   };
   try {
-    const std::vector<std::string> arguments = system_.arguments();
-    // Alone, these ask about the program: no batch is made and no catalogue read.
-    if (arguments.size() == 1 && arguments.front() == "--help") {
-      HELP();
-      return 0;
-    }
-    if (arguments.size() == 1 && arguments.front() == "--version") {
-      VERSION();
-      return 0;
+    const Request request = read_command_line(system_.arguments());
+    // These ask about the program, or are mistakes: no batch is made and no catalogue read.
+    switch (request.kind) {
+      case Request::Kind::Help:
+        HELP();
+        return 0;
+      case Request::Kind::Version:
+        VERSION();
+        return 0;
+      case Request::Kind::Mistake:
+        (void)system_.write_error_line(mistake_line(request.offending));
+        return platform::ioerror::kUsageError;
+      case Request::Kind::Query:
+      case Request::Kind::Scan:
+        break;
     }
     OPENBATCH();
     FCRC = 0;
-    if (arguments.empty()) {
+    if (request.kind == Request::Kind::Query) {
       QUERY();
     } else {
       // Each argument is a pattern, as a shell that expands `*.cas` hands them over.
-      for (std::size_t k = 0; k < arguments.size(); ++k) {
-        more_patterns_ = k + 1 < arguments.size();
-        SCAN(arguments[k]);
+      const std::vector<std::string>& patterns = request.patterns;
+      for (std::size_t k = 0; k < patterns.size(); ++k) {
+        more_patterns_ = k + 1 < patterns.size();
+        SCAN(patterns[k]);
       }
     }
     CLOSEALL();

@@ -1,5 +1,6 @@
 // Scan mode: every directory entry that the pattern matches is a candidate image, once in a run.
 #include "fatal.h"
+#include "ioerror.h"
 #include "numtext.h"
 #include "quernix.h"
 
@@ -31,6 +32,9 @@ void Quernix::SCAN(const std::string& pattern) {
     status = system_.find_next(DIRINFO);
   }
   system_.find_close(DIRINFO);
+  // A folder that cannot be read is no empty folder: the lines of the candidates checked so far
+  // stand, and the run stops with the failure's number.
+  if (!platform::ioerror::search_ended(status)) platform::IOCHECK(status, pattern);
 }
 
 }  // namespace quernix

@@ -10,6 +10,7 @@ namespace quernix {
 void Quernix::HELP() {
   WRITELN({own("Usage: quernix PATTERN...   check the CAS images the patterns match")});
   WRITELN({own("       quernix              look up one typed raw CRC")});
+  WRITELN({own("       quernix -- PATTERN...  the same, for patterns that begin with -")});
   WRITELN({own("       quernix --help | --version")});
   WRITELN({own("Each image's raw CRC is looked up in quernixa.txt; every identified image")});
   WRITELN({own("gets a DEL line in torol.bat. In a pattern * is any run of characters and")});

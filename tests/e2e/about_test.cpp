@@ -1,4 +1,5 @@
-// `--help` and `--version`: what the program says about itself, with nothing else done.
+// `--help` and `--version`: what the program says about itself, with nothing else done. Beside
+// another argument or in another spelling they are usage errors (options_test.cpp).
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -46,7 +47,7 @@ TEST_P(About, GoesToStandardOutputAndTouchesNothing) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, About,
-                         testing::Values(AboutCase{"--help", "Usage: quernix PATTERN...", 6},
+                         testing::Values(AboutCase{"--help", "Usage: quernix PATTERN...", 7},
                                          AboutCase{"--version", "quernix " QUERNIX_VERSION "\r\n",
                                                    1}),
                          [](const auto& p) { return p.param.option.substr(2); });
@@ -57,19 +58,6 @@ TEST(AboutNoBatch, IsNotCreated) {
     const Outcome outcome = run(box, {option}, "");
     EXPECT_EQ(outcome.status, 0) << option;
     EXPECT_FALSE(box.exists("torol.bat")) << option;
-  }
-}
-
-// Beside another argument, or in another spelling, it is a pattern like any other.
-TEST(AboutNoBatch, OnlyAloneAndExactlySpelt) {
-  Sandbox box;
-  box.write("torol.bat", kKept);
-  for (const std::vector<std::string>& args :
-       std::vector<std::vector<std::string>>{{"--help", "--version"}, {"--HELP"}, {"--version "}}) {
-    const Outcome outcome = run(box, args, "");
-    EXPECT_EQ(outcome.out, kClosing) << args.front();
-    EXPECT_EQ(outcome.status, 0);
-    EXPECT_EQ(box.read("torol.bat"), "");
   }
 }
 

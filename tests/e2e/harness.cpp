@@ -272,11 +272,12 @@ void drain(Pipes& pipes, bool slow, Outcome& outcome) {
   }
 }
 
-// In the child: /dev as an empty file system of a mount namespace of its own.
-void hide_dev() {
+// In the child: /dev, /proc or both as empty file systems of a mount namespace of its own.
+void hide(const RunOptions& options) {
   if (::unshare(CLONE_NEWNS) != 0 ||
       ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
-      ::mount("none", "/dev", "tmpfs", 0, nullptr) != 0) {
+      (options.without_dev && ::mount("none", "/dev", "tmpfs", 0, nullptr) != 0) ||
+      (options.without_proc && ::mount("none", "/proc", "tmpfs", 0, nullptr) != 0)) {
     ::_exit(kNoNamespace);
   }
 }
@@ -288,6 +289,7 @@ pid_t spawn(const Sandbox& box, const std::vector<std::string>& args, const RunO
                     fs::perms::all & ~fs::perms::others_write & ~fs::perms::group_write);
     fs::permissions(box.work(), fs::perms::all);
   }
+  if (options.work_permissions) fs::permissions(box.work(), *options.work_permissions);
   std::vector<std::string> words = options.command.empty() ? program_command() : options.command;
   const std::string app = words.back();
   if (options.command_line) {
@@ -316,10 +318,16 @@ pid_t spawn(const Sandbox& box, const std::vector<std::string>& args, const RunO
     redirect(STDERR_FILENO, options.stderr_to, box.capture(options.capture) / "stderr",
              terminals.err);
     if (options.stdin_closed) ::close(STDIN_FILENO);
-    if (options.without_dev) hide_dev();
+    if (options.without_dev || options.without_proc) hide(options);
     if (options.address_space != 0) {
       const rlimit limit{options.address_space, options.address_space};
       ::setrlimit(RLIMIT_AS, &limit);
+    }
+    if (options.open_files != 0) {
+      // Counted from the standard streams alone: what the test runner left open goes first.
+      ::close_range(3, ~0U, 0);
+      const rlimit limit{options.open_files, options.open_files};
+      ::setrlimit(RLIMIT_NOFILE, &limit);
     }
     if (options.file_size_limit != 0) {
       const rlimit limit{options.file_size_limit, options.file_size_limit};

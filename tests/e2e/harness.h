@@ -57,11 +57,18 @@ struct RunOptions {
   // A file-size limit for the program (RLIMIT_FSIZE), in bytes; 0 for none. It holds for
   // captured streams too: capture standard output with Output::Pipe.
   unsigned long long file_size_limit = 0;
+  // A limit on the program's open descriptors (RLIMIT_NOFILE), standard streams included; 0 for
+  // none. The program then starts with its standard streams alone.
+  unsigned long long open_files = 0;
+  // The permissions of work() for the run, set last (after `unprivileged` opens it to everyone).
+  std::optional<std::filesystem::perms> work_permissions = {};
   // Start the program with standard input closed.
   bool stdin_closed = false;
   // Run the program where /dev is empty (a mount namespace of its own, as in a container
   // without /dev). Where that cannot be set up the run ends with kNoNamespace.
   bool without_dev = false;
+  // The same for /proc (a container without it).
+  bool without_proc = false;
   // Where the streams are captured, beside work(): two runs at once need two places.
   std::string capture = "io";
   // Run as the unprivileged user nobody when the suite runs as root, so that permissions hold
@@ -83,7 +90,7 @@ inline constexpr bool kSanitized = true;
 inline constexpr bool kSanitized = false;
 #endif
 
-// The exit status of a run whose `without_dev` could not be set up.
+// The exit status of a run whose `without_dev` or `without_proc` could not be set up.
 inline constexpr int kNoNamespace = 125;
 
 struct Outcome {

@@ -104,5 +104,37 @@ TEST(StopInWordsNot, WithoutAStopStandardErrorStaysEmpty) {
   EXPECT_EQ(outcome.status, 0);
 }
 
+// An identified name that gets no DEL line is said on a terminal's standard error, so that no
+// one takes the report for a removal to come; elsewhere standard error stays empty.
+TEST(NoDelLine, IsSaidOnATerminalOnly) {
+  if (windows_program()) GTEST_SKIP() << "the terminal runs are Linux ones";
+  Sandbox box;
+  box.write("quernixa.txt", catalogue({kGame, {"Pont", "PONT.CAS", "384."}}));
+  box.write("TRAIL.", game_image());
+  box.write("GAME.CAS", game_image());
+  const auto said = [](std::string_view name) {
+    return "quernix: " + std::string(name) +
+           ": found, but given no DEL line: the name could name another file\r\n";
+  };
+  for (const bool terminal : {true, false}) {
+    SCOPED_TRACE(terminal ? "on a terminal" : "to a file");
+    RunOptions options;
+    options.stderr_to = terminal ? Output::Terminal : Output::File;
+    const Outcome scan = run(box, {"TRAIL.", "GAME.CAS"}, "", options);
+    EXPECT_EQ(scan.out, "TRAIL.\r\n2\r\n16\r\n" + found("TRAIL.", kGame852, kGame.file, kGame.crc) +
+                            "GAME.CAS\r\n2\r\n16\r\n" +
+                            found("GAME.CAS", kGame852, kGame.file, kGame.crc) +
+                            std::string(kClosing));
+    EXPECT_EQ(scan.err, terminal ? said("TRAIL.") : "");
+    EXPECT_EQ(scan.status, 0);
+    EXPECT_EQ(box.read("torol.bat"), del_line("GAME.CAS"));
+    const Outcome query = run(box, {}, "384.\r\n\r\n", options);
+    EXPECT_EQ(query.out, std::string(kPrompt) + found("384.", "Pont", "PONT.CAS", "384.") +
+                             "ENTER" + std::string(kClosing));
+    EXPECT_EQ(query.err, terminal ? said("384.") : "");
+    EXPECT_EQ(box.read("torol.bat"), "");
+  }
+}
+
 }  // namespace
 }  // namespace e2e

@@ -19,13 +19,17 @@ namespace testing_support {
 // The names of the files, in their sorted order, that match a pattern.
 class MapSearch final : public platform::Search {
  public:
-  MapSearch(const std::map<std::string, std::string>& files, std::string pattern)
-      : files_(files), pattern_(std::move(pattern)), next_(files.begin()) {}
+  // `failure`, when set: the status the search fails with, after the number of entries given.
+  MapSearch(const std::map<std::string, std::string>& files, std::string pattern,
+            std::optional<std::pair<std::size_t, std::uint16_t>> failure = {})
+      : files_(files), pattern_(std::move(pattern)), next_(files.begin()), failure_(failure) {}
 
   std::uint16_t next(platform::SEARCHREC& rec) override {
+    if (failure_ && delivered_ == failure_->first) return failure_->second;
     for (; next_ != files_.end(); ++next_) {
       if (platform::wildcard::matches(pattern_, next_->first)) {
         rec.NAME = (next_++)->first;
+        ++delivered_;
         return 0;
       }
     }
@@ -36,6 +40,8 @@ class MapSearch final : public platform::Search {
   const std::map<std::string, std::string>& files_;
   std::string pattern_;
   std::map<std::string, std::string>::const_iterator next_;
+  std::optional<std::pair<std::size_t, std::uint16_t>> failure_;
+  std::size_t delivered_ = 0;
 };
 
 class MemorySystem final : public platform::System {
@@ -101,7 +107,7 @@ class MemorySystem final : public platform::System {
 
   std::uint16_t find_first(const std::string& pattern, std::int32_t,
                            platform::SEARCHREC& rec) override {
-    rec.FINDHANDLE = std::make_unique<MapSearch>(files, pattern);
+    rec.FINDHANDLE = std::make_unique<MapSearch>(files, pattern, search_failure);
     return find_next(rec);
   }
 
@@ -126,6 +132,8 @@ class MemorySystem final : public platform::System {
   bool output_shows_utf8() const noexcept override { return utf8_output; }
   bool error_is_terminal() const noexcept override { return error_terminal; }
 
+  // Every search fails, after this many entries, with this status; none when unset.
+  std::optional<std::pair<std::size_t, std::uint16_t>> search_failure;
   // The names whose open fails, with the error number it fails with.
   std::map<std::string, platform::IoResult> refused_opens;
   // The error number every read of standard input fails with; 0 for none.

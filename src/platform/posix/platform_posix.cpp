@@ -25,6 +25,7 @@
 #include "fatal.h"
 #include "ioerror.h"
 #include "platform.h"
+#include "posix_open.h"
 #include "wildcard.h"
 
 extern "C" char __ehdr_start;  // NOLINT(bugprone-reserved-identifier): the ELF header, load base
@@ -283,7 +284,10 @@ class DirSearch final : public Search {
 
   // The next entry that matches, in the order the directory lists them.
   std::uint16_t next(SEARCHREC& rec) override {
-    while (const dirent* entry = ::readdir(dir_)) {
+    for (;;) {
+      errno = 0;  // readdir tells the end of the list from a failure only by errno
+      const dirent* entry = ::readdir(dir_);
+      if (entry == nullptr) return errno == 0 ? ioerror::kSearchNoMoreFiles : from_errno(errno);
       const std::string_view name = entry->d_name;
       if (!wildcard::matches(pattern_, name)) continue;
       const std::int32_t attributes = attributes_of(dir_, *entry);
@@ -291,8 +295,6 @@ class DirSearch final : public Search {
       deliver(rec, name, attributes);
       return 0;
     }
-    return ioerror::kSearchNoMoreFiles;  // also when reading the directory fails: the scan just
-                                         // ends
   }
 
  private:
@@ -311,9 +313,18 @@ struct Listing {
   };
   std::vector<Entry> entries;  // in the order the directory lists them
   std::unordered_map<std::string, std::vector<std::size_t>> by_folded_name;
+  // How the reading ended: the end of the list, or the failure that cut it short, which every
+  // search of it meets after the entries read before.
+  std::uint16_t end = ioerror::kSearchNoMoreFiles;
 
   explicit Listing(DIR* dir) {
-    while (const dirent* entry = ::readdir(dir)) {
+    for (;;) {
+      errno = 0;
+      const dirent* entry = ::readdir(dir);
+      if (entry == nullptr) {
+        if (errno != 0) end = from_errno(errno);
+        return;
+      }
       entries.push_back({entry->d_name, attributes_of(dir, *entry)});
       by_folded_name[wildcard::folded(entries.back().name)].push_back(entries.size() - 1);
     }
@@ -342,7 +353,7 @@ class ListingSearch final : public Search {
       deliver(rec, entry.name, entry.attributes);
       return 0;
     }
-    return ioerror::kSearchNoMoreFiles;
+    return listing_->end;
   }
 
  private:
@@ -392,7 +403,12 @@ class PosixSystem final : public System {
     }
     DIR* dir = ::opendir(directory.c_str());
     if (dir == nullptr) {
-      return errno == ENOENT || errno == ENOTDIR ? ioerror::kSearchPathNotFound : from_errno(errno);
+      // No such folder is nothing to search; a folder that cannot be read is a failure.
+      // (ENOENT, and ENOTDIR, ENAMETOOLONG, ELOOP: those of "no such directory").
+      const int error = errno;
+      const IoResult failure = from_errno(error);
+      return error == ENOENT || failure == ioerror::kPathNotFound ? ioerror::kSearchPathNotFound
+                                                                  : failure;
     }
     if (directory == searched_directory_) {
       listing_ = std::make_shared<const Listing>(dir);
@@ -463,19 +479,14 @@ class PosixSystem final : public System {
 
   // A candidate image: asked for reading and writing, as a read-only file, a directory or a
   // file held by a writer must fail. Only regular files are opened at all, so that a scan never
-  // blocks on a FIFO nor wakes a device by opening it.
+  // blocks on a FIFO nor wakes a device by opening it; a symbolic link is followed.
   IoResult open_candidate(const std::string& name, int& fd_out) {
-    struct stat before;
-    if (::stat(name.c_str(), &before) < 0) return from_errno(errno);
-    if (!posix::may_open_as_candidate(before, batch_)) return ioerror::kAccessDenied;
-    const int fd = ::open(name.c_str(), O_RDWR | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
-    if (fd < 0) return from_errno(errno);
+    posix::Look look;
+    if (const IoResult looked = look.take(name, posix::Links::Follow); looked != 0) return looked;
+    if (!posix::may_open_as_candidate(look.status(), batch_)) return ioerror::kAccessDenied;
+    int fd = -1;
+    if (const IoResult opened = look.open_read_write(fd); opened != 0) return opened;
     posix::FdGuard guard(fd);
-    struct stat st;
-    if (::fstat(fd, &st) < 0) return from_errno(errno);
-    if (!S_ISREG(st.st_mode) || st.st_dev != before.st_dev || st.st_ino != before.st_ino) {
-      return ioerror::kAccessDenied;  // replaced between the two looks
-    }
     if (const IoResult locked = lock_whole(fd, F_RDLCK); locked != 0) return locked;
     fd_out = guard.release();
     return 0;
@@ -538,6 +549,8 @@ bool is_program_code(const void* address) noexcept {
 }  // namespace platform
 
 namespace platform::posix {
+
+IoResult errno_number(int error) noexcept { return from_errno(error); }
 
 bool no_write_bits(const struct stat& st) noexcept { return (st.st_mode & 0222) == 0; }
 

@@ -30,6 +30,9 @@ class FdGuard {
   int fd_;
 };
 
+// The I/O error number of a POSIX error.
+IoResult errno_number(int error) noexcept;
+
 // A file none of whose write bits is set: read-only, also for root, who could still open it
 // for writing.
 bool no_write_bits(const struct stat& st) noexcept;

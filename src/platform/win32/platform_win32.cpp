@@ -236,11 +236,22 @@ class FindSearch final : public Search {
     return deliver(rec);
   }
 
+  // The end of the list, nothing to search (no match at all, no such folder, a file used as a
+  // folder, a malformed pattern), or a failure of the search as its I/O error number.
   static std::uint16_t status(DWORD code) {
-    if (code == ERROR_FILE_NOT_FOUND) return ioerror::kSearchNoMoreFiles;  // nothing matched at all
-    if (code == ERROR_INVALID_PARAMETER) return ioerror::kSearchInvalidPattern;
-    return code != 0 && code <= 0xFFFF ? static_cast<std::uint16_t>(code)
-                                       : ioerror::kSearchNoMoreFiles;
+    switch (code) {
+      case ERROR_NO_MORE_FILES:
+      case ERROR_FILE_NOT_FOUND:
+        return ioerror::kSearchNoMoreFiles;
+      case ERROR_PATH_NOT_FOUND:
+      case ERROR_INVALID_NAME:
+      case ERROR_DIRECTORY:
+        return ioerror::kSearchPathNotFound;
+      case ERROR_INVALID_PARAMETER:
+        return ioerror::kSearchInvalidPattern;
+      default:
+        return from_windows(code);
+    }
   }
 
  private:
@@ -252,6 +263,7 @@ class Win32System final : public System {
  public:
   Win32System()
       : arguments_(cmdline::arguments(cmdline::split(GetCommandLineA()))),
+        error_console_(is_console(GetStdHandle(STD_ERROR_HANDLE))),
         stdin_(GetStdHandle(STD_INPUT_HANDLE), Handle::Borrowed,
                is_console(GetStdHandle(STD_INPUT_HANDLE)) ? HandleFile::ConsoleInput::ToAnsi
                                                           : HandleFile::ConsoleInput::AsIs),
@@ -329,9 +341,11 @@ class Win32System final : public System {
   bool write_error_line(std::string_view line) noexcept override {
     return write_stderr_line(nullptr, line);
   }
+  bool error_is_terminal() const noexcept override { return error_console_; }
 
  private:
   std::vector<std::string> arguments_;
+  bool error_console_;
   HandleFile stdin_;
   HandleFile stdout_;
 };

@@ -1,0 +1,29 @@
+// What the command line asks for. The program has two options, each only alone; every other
+// argument that begins with `-` is a mistake, not a pattern: taken as one, it would match
+// nothing and empty the delete batch. `--` ends the options.
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace quernix {
+
+struct Request {
+  enum class Kind {
+    Help,     // `--help` alone
+    Version,  // `--version` alone
+    Query,    // no pattern
+    Scan,     // `patterns`, in order
+    Mistake,  // `offending` is no option, or an option beside other arguments
+  };
+  Kind kind = Kind::Query;
+  std::vector<std::string> patterns;
+  std::string offending;
+};
+
+Request read_command_line(const std::vector<std::string>& arguments);
+
+// The line, with its CR LF, that tells a user of a Mistake what was wrong and where to look.
+std::string mistake_line(const std::string& offending);
+
+}  // namespace quernix
