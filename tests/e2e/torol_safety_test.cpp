@@ -238,6 +238,36 @@ TEST_F(TorolSafety, AFailedCopyLeavesTheDestinationAsItWas) {
   }
 }
 
+// Without /proc the re-check opens the name again, never following it, and a copy across file
+// systems, which cannot link an unnamed file there, is written in a private directory of the
+// destination instead; neither leaves anything behind.
+TEST_F(TorolSafety, WithoutProcOnlyRegularFilesAreOpenedAndCopiesStillHideUntilWhole) {
+  if (kSanitized) GTEST_SKIP() << "the sanitizers' runtime needs /proc";
+  const OtherFileSystem other(box);
+  if (!other.folder()) GTEST_SKIP() << OtherFileSystem::kMissing;
+  box.make_fifo("PIPE.CAS");
+  fs::create_symlink("OTHER.CAS", box.work() / "LINK.CAS");
+  box.write("torol.bat", "DEL \"PIPE.CAS\"\r\nDEL \"LINK.CAS\"\r\nDEL \"GAME.CAS\"\r\n");
+  RunOptions options;
+  options.without_proc = true;
+  const Outcome outcome = torol(box, {"--move-to", other.folder()->string()}, options);
+  if (outcome.status == kNoNamespace) GTEST_SKIP() << "no mount namespace can be made here";
+  EXPECT_EQ(outcome.out,
+            "line 1: PIPE.CAS: left alone: not a regular file\n"
+            "line 2: LINK.CAS: left alone: a symbolic link\n"
+            "line 3: GAME.CAS: moved to " +
+                other.folder()->string() +
+                "/GAME.CAS (272 bytes), named so in the catalogue\n"
+                "3 lines: 1 moved (272 bytes), 2 left alone\n");
+  EXPECT_EQ(outcome.err, "");
+  EXPECT_EQ(box.read(*other.folder() / "GAME.CAS"), game_image());
+  std::vector<std::string> there;
+  for (const auto& entry : fs::directory_iterator(*other.folder())) {
+    there.push_back(entry.path().filename().string());
+  }
+  EXPECT_EQ(there, std::vector<std::string>{"GAME.CAS"});
+}
+
 // A memory failure while one file is checked leaves that file alone; the others are still acted
 // on, and the run ends with its summary.
 TEST_F(TorolSafety, AMemoryFailureStaysWithItsFile) {
