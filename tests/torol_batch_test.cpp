@@ -1,6 +1,12 @@
 #include "torol_batch.h"
 
 #include <gtest/gtest.h>
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
 
 namespace torol {
 namespace {
@@ -51,6 +57,51 @@ TEST(TorolBatch, LinesEndWithLfOrCrLfAndAreNumberedFromOne) {
   EXPECT_EQ(lines[3].name, std::nullopt);  // a CR before the CR LF
   EXPECT_EQ(lines[4].name, std::nullopt);  // no line end
   EXPECT_TRUE(read_batch("").empty());
+}
+
+// The batch as a file that the reader takes a block at a time.
+std::vector<BatchLine> streamed(std::string_view text, int* error = nullptr) {
+  const int fd = ::memfd_create("torol.bat", MFD_CLOEXEC);
+  EXPECT_GE(fd, 0);
+  EXPECT_EQ(::write(fd, text.data(), text.size()), static_cast<ssize_t>(text.size()));
+  ::lseek(fd, 0, SEEK_SET);
+  BatchReader reader(fd);
+  std::vector<BatchLine> lines;
+  BatchLine line;
+  while (reader.next(line)) lines.push_back(line);
+  if (error != nullptr) *error = reader.error();
+  ::close(fd);
+  return lines;
+}
+
+bool same(const std::vector<BatchLine>& a, const std::vector<BatchLine>& b) {
+  return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](const auto& x, const auto& y) {
+    return x.number == y.number && x.name == y.name;
+  });
+}
+
+TEST(TorolBatch, StreamedLinesAreTheLinesOfTheWholeText) {
+  // Lines of every length around the reader's block, so that some cross its end.
+  std::string text = "DEL \"A\"\r\nDEL \"B\"\n\nDEL \"C\"\r\r\n";
+  for (std::size_t i = 0; i < 3000; ++i) {
+    text += "DEL \"" + std::string(1 + i * 7 % 200, static_cast<char>('a' + i % 26)) + "\"\r\n";
+  }
+  for (const std::string_view tail : {"", "DEL \"D\"", "\r"}) {
+    const std::string whole = text + std::string(tail);
+    int error = -1;
+    EXPECT_TRUE(same(streamed(whole, &error), read_batch(whole))) << testing::PrintToString(tail);
+    EXPECT_EQ(error, 0);
+  }
+}
+
+TEST(TorolBatch, ALineLongerThanAnyTheScanWritesIsReadThrough) {
+  const std::string name(BatchReader::kLongest, 'n');
+  const std::vector<BatchLine> lines = streamed("DEL \"" + name + "\"\nDEL \"E\"\n" + name);
+  ASSERT_EQ(lines.size(), 3u);
+  EXPECT_EQ(lines[0].name, std::nullopt);
+  EXPECT_EQ(lines[1].name, "E");
+  EXPECT_EQ(lines[1].number, 2u);
+  EXPECT_EQ(lines[2].name, std::nullopt);
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include "torol_act.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -9,11 +10,23 @@
 #include <vector>
 
 #include "platform_posix.h"
+#include "torol_shown.h"
 
 namespace torol {
 namespace {
 
 std::string system_text(int error) { return std::strerror(error); }
+
+// A rename that never replaces a file. A file system without RENAME_NOREPLACE gets a new hard
+// link instead, which never replaces either, and then loses the old name, which is safe only
+// where `from` is a directory nobody else can change.
+int move_entry(int from, const std::string& name, int to) noexcept {
+  if (::renameat2(from, name.c_str(), to, name.c_str(), RENAME_NOREPLACE) == 0) return 0;
+  if (errno != EINVAL && errno != ENOSYS && errno != ENOTSUP) return errno;
+  if (::linkat(from, name.c_str(), to, name.c_str(), 0) != 0) return errno;
+  ::unlinkat(from, name.c_str(), 0);
+  return 0;
+}
 
 // The whole checked file, read through the descriptor the check used.
 bool copy_bytes(platform::File& from, int to) {
@@ -27,38 +40,20 @@ bool copy_bytes(platform::File& from, int to) {
   }
 }
 
+// Fills `out` from `file` and gives it the mode and times of `source`, as mv does (the owner
+// where the user may set it, then the mode, then the times, which the writes have changed), and
+// flushes it to the disk.
+bool fill(int out, platform::File& file, const struct stat& source, int& error) {
+  [[maybe_unused]] const int owned = ::fchown(out, source.st_uid, source.st_gid);
+  const timespec times[2] = {source.st_atim, source.st_mtim};
+  errno = EIO;
+  const bool done = copy_bytes(file, out) && ::fchmod(out, source.st_mode & 07777) == 0 &&
+                    ::futimens(out, times) == 0 && ::fsync(out) == 0;
+  error = errno;
+  return done;
+}
+
 }  // namespace
-
-bool still_the_checked_file(const std::string& name, const platform::FileIdentity& id,
-                            struct stat& now, std::string& reason) {
-  if (::lstat(name.c_str(), &now) != 0) {
-    reason = "gone since it was checked (" + system_text(errno) + ")";
-    return false;
-  }
-  if (S_ISLNK(now.st_mode)) {
-    reason = "became a symbolic link since it was checked";
-  } else if (!S_ISREG(now.st_mode)) {
-    reason = "no longer a regular file";
-  } else if (now.st_nlink != 1) {
-    reason = "has " + std::to_string(now.st_nlink) + " hard links now";
-  } else if (now.st_dev != id.device || now.st_ino != id.number) {
-    reason = "replaced by another file since it was checked";
-  } else {
-    return true;
-  }
-  return false;
-}
-
-bool delete_checked(const std::string& name, const platform::FileIdentity& id,
-                    std::string& reason) {
-  struct stat now;
-  if (!still_the_checked_file(name, id, now, reason)) return false;
-  if (::unlink(name.c_str()) != 0) {
-    reason = "cannot be deleted (" + system_text(errno) + ")";
-    return false;
-  }
-  return true;
-}
 
 Destination::~Destination() {
   if (fd_ >= 0) ::close(fd_);
@@ -69,64 +64,145 @@ bool Destination::free(const std::string& name) const {
   return ::fstatat(fd_, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 && errno == ENOENT;
 }
 
-bool Destination::move_checked(const std::string& name, platform::File& file,
-                               const platform::FileIdentity& id, std::string& reason) const {
-  struct stat now;
-  if (!still_the_checked_file(name, id, now, reason)) return false;
-  if (::renameat2(AT_FDCWD, name.c_str(), fd_, name.c_str(), RENAME_NOREPLACE) == 0) return true;
-  int error = errno;
-  if (error == EINVAL || error == ENOSYS || error == ENOTSUP) {
-    // A file system without RENAME_NOREPLACE: a new hard link never replaces a file either.
-    if (::linkat(AT_FDCWD, name.c_str(), fd_, name.c_str(), 0) == 0) {
-      if (::unlink(name.c_str()) == 0) return true;
-      error = errno;
-      ::unlinkat(fd_, name.c_str(), 0);
-      reason = "cannot be moved (" + system_text(error) + ")";
-      return false;
-    }
-    error = errno;
+Actor::~Actor() {
+  held_.remove_if_empty();
+  copies_.remove_if_empty();
+}
+
+bool Actor::take(const std::string& name, const platform::FileIdentity& id, std::string& reason) {
+  if (!held_.open() && !held_.make(AT_FDCWD, kHeldPrefix, reason)) {
+    reason = "cannot be set aside to be acted on (" + reason + ")";
+    return false;
   }
-  if (error == EXDEV) return copy_across(name, file, id, reason);
-  reason = error == EEXIST ? "the name is taken in the folder"
-                           : "cannot be moved (" + system_text(error) + ")";
+  if (const int error = move_entry(AT_FDCWD, name, held_.fd()); error != 0) {
+    reason = error == ENOENT ? "gone since it was checked"
+                             : "cannot be set aside to be acted on (" + system_text(error) + ")";
+    return false;
+  }
+  struct stat now;
+  if (::fstatat(held_.fd(), name.c_str(), &now, AT_SYMLINK_NOFOLLOW) != 0) {
+    reason = "cannot be looked at once set aside (" + system_text(errno) + ")";
+  } else if (now.st_dev != id.device || now.st_ino != id.number) {
+    reason = "replaced while it was being acted on";
+  } else if (!S_ISREG(now.st_mode) || now.st_nlink != 1) {
+    reason = "has " + std::to_string(now.st_nlink) + " hard links now";
+  } else {
+    return true;
+  }
+  put_back(name, reason);
   return false;
 }
 
-bool Destination::copy_across(const std::string& name, platform::File& file,
-                              const platform::FileIdentity& id, std::string& reason) const {
-  struct stat source;
-  if (!still_the_checked_file(name, id, source, reason)) return false;
-  const int out =
-      ::openat(fd_, name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-  if (out < 0) {
-    reason = errno == EEXIST ? "the name is taken in the folder"
-                             : "cannot be created in the folder (" + system_text(errno) + ")";
-    return false;
+void Actor::put_back(const std::string& name, std::string& reason) noexcept {
+  const int error = move_entry(held_.fd(), name, AT_FDCWD);
+  if (error == 0) return;
+  try {
+    reason +=
+        "; what was found there is now " + shown(held_.name()) + "/" + shown(name) +
+        (error == EEXIST ? " (the name was taken meanwhile)" : " (" + system_text(error) + ")");
+  } catch (...) {  // NOLINT(bugprone-empty-catch): the reason without its last words
   }
-  // As mv does: the owner where the user may set it, then the mode, then the times, which
-  // the writes have changed.
-  [[maybe_unused]] const int owned = ::fchown(out, source.st_uid, source.st_gid);
-  const timespec times[2] = {source.st_atim, source.st_mtim};
-  bool copied = copy_bytes(file, out) && ::fchmod(out, source.st_mode & 07777) == 0 &&
-                ::futimens(out, times) == 0 && ::fsync(out) == 0;
-  int error = errno;
-  if (::close(out) != 0 && copied) {
-    copied = false;
-    error = errno;
-  }
-  if (!copied) {
-    ::unlinkat(fd_, name.c_str(), 0);
-    reason = "cannot be copied into the folder (" + system_text(error) + ")";
-    return false;
-  }
-  // The original goes only now that the copy is complete and on the disk.
-  struct stat now;
-  if (!still_the_checked_file(name, id, now, reason) || ::unlink(name.c_str()) != 0) {
-    if (reason.empty()) reason = "cannot be deleted after the copy (" + system_text(errno) + ")";
-    ::unlinkat(fd_, name.c_str(), 0);
+}
+
+bool Actor::delete_checked(const std::string& name, const platform::FileIdentity& id,
+                           std::string& reason) {
+  if (!take(name, id, reason)) return false;
+  if (::unlinkat(held_.fd(), name.c_str(), 0) != 0) {
+    reason = "cannot be deleted (" + system_text(errno) + ")";
+    put_back(name, reason);
     return false;
   }
   return true;
+}
+
+bool Actor::move_checked(const std::string& name, platform::File& file,
+                         const platform::FileIdentity& id, std::string& reason) {
+  if (!take(name, id, reason)) return false;
+  const int error = move_entry(held_.fd(), name, destination_->fd());
+  if (error == 0) return true;
+  if (error == EXDEV) {
+    if (copy_across(name, file, reason)) return true;
+  } else {
+    reason = error == EEXIST ? "the name is taken in the folder"
+                             : "cannot be moved (" + system_text(error) + ")";
+  }
+  put_back(name, reason);
+  return false;
+}
+
+bool Actor::copy_across(const std::string& name, platform::File& file, std::string& reason) {
+  int error = 0;
+  bool copied = copy_through_hidden_file(name, file, error);
+  if (!copied && (error == EOPNOTSUPP || error == EISDIR || error == EINVAL)) {
+    copied = copy_through_private_dir(name, file, error);
+  }
+  if (!copied) {
+    reason = error == EEXIST ? "the name is taken in the folder"
+                             : "cannot be copied into the folder (" + system_text(error) + ")";
+    return false;
+  }
+  // The copy is complete, on the disk and under its name: only now does the original go.
+  ::fsync(destination_->fd());
+  if (::unlinkat(held_.fd(), name.c_str(), 0) != 0) {
+    reason = "copied, but the original cannot be deleted (" + system_text(errno) + ")";
+    return false;
+  }
+  return true;
+}
+
+// An O_TMPFILE file has no name until it is linked: a run killed before that leaves nothing.
+bool Actor::copy_through_hidden_file(const std::string& name, platform::File& file, int& error) {
+  struct stat source;
+  if (::fstatat(held_.fd(), name.c_str(), &source, AT_SYMLINK_NOFOLLOW) != 0) {
+    error = errno;
+    return false;
+  }
+  const platform::posix::FdGuard out(
+      ::openat(destination_->fd(), ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600));
+  if (out.get() < 0) {
+    error = errno;
+    return false;
+  }
+  if (!fill(out.get(), file, source, error)) return false;
+  // Linking an unnamed file by its descriptor needs no privilege through /proc.
+  const std::string self = "/proc/self/fd/" + std::to_string(out.get());
+  if (::linkat(AT_FDCWD, self.c_str(), destination_->fd(), name.c_str(), AT_SYMLINK_FOLLOW) != 0) {
+    error = errno == ENOENT ? ENOTSUP : errno;  // no /proc: the private directory's way
+    return false;
+  }
+  return true;
+}
+
+// Elsewhere the copy is written in a private directory inside the destination, where a run
+// killed meanwhile leaves it for the next run to remove; only the complete copy is given its
+// final name.
+bool Actor::copy_through_private_dir(const std::string& name, platform::File& file, int& error) {
+  std::string why;
+  if (!copies_.open() && !copies_.make(destination_->fd(), kCopyPrefix, why)) {
+    error = errno != 0 ? errno : EACCES;
+    return false;
+  }
+  struct stat source;
+  if (::fstatat(held_.fd(), name.c_str(), &source, AT_SYMLINK_NOFOLLOW) != 0) {
+    error = errno;
+    return false;
+  }
+  bool done = false;
+  {
+    const platform::posix::FdGuard out(::openat(
+        copies_.fd(), name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
+    if (out.get() < 0) {
+      error = errno;
+      return false;
+    }
+    done = fill(out.get(), file, source, error);
+  }
+  if (done) {
+    error = move_entry(copies_.fd(), name, destination_->fd());
+    done = error == 0;
+  }
+  if (!done) ::unlinkat(copies_.fd(), name.c_str(), 0);
+  return done;
 }
 
 }  // namespace torol

@@ -1,22 +1,16 @@
-// What quernix-torol does to a checked file: delete it, or move it into a folder. Each act
-// first makes sure the name still leads to the very file that was checked.
+// What quernix-torol does to a checked file: delete it, or move it into a folder. A name can be
+// swapped by anyone who may write the folder, so a name is never acted on: each act first takes
+// the entry into the run's private directory, out of other users' reach, and compares it there
+// with the checked file (device and inode, a regular file with one link). Only that entry is then
+// removed or moved; anything else is put back under its name.
 #pragma once
-
-#include <sys/stat.h>
 
 #include <string>
 
 #include "platform.h"
+#include "torol_private_dir.h"
 
 namespace torol {
-
-// The name as lstat shows it now: a regular file, not a link, with one hard link, and the
-// checked file itself. Otherwise `reason` says what changed.
-bool still_the_checked_file(const std::string& name, const platform::FileIdentity& id,
-                            struct stat& now, std::string& reason);
-
-// Removes `name` after one last look that it is the checked file.
-bool delete_checked(const std::string& name, const platform::FileIdentity& id, std::string& reason);
 
 // A folder that files are moved into, open for as long as the run lasts.
 class Destination {
@@ -26,19 +20,46 @@ class Destination {
   Destination& operator=(const Destination&) = delete;
   ~Destination();
 
+  int fd() const { return fd_; }
   // True when `name` is free in the folder.
   bool free(const std::string& name) const;
 
-  // Moves `name` into the folder under the same name, never replacing a file there. Across
-  // file systems the checked `file` is copied, with its mode and times, and flushed before
-  // the original goes.
+ private:
+  int fd_;
+};
+
+class Actor {
+ public:
+  // `destination`: the folder of a move, or nothing.
+  explicit Actor(const Destination* destination) : destination_(destination) {}
+  Actor(const Actor&) = delete;
+  Actor& operator=(const Actor&) = delete;
+  ~Actor();
+
+  // Removes the checked file.
+  bool delete_checked(const std::string& name, const platform::FileIdentity& id,
+                      std::string& reason);
+
+  // Moves the checked file into the destination under the same name, never replacing a file
+  // there. Across file systems the checked `file` is copied, with its mode and times, under a
+  // name nobody sees, flushed, and linked under its final name before the original goes.
   bool move_checked(const std::string& name, platform::File& file, const platform::FileIdentity& id,
-                    std::string& reason) const;
+                    std::string& reason);
 
  private:
-  bool copy_across(const std::string& name, platform::File& file, const platform::FileIdentity& id,
-                   std::string& reason) const;
-  int fd_;
+  // Takes `name` into the private directory; true when what was taken is the checked file.
+  // Otherwise it is put back and `reason` says why.
+  bool take(const std::string& name, const platform::FileIdentity& id, std::string& reason);
+  // Puts a taken name back into the folder without replacing anything; `reason` gains where
+  // the file is when that cannot be done.
+  void put_back(const std::string& name, std::string& reason) noexcept;
+  bool copy_across(const std::string& name, platform::File& file, std::string& reason);
+  bool copy_through_hidden_file(const std::string& name, platform::File& file, int& error);
+  bool copy_through_private_dir(const std::string& name, platform::File& file, int& error);
+
+  const Destination* destination_;
+  PrivateDir held_;    // in the folder
+  PrivateDir copies_;  // in the destination, where it has no unnamed files
 };
 
 }  // namespace torol

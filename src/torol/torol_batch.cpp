@@ -1,5 +1,11 @@
 #include "torol_batch.h"
 
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+
 #include "batch_line.h"
 
 namespace torol {
@@ -25,6 +31,16 @@ std::optional<std::string> parse_del_line(std::string_view line) {
   return name;
 }
 
+namespace {
+
+// A line whose LF has been taken off.
+std::optional<std::string> name_of(std::string_view body) {
+  if (body.ends_with('\r')) body.remove_suffix(1);
+  return parse_del_line(body);
+}
+
+}  // namespace
+
 std::vector<BatchLine> read_batch(std::string_view text) {
   std::vector<BatchLine> lines;
   while (!text.empty()) {
@@ -32,9 +48,7 @@ std::vector<BatchLine> read_batch(std::string_view text) {
     line.number = lines.size() + 1;
     const std::size_t end = text.find('\n');
     if (end != std::string_view::npos) {
-      std::string_view body = text.substr(0, end);
-      if (body.ends_with('\r')) body.remove_suffix(1);
-      line.name = parse_del_line(body);
+      line.name = name_of(text.substr(0, end));
       text.remove_prefix(end + 1);
     } else {
       text = {};
@@ -42,6 +56,55 @@ std::vector<BatchLine> read_batch(std::string_view text) {
     lines.push_back(std::move(line));
   }
   return lines;
+}
+
+bool BatchReader::fill() {
+  if (ended_) return false;
+  if (begin_ > 0) {
+    std::copy(buffer_.begin() + static_cast<std::ptrdiff_t>(begin_),
+              buffer_.begin() + static_cast<std::ptrdiff_t>(end_), buffer_.begin());
+    end_ -= begin_;
+    begin_ = 0;
+  }
+  for (;;) {
+    const ssize_t n = ::read(fd_, buffer_.data() + end_, buffer_.size() - end_);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      if (n < 0) error_ = errno;
+      ended_ = true;
+      return false;
+    }
+    end_ += static_cast<std::size_t>(n);
+    return true;
+  }
+}
+
+bool BatchReader::next(BatchLine& line) {
+  line = BatchLine{};
+  bool too_long = false;
+  std::size_t searched = begin_;
+  for (;;) {
+    const char* from = buffer_.data() + searched;
+    if (const auto* lf = static_cast<const char*>(std::memchr(from, '\n', end_ - searched))) {
+      const auto at = static_cast<std::size_t>(lf - buffer_.data());
+      line.number = ++number_;
+      if (!too_long) line.name = name_of({buffer_.data() + begin_, at - begin_});
+      begin_ = at + 1;
+      return true;
+    }
+    if (end_ - begin_ >= kLongest) {  // no line the scan writes: read on to its end
+      too_long = true;
+      begin_ = end_ = 0;
+    }
+    const std::size_t pending = end_ - begin_;  // searched already; at the start once filled
+    if (!fill()) {
+      if (pending == 0 && !too_long) return false;
+      line.number = ++number_;  // a last line without its line end
+      begin_ = end_ = 0;
+      return true;
+    }
+    searched = pending;
+  }
 }
 
 }  // namespace torol

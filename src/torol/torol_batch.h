@@ -22,4 +22,31 @@ std::optional<std::string> parse_del_line(std::string_view line);
 // not a line the scan writes.
 std::vector<BatchLine> read_batch(std::string_view text);
 
+// The batch read from a descriptor one line at a time, by the rules of read_batch: memory stays
+// the same whatever the number of lines. A line longer than any the scan writes is read
+// through and is not a line the scan writes.
+class BatchReader {
+ public:
+  explicit BatchReader(int fd) : fd_(fd), buffer_(kBuffer) {}
+
+  // The next line; false at the end of the batch or when it cannot be read (error() then
+  // gives the error number).
+  bool next(BatchLine& line);
+  int error() const { return error_; }
+
+  static constexpr std::size_t kLongest = std::size_t{64} * 1024;
+
+ private:
+  static constexpr std::size_t kBuffer = std::size_t{64} * 1024;
+  bool fill();
+
+  int fd_;
+  std::vector<char> buffer_;
+  std::size_t begin_ = 0;
+  std::size_t end_ = 0;
+  std::size_t number_ = 0;
+  int error_ = 0;
+  bool ended_ = false;
+};
+
 }  // namespace torol

@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <cstring>
 #include <exception>
+#include <new>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -20,20 +21,23 @@
 #include "quernix.h"
 #include "torol_act.h"
 #include "torol_batch.h"
+#include "torol_leftovers.h"
 #include "torol_run.h"
 
 namespace torol {
 namespace {
 
-constexpr std::string_view kUsage = "Usage: quernix-torol [--apply | --move-to DIR]\n";
+constexpr std::string_view kUsage = "Usage: quernix-torol [--apply | --move-to DIR] [--by-crc]\n";
 constexpr std::string_view kHelp =
     "Acts on torol.bat, the delete batch a scan wrote in the current folder. Every file\n"
     "named there is checked again as the scan checks it, and only a file that is still\n"
-    "identified in quernixa.txt is acted on. Without an option nothing is changed: each\n"
-    "line says what would be done.\n"
+    "identified in quernixa.txt, under its own file name, is acted on. Without --apply or\n"
+    "--move-to nothing is changed: each line says what would be done.\n"
     "  --apply          delete the files that are still identified\n"
     "  --move-to DIR    move them into the existing folder DIR instead, never\n"
     "                   replacing a file there\n"
+    "  --by-crc         act also on a file whose raw CRC is catalogued under another\n"
+    "                   file name (alone: show what that would do)\n"
     "  --help           show this help\n"
     "  --version        show the version\n"
     "Exit status: 0 every line acted on, 1 some left alone, 2 refused (nothing changed).\n";
@@ -44,6 +48,7 @@ constexpr int kRefused = 2;
 
 struct Options {
   Mode mode = Mode::DryRun;
+  Match match = Match::NameAndRawCrc;
   std::string folder;
   bool help = false;
   bool version = false;
@@ -79,6 +84,8 @@ std::optional<std::string> parse_options(const std::vector<std::string_view>& wo
       options.help = true;
     } else if (word == "--version") {
       options.version = true;
+    } else if (word == "--by-crc") {
+      options.match = Match::RawCrc;
     } else if (word == "--apply") {
       apply = true;
     } else if (word == "--move-to") {
@@ -99,9 +106,9 @@ std::optional<std::string> parse_options(const std::vector<std::string_view>& wo
 // Holds a descriptor for the whole run.
 using Held = platform::posix::FdGuard;
 
-// Opens the batch, takes the read lock that a running scan's write lock refuses, and reads
-// it whole; the lock stays while `held` lives.
-std::optional<std::string> read_batch_file(std::optional<Held>& held, std::string& text) {
+// Opens the batch and takes the read lock that a running scan's write lock refuses; the lock
+// stays while `held` lives. The batch is then read a line at a time.
+std::optional<std::string> open_batch_file(std::optional<Held>& held, platform::FileIdentity& id) {
   const std::string name(quernix::kBatchName);
   held.emplace(::open(name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
   if (held->get() < 0) {
@@ -113,6 +120,11 @@ std::optional<std::string> read_batch_file(std::optional<Held>& held, std::strin
   if (::fstat(held->get(), &st) != 0 || !S_ISREG(st.st_mode)) {
     return name + ": not a regular file";
   }
+  // The scan never writes a batch that has another name too.
+  if (st.st_nlink != 1) {
+    return name + ": has " + std::to_string(st.st_nlink) + " hard links, not a batch of the scan";
+  }
+  id = {st.st_dev, st.st_ino};
   struct flock lock = {};
   lock.l_type = F_RDLCK;
   lock.l_whence = SEEK_SET;
@@ -122,14 +134,7 @@ std::optional<std::string> read_batch_file(std::optional<Held>& held, std::strin
     if (errno == EAGAIN || errno == EACCES) return name + ": held by a running scan";
     return name + ": cannot be locked (" + std::strerror(errno) + ")";
   }
-  char buffer[16384];
-  for (;;) {
-    const ssize_t n = ::read(held->get(), buffer, sizeof buffer);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) return name + ": cannot be read (" + std::strerror(errno) + ")";
-    if (n == 0) return std::nullopt;
-    text.append(buffer, static_cast<std::size_t>(n));
-  }
+  return std::nullopt;
 }
 
 std::optional<std::string> catalogue_unreadable() {
@@ -159,21 +164,44 @@ int run(int argc, char** argv) {
     folder.emplace(fd);
   }
   std::optional<Held> batch;
-  std::string text;
-  if (const auto why = read_batch_file(batch, text)) return refuse(*why);
+  platform::FileIdentity batch_id;
+  if (const auto why = open_batch_file(batch, batch_id)) return refuse(*why);
   if (const auto why = catalogue_unreadable()) return refuse(*why);
-  const std::vector<BatchLine> lines = read_batch(text);
-  Runner runner(*system, options.mode, options.folder, folder ? &*folder : nullptr);
+  Runner runner(*system, options.mode, options.match, options.folder, folder ? &*folder : nullptr,
+                batch_id);
   // The report is what tells the user which files went: one that could not be written must not
   // end the run as if all went well.
   bool reported = true;
-  for (const BatchLine& line : lines) reported = say(runner.line(line)) && reported;
-  reported = say(runner.summary(lines.size())) && reported;
+  bool read_through = true;
+  const auto cut_short = [&](const std::string& why) {
+    read_through = false;
+    put(STDERR_FILENO, "quernix-torol: torol.bat: the rest is not read (" + why + ")\n");
+  };
+  try {
+    const auto report = [&](const std::string& text) { reported = say(text) && reported; };
+    // What a killed run left comes back first, so that its lines find their files.
+    restore_set_aside(options.mode == Mode::DryRun ? Leftovers::Report : Leftovers::Restore,
+                      report);
+    if (folder) remove_unfinished_copies(folder->fd(), options.folder, report);
+    BatchReader reader(batch->get());
+    BatchLine line;
+    while (reader.next(line)) reported = say(runner.line(line)) && reported;
+    if (reader.error() != 0) cut_short(std::strerror(reader.error()));
+  } catch (const std::bad_alloc&) {
+    cut_short("out of memory");
+  } catch (const std::exception& error) {
+    cut_short(error.what());
+  }
+  try {
+    reported = say(runner.summary()) && reported;
+  } catch (const std::exception&) {
+    reported = false;  // what was done is done: no status 2 now
+  }
   if (!reported) {
     put(STDERR_FILENO, "quernix-torol: standard output: the report could not be written\n");
     return kSomeLeft;
   }
-  return runner.all_acted() ? kAllDone : kSomeLeft;
+  return runner.all_acted() && read_through ? kAllDone : kSomeLeft;
 }
 
 }  // namespace

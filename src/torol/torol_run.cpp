@@ -4,15 +4,21 @@
 
 #include <cerrno>
 #include <cstring>
+#include <exception>
+#include <new>
 #include <utility>
 
 #include "batch_line.h"
 #include "catalogue.h"
+#include "catalogue_search.h"
 #include "platform_posix.h"
 #include "quernix.h"
+#include "torol_shown.h"
 
 namespace torol {
 namespace {
+
+platform::FileIdentity identity_of(const struct stat& st) { return {st.st_dev, st.st_ino}; }
 
 // What lstat and the name alone tell before the file is opened; empty when it may be checked.
 std::string first_look(const std::string& name, struct stat& st) {
@@ -32,6 +38,12 @@ std::string first_look(const std::string& name, struct stat& st) {
   return {};
 }
 
+// The catalogue's file, whatever name leads to it: quernixa.txt may be a link to an image.
+bool is_the_catalogue(const platform::FileIdentity& id) {
+  struct stat st;
+  return ::stat(std::string(quernix::kCatalogueName).c_str(), &st) == 0 && identity_of(st) == id;
+}
+
 std::string joined(std::string folder, const std::string& name) {
   if (!folder.ends_with('/')) folder.push_back('/');
   return folder + name;
@@ -39,69 +51,115 @@ std::string joined(std::string folder, const std::string& name) {
 
 }  // namespace
 
-Runner::Runner(platform::System& system, Mode mode, std::string folder_name,
-               const Destination* folder)
-    : recheck_(system), mode_(mode), folder_name_(std::move(folder_name)), folder_(folder) {}
+Runner::Runner(platform::System& system, Mode mode, Match match, std::string folder_name,
+               const Destination* folder, platform::FileIdentity batch)
+    : system_(system),
+      recheck_(system_),
+      mode_(mode),
+      match_(match),
+      folder_name_(std::move(folder_name)),
+      folder_(folder),
+      actor_(folder),
+      batch_(batch) {}
 
-std::string Runner::line(const BatchLine& line) {
+std::string Runner::line(const BatchLine& line) noexcept {
+  ++lines_;
   const std::string at = "line " + std::to_string(line.number) + ": ";
+  try {
+    return act_on(line, at);
+  } catch (const std::bad_alloc&) {
+    ++left_;
+    return at + (line.name ? shown(*line.name) + ": " : "") + "left alone: out of memory";
+  } catch (const std::exception& error) {
+    ++left_;
+    return at + (line.name ? shown(*line.name) + ": " : "") + "left alone: " + shown(error.what());
+  }
+}
+
+std::string Runner::act_on(const BatchLine& line, const std::string& at) {
   if (!line.name) {
     ++left_;
     return at + "left alone: not a DEL line the scan writes";
   }
   const std::string& name = *line.name;
+  if (const auto [earlier, fresh] = handled_.try_emplace(name, line.number); !fresh) {
+    ++left_;
+    return at + shown(name) + ": left alone: already handled in this batch (line " +
+           std::to_string(earlier->second) + ")";
+  }
   struct stat st = {};
   Identified checked;
-  std::string reason = why_not(name, line.number, st, checked);
+  std::string identity;
+  std::string reason = why_not(name, st, checked, identity);
   std::string done;
   if (reason.empty() && act(name, checked, done, reason)) {
     const auto size = static_cast<std::uintmax_t>(st.st_size);
     ++acted_;
     bytes_ += size;
-    return at + name + ": " + done + " (" + std::to_string(size) + " bytes)";
+    return at + shown(name) + ": " + done + " (" + std::to_string(size) + " bytes), " + identity;
   }
   ++left_;
-  return at + name + ": left alone: " + reason;
+  return at + shown(name) + ": left alone: " + reason;
 }
 
-std::string Runner::why_not(const std::string& name, std::size_t number, struct stat& st,
-                            Identified& checked) {
-  if (const auto [earlier, fresh] = handled_.try_emplace(name, number); !fresh) {
-    return "already handled in this batch (line " + std::to_string(earlier->second) + ")";
-  }
+std::string Runner::why_not(const std::string& name, struct stat& st, Identified& checked,
+                            std::string& identity) {
   if (std::string reason = first_look(name, st); !reason.empty()) return reason;
+  if (identity_of(st) == batch_) return "the batch's own file";
   if (std::string reason; !recheck_.check(name, checked, reason)) return reason;
-  if (checked.id.device != st.st_dev || checked.id.number != st.st_ino) {
-    return "replaced while it was checked";
+  if (checked.id != identity_of(st)) return "replaced while it was checked";
+  // Not ever the catalogue's own file, though the checked file be the image it names.
+  if (checked.id == batch_) return "the batch's own file";
+  if (is_the_catalogue(checked.id)) return "the catalogue's own file";
+  return weigh_name(name, checked, identity);
+}
+
+std::string Runner::weigh_name(const std::string& name, const Identified& checked,
+                               std::string& identity) {
+  bool named = quernix::same_name_ignoring_case(name, checked.file_name);
+  // Another record with the same raw CRC may name it.
+  if (std::string reason; !named && !recheck_.names(checked.raw_crc, name, named, reason)) {
+    return reason;
   }
-  return {};
+  if (named) {
+    identity = "named so in the catalogue";
+    return {};
+  }
+  const std::string other = "the catalogue names it " + shown(checked.file_name);
+  if (match_ == Match::RawCrc) {
+    identity = "by raw CRC alone: " + other;
+    return {};
+  }
+  std::string reason = "raw CRC found, but " + other;
+  if (mode_ == Mode::DryRun) reason += "; --by-crc would delete it";
+  return reason;
 }
 
 bool Runner::act(const std::string& name, Identified& checked, std::string& done,
-                 std::string& reason) const {
+                 std::string& reason) {
   switch (mode_) {
     case Mode::DryRun:
       done = "would delete";
       return true;
     case Mode::Apply:
       done = "deleted";
-      return delete_checked(name, checked.id, reason);
+      return actor_.delete_checked(name, checked.id, reason);
     case Mode::Move:
       if (!folder_->free(name)) {
         reason = "the name is taken in the folder";
         return false;
       }
-      done = "moved to " + joined(folder_name_, name);
-      return folder_->move_checked(name, *checked.file, checked.id, reason);
+      done = "moved to " + shown(joined(folder_name_, name));
+      return actor_.move_checked(name, *checked.file, checked.id, reason);
   }
   return false;
 }
 
-std::string Runner::summary(std::size_t lines) const {
+std::string Runner::summary() const {
   const char* verb = mode_ == Mode::Apply  ? " deleted"
                      : mode_ == Mode::Move ? " moved"
                                            : " would be deleted";
-  return std::to_string(lines) + (lines == 1 ? " line: " : " lines: ") + std::to_string(acted_) +
+  return std::to_string(lines_) + (lines_ == 1 ? " line: " : " lines: ") + std::to_string(acted_) +
          verb + " (" + std::to_string(bytes_) + " bytes), " + std::to_string(left_) + " left alone";
 }
 

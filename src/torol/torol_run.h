@@ -7,45 +7,64 @@
 #include <cstddef>
 #include <cstdint>
 #include <map>
+#include <optional>
 #include <string>
 
 #include "platform.h"
 #include "torol_act.h"
 #include "torol_batch.h"
 #include "torol_check.h"
+#include "torol_open.h"
 
 namespace torol {
 
 enum class Mode { DryRun, Apply, Move };
 
+// What makes a file the catalogue's: its raw CRC and a record's file name both, or the raw
+// CRC alone (--by-crc), which different images share far more often than one would think.
+enum class Match { NameAndRawCrc, RawCrc };
+
 class Runner {
  public:
-  // `folder` (shown as `folder_name`) is where Mode::Move puts the files.
-  Runner(platform::System& system, Mode mode, std::string folder_name, const Destination* folder);
+  // `folder` (shown as `folder_name`) is where Mode::Move puts the files; `batch` is the open
+  // batch's file.
+  Runner(platform::System& system, Mode mode, Match match, std::string folder_name,
+         const Destination* folder, platform::FileIdentity batch);
 
-  // Acts on one line of the batch; the line of output about it, without its line end.
-  std::string line(const BatchLine& line);
+  // Acts on one line of the batch; the line of output about it, without its line end. Whatever
+  // fails on the way leaves that file alone and ends nothing else.
+  std::string line(const BatchLine& line) noexcept;
 
   // The closing line: the counts and bytes.
-  std::string summary(std::size_t lines) const;
+  std::string summary() const;
 
   bool all_acted() const { return left_ == 0; }
+  // True once a file has been deleted or moved.
+  bool changed() const { return mode_ != Mode::DryRun && acted_ > 0; }
 
  private:
-  // Why `name`, named on line `number`, is not acted on; empty when it is the file
-  // that lstat showed (`st`) and is still identified (`checked`).
-  std::string why_not(const std::string& name, std::size_t number, struct stat& st,
-                      Identified& checked);
+  std::string act_on(const BatchLine& line, const std::string& at);
+  // Why `name` is not acted on; empty when it is the file that lstat showed (`st`) and is still
+  // identified (`checked`).
+  std::string why_not(const std::string& name, struct stat& st, Identified& checked,
+                      std::string& identity);
+  // Whether the name agrees with the catalogue: empty when it may be acted on, with what the
+  // report says of the name in `identity`; else the reason.
+  std::string weigh_name(const std::string& name, const Identified& checked, std::string& identity);
   // Deletes or moves the checked file (or, in a dry run, only says so): true with what was
   // done, or false with the reason.
-  bool act(const std::string& name, Identified& checked, std::string& done,
-           std::string& reason) const;
+  bool act(const std::string& name, Identified& checked, std::string& done, std::string& reason);
 
+  NoFollowSystem system_;
   Recheck recheck_;
   Mode mode_;
+  Match match_;
   std::string folder_name_;
   const Destination* folder_;
+  Actor actor_;
+  platform::FileIdentity batch_;
   std::map<std::string, std::size_t> handled_;  // name, and the line that named it first
+  std::size_t lines_ = 0;
   std::size_t acted_ = 0;
   std::size_t left_ = 0;
   std::uintmax_t bytes_ = 0;

@@ -11,31 +11,13 @@
 
 #include "fixtures.h"
 #include "harness.h"
+#include "torol_cases.h"
 
 namespace e2e {
 namespace {
 namespace fs = std::filesystem;
 
-const Record kGame{"J\xE1t\xE9k", "GAME.CAS", "384"};
-const Record kOther{"M\xE1sik", "OTHER.CAS", "7"};
-// 145 bytes; game_image() has 272.
-std::string other_image() { return cas_image(1, 17, "\x07"); }
-
-constexpr std::string_view kBatch = "DEL \"GAME.CAS\"\r\nDEL \"OTHER.CAS\"\r\n";
-constexpr std::string_view kUsage = "Usage: quernix-torol [--apply | --move-to DIR]\n";
-
-Outcome torol(const Sandbox& box, const std::vector<std::string>& args, RunOptions options = {}) {
-  options.command = {QUERNIX_TOROL_BINARY};
-  options.capture = "torol";
-  return run(box, args, "", options);
-}
-
-// The catalogue and the two images it names.
-void make_folder(const Sandbox& box) {
-  box.write("quernixa.txt", catalogue({kGame, kOther}));
-  box.write("GAME.CAS", game_image());
-  box.write("OTHER.CAS", other_image());
-}
+constexpr std::string_view kUsage = "Usage: quernix-torol [--apply | --move-to DIR] [--by-crc]\n";
 
 class Torol : public testing::Test {
  protected:
@@ -49,14 +31,16 @@ class Torol : public testing::Test {
 };
 
 TEST_F(Torol, DryRunSaysWhatItWouldDoAndChangesNothing) {
+  // A second record of the same raw CRC names the third file.
+  box.write("quernixa.txt", catalogue({kGame, kOther, {"Harmadik", "\xE1%.CAS", "384"}}));
   box.write("\xE1%.CAS", game_image());
   const std::string batch = std::string(kBatch) + "DEL \"\xE1%%.CAS\"\n";
   box.write("torol.bat", batch);
   const Outcome outcome = torol(box, {});
   EXPECT_EQ(outcome.out,
-            "line 1: GAME.CAS: would delete (272 bytes)\n"
-            "line 2: OTHER.CAS: would delete (145 bytes)\n"
-            "line 3: \xE1%.CAS: would delete (272 bytes)\n"
+            "line 1: GAME.CAS: would delete (272 bytes), named so in the catalogue\n"
+            "line 2: OTHER.CAS: would delete (145 bytes), named so in the catalogue\n"
+            "line 3: \\xe1%.CAS: would delete (272 bytes), named so in the catalogue\n"
             "3 lines: 3 would be deleted (689 bytes), 0 left alone\n");
   EXPECT_EQ(outcome.err, "");
   EXPECT_EQ(outcome.status, 0);
@@ -102,8 +86,8 @@ TEST_F(Torol, MoveToPutsTheFilesIntoTheFolder) {
   set_mode_and_time(box.work() / "GAME.CAS");
   const Outcome outcome = torol(box, {"--move-to", "kept"});
   EXPECT_EQ(outcome.out,
-            "line 1: GAME.CAS: moved to kept/GAME.CAS (272 bytes)\n"
-            "line 2: OTHER.CAS: moved to kept/OTHER.CAS (145 bytes)\n"
+            "line 1: GAME.CAS: moved to kept/GAME.CAS (272 bytes), named so in the catalogue\n"
+            "line 2: OTHER.CAS: moved to kept/OTHER.CAS (145 bytes), named so in the catalogue\n"
             "2 lines: 2 moved (417 bytes), 0 left alone\n");
   EXPECT_EQ(outcome.status, 0);
   EXPECT_FALSE(box.exists("GAME.CAS"));
@@ -114,25 +98,17 @@ TEST_F(Torol, MoveToPutsTheFilesIntoTheFolder) {
 }
 
 TEST_F(Torol, MoveToAnotherFileSystemCopiesThenRemoves) {
-  struct stat here;
-  struct stat shm;
-  if (::stat(box.work().c_str(), &here) != 0 || ::stat("/dev/shm", &shm) != 0 ||
-      here.st_dev == shm.st_dev) {
-    GTEST_SKIP() << "no /dev/shm on a file system other than the temporary directory's";
-  }
-  std::string pattern = "/dev/shm/quernix-torol-XXXXXX";
-  if (::mkdtemp(pattern.data()) == nullptr) GTEST_SKIP() << "/dev/shm takes no folder";
-  const fs::path folder = pattern;
-  const std::unique_ptr<const fs::path, void (*)(const fs::path*)> cleanup(
-      &folder, [](const fs::path* p) { fs::remove_all(*p); });
+  const OtherFileSystem other(box);
+  if (!other.folder()) GTEST_SKIP() << OtherFileSystem::kMissing;
+  const fs::path& folder = *other.folder();
   box.write("torol.bat", kBatch);
   set_mode_and_time(box.work() / "GAME.CAS");
   const Outcome outcome = torol(box, {"--move-to", folder.string() + "/"});
   EXPECT_EQ(outcome.out, "line 1: GAME.CAS: moved to " + folder.string() +
-                             "/GAME.CAS (272 bytes)\n"
+                             "/GAME.CAS (272 bytes), named so in the catalogue\n"
                              "line 2: OTHER.CAS: moved to " +
                              folder.string() +
-                             "/OTHER.CAS (145 bytes)\n"
+                             "/OTHER.CAS (145 bytes), named so in the catalogue\n"
                              "2 lines: 2 moved (417 bytes), 0 left alone\n");
   EXPECT_EQ(outcome.status, 0);
   EXPECT_FALSE(box.exists("GAME.CAS"));
@@ -196,6 +172,13 @@ std::vector<Refusal> refusals() {
        {"--apply"},
        "quernix-torol: torol.bat: cannot be read (Permission denied); nothing changed\n",
        true},
+      {"batch with a second hard link",
+       [](const Sandbox& box) {
+         box.write("torol.bat", kBatch);
+         fs::create_hard_link(box.work() / "torol.bat", box.work() / "copy.bat");
+       },
+       {"--apply"},
+       "quernix-torol: torol.bat: has 2 hard links, not a batch of the scan; nothing changed\n"},
       {"batch a directory",
        [](const Sandbox& box) { box.make_directory("torol.bat"); },
        {"--apply"},
@@ -383,8 +366,8 @@ TEST_F(Torol, LeavesAloneWhatIsNoLongerSafeToRemove) {
     std::optional<WriteLock> lock;
     if (!c.locked.empty()) lock.emplace(case_box, c.locked);
     const Outcome outcome = torol(case_box, {"--apply"});
-    EXPECT_EQ(outcome.out, "line 1: GAME.CAS: deleted (272 bytes)\n" + c.out +
-                               "\n2 lines: 1 deleted (272 bytes), 1 left alone\n");
+    EXPECT_EQ(outcome.out, "line 1: GAME.CAS: deleted (272 bytes), named so in the catalogue\n" +
+                               c.out + "\n2 lines: 1 deleted (272 bytes), 1 left alone\n");
     EXPECT_EQ(outcome.err, "");
     EXPECT_EQ(outcome.status, 1);
     EXPECT_FALSE(case_box.exists("GAME.CAS"));
@@ -431,7 +414,7 @@ TEST_F(Torol, ATakenNameInTheFolderIsLeftAlone) {
   box.write("torol.bat", kBatch);
   const Outcome outcome = torol(box, {"--move-to", "kept"});
   EXPECT_EQ(outcome.out,
-            "line 1: GAME.CAS: moved to kept/GAME.CAS (272 bytes)\n"
+            "line 1: GAME.CAS: moved to kept/GAME.CAS (272 bytes), named so in the catalogue\n"
             "line 2: OTHER.CAS: left alone: the name is taken in the folder\n"
             "2 lines: 1 moved (272 bytes), 1 left alone\n");
   EXPECT_EQ(outcome.status, 1);

@@ -1,0 +1,90 @@
+#include "torol_leftovers.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <string_view>
+#include <vector>
+
+#include "torol_private_dir.h"
+#include "torol_shown.h"
+
+namespace torol {
+namespace {
+
+// The entries of the directory `fd` (not . and ..), sorted: the order of the report.
+std::vector<std::string> entries(int fd, std::string_view prefix = {}) {
+  std::vector<std::string> names;
+  const int copy = ::openat(fd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (copy < 0) return names;
+  DIR* dir = ::fdopendir(copy);
+  if (dir == nullptr) {
+    ::close(copy);
+    return names;
+  }
+  while (const dirent* entry = ::readdir(dir)) {
+    const std::string_view name = entry->d_name;
+    if (name == "." || name == "..") continue;
+    if (!prefix.empty() && !private_dir_name(name, prefix)) continue;
+    names.emplace_back(name);
+  }
+  ::closedir(dir);
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+std::string joined(std::string folder, const std::string& name) {
+  if (!folder.ends_with('/')) folder.push_back('/');
+  return folder + name;
+}
+
+}  // namespace
+
+void restore_set_aside(Leftovers what, const ReportLine& report) {
+  for (const std::string& dir_name : entries(AT_FDCWD, kHeldPrefix)) {
+    PrivateDir dir;
+    if (!dir.adopt(AT_FDCWD, dir_name)) continue;  // not ours, or a running quernix-torol's
+    for (const std::string& name : entries(dir.fd())) {
+      const std::string where = shown(dir_name) + "/" + shown(name);
+      if (what == Leftovers::Report) {
+        report("would restore " + shown(name) + " from " + where + ", left by an interrupted run");
+        continue;
+      }
+      if (::renameat2(dir.fd(), name.c_str(), AT_FDCWD, name.c_str(), RENAME_NOREPLACE) == 0 ||
+          ((errno == EINVAL || errno == ENOSYS) &&
+           ::linkat(dir.fd(), name.c_str(), AT_FDCWD, name.c_str(), 0) == 0 &&
+           ::unlinkat(dir.fd(), name.c_str(), 0) == 0)) {
+        report("restored " + shown(name) + " from " + where + ", left by an interrupted run");
+      } else {
+        report("cannot restore " + where + ", left by an interrupted run: " +
+               (errno == EEXIST ? std::string("the name is taken") : std::strerror(errno)));
+      }
+    }
+    if (what == Leftovers::Restore) dir.remove_if_empty();
+  }
+}
+
+void remove_unfinished_copies(int folder, const std::string& folder_name,
+                              const ReportLine& report) {
+  for (const std::string& dir_name : entries(folder, kCopyPrefix)) {
+    PrivateDir dir;
+    if (!dir.adopt(folder, dir_name)) continue;
+    for (const std::string& name : entries(dir.fd())) {
+      const std::string where = shown(joined(folder_name, dir_name)) + "/" + shown(name);
+      // The original is still in the folder, or set aside there: the copy is only a copy.
+      if (::unlinkat(dir.fd(), name.c_str(), 0) == 0) {
+        report("removed " + where + ", an unfinished copy of an interrupted run");
+      } else {
+        report("cannot remove " + where +
+               ", an unfinished copy of an interrupted run: " + std::strerror(errno));
+      }
+    }
+    dir.remove_if_empty();
+  }
+}
+
+}  // namespace torol

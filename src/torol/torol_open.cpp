@@ -1,0 +1,117 @@
+#include "torol_open.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+#include "ioerror.h"
+#include "platform_posix.h"
+
+namespace torol {
+namespace {
+
+using platform::IoResult;
+using platform::ioerror::kAccessDenied;
+
+// The candidate, read only: the re-check never writes an image.
+class CandidateFile final : public platform::File {
+ public:
+  explicit CandidateFile(int fd) : fd_(fd) {}
+  CandidateFile(const CandidateFile&) = delete;
+  CandidateFile& operator=(const CandidateFile&) = delete;
+  ~CandidateFile() override {
+    if (fd_ >= 0) ::close(fd_);
+  }
+
+  IoResult read(std::span<char> into, std::size_t& got) override {
+    got = 0;
+    for (;;) {
+      const ssize_t n = ::read(fd_, into.data(), into.size());
+      if (n >= 0) {
+        got = static_cast<std::size_t>(n);
+        return 0;
+      }
+      if (errno != EINTR) return kAccessDenied;
+    }
+  }
+  IoResult write(std::string_view bytes) override {
+    (void)bytes;
+    return kAccessDenied;
+  }
+  IoResult seek(std::uint32_t position) override {
+    return ::lseek(fd_, position, SEEK_SET) < 0 ? kAccessDenied : 0;
+  }
+  IoResult truncate(std::uint64_t size) noexcept override {
+    (void)size;
+    return kAccessDenied;
+  }
+  IoResult close() override {
+    const int fd = fd_;
+    fd_ = -1;
+    return fd >= 0 && ::close(fd) != 0 ? kAccessDenied : 0;
+  }
+  bool rereadable() const override { return true; }
+  bool identity(platform::FileIdentity& id) const override {
+    struct stat st;
+    if (::fstat(fd_, &st) != 0) return false;
+    id = {st.st_dev, st.st_ino};
+    return true;
+  }
+
+ private:
+  int fd_;
+};
+
+// The scan's rule for a candidate: a regular file with a write bit, also for root.
+bool may_be_candidate(const struct stat& st) {
+  return S_ISREG(st.st_mode) && !platform::posix::no_write_bits(st);
+}
+
+// The inode behind the O_PATH descriptor `entry`, opened again for reading and writing; -1 with
+// ENOENT where there is no /proc.
+int reopen(int entry) {
+  const std::string self = "/proc/self/fd/" + std::to_string(entry);
+  return ::open(self.c_str(), O_RDWR | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+}
+
+int open_without_following(const std::string& name) {
+  const platform::posix::FdGuard entry(::open(name.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC));
+  if (entry.get() < 0) return -1;
+  struct stat first;
+  if (::fstat(entry.get(), &first) != 0 || !may_be_candidate(first)) return -1;
+  int reopened = reopen(entry.get());
+  if (reopened < 0 && errno == ENOENT && ::access("/proc/self/fd", F_OK) != 0) {
+    reopened = ::open(name.c_str(), O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+  }
+  platform::posix::FdGuard fd(reopened);
+  struct stat st;
+  if (fd.get() < 0 || ::fstat(fd.get(), &st) != 0 || !may_be_candidate(st) ||
+      st.st_dev != first.st_dev || st.st_ino != first.st_ino) {
+    return -1;
+  }
+  return fd.release();
+}
+
+}  // namespace
+
+IoResult NoFollowSystem::open(const std::string& name, platform::OpenFor role,
+                              std::unique_ptr<platform::File>& file) {
+  if (role != platform::OpenFor::Candidate) return real_.open(name, role, file);
+  file.reset();
+  platform::posix::FdGuard fd(open_without_following(name));
+  if (fd.get() < 0) return kAccessDenied;
+  // As the scan does: refused while another program holds a write lock on it.
+  struct flock lock = {};
+  lock.l_type = F_RDLCK;
+  lock.l_whence = SEEK_SET;
+  if (::fcntl(fd.get(), F_OFD_SETLK, &lock) != 0 && errno != ENOLCK && errno != EINVAL &&
+      errno != EOPNOTSUPP) {
+    return kAccessDenied;
+  }
+  file = std::make_unique<CandidateFile>(fd.release());
+  return 0;
+}
+
+}  // namespace torol

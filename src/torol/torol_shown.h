@@ -1,0 +1,15 @@
+// Names as quernix-torol's report shows them: a line of the report must never look like
+// another, on a terminal or anywhere else.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace torol {
+
+// `bytes` with every control character (C0, DEL, C1), every byte that is not part of a valid
+// UTF-8 character, the line separators and bidirectional controls, and the backslash written
+// visibly, byte by byte: `\x1b`, `\xe1`, `\\`.
+std::string shown(std::string_view bytes);
+
+}  // namespace torol

@@ -1,0 +1,69 @@
+// What the quernix-torol suites share: the program, the folder most cases start from, and a
+// folder on another file system.
+#pragma once
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "fixtures.h"
+#include "harness.h"
+
+namespace e2e {
+
+inline const Record kGame{"J\xE1t\xE9k", "GAME.CAS", "384"};
+inline const Record kOther{"M\xE1sik", "OTHER.CAS", "7"};
+// 145 bytes; game_image() has 272.
+inline std::string other_image() { return cas_image(1, 17, "\x07"); }
+
+inline constexpr std::string_view kBatch = "DEL \"GAME.CAS\"\r\nDEL \"OTHER.CAS\"\r\n";
+
+inline Outcome torol(const Sandbox& box, const std::vector<std::string>& args,
+                     RunOptions options = {}) {
+  options.command = {QUERNIX_TOROL_BINARY};
+  options.capture = "torol";
+  return run(box, args, "", options);
+}
+
+// The catalogue and the two images it names.
+inline void make_folder(const Sandbox& box) {
+  box.write("quernixa.txt", catalogue({kGame, kOther}));
+  box.write("GAME.CAS", game_image());
+  box.write("OTHER.CAS", other_image());
+}
+
+// A fresh folder in /dev/shm when that is another file system than the sandbox's, removed
+// with what it holds.
+class OtherFileSystem {
+ public:
+  explicit OtherFileSystem(const Sandbox& box) {
+    struct stat here;
+    struct stat shm;
+    if (::stat(box.work().c_str(), &here) != 0 || ::stat("/dev/shm", &shm) != 0 ||
+        here.st_dev == shm.st_dev) {
+      return;
+    }
+    std::string pattern = "/dev/shm/quernix-torol-XXXXXX";
+    if (::mkdtemp(pattern.data()) != nullptr) folder_ = pattern;
+  }
+  OtherFileSystem(const OtherFileSystem&) = delete;
+  OtherFileSystem& operator=(const OtherFileSystem&) = delete;
+  ~OtherFileSystem() {
+    std::error_code ignored;
+    if (folder_) std::filesystem::remove_all(*folder_, ignored);
+  }
+  // Empty where there is no such folder.
+  const std::optional<std::filesystem::path>& folder() const { return folder_; }
+  static constexpr std::string_view kMissing =
+      "no /dev/shm on a file system other than the temporary directory's";
+
+ private:
+  std::optional<std::filesystem::path> folder_;
+};
+
+}  // namespace e2e
