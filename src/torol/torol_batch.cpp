@@ -11,23 +11,10 @@
 namespace torol {
 
 std::optional<std::string> parse_del_line(std::string_view line) {
-  constexpr std::string_view kHead = "DEL \"";
-  if (line.size() < kHead.size() + 1 || !line.starts_with(kHead) || !line.ends_with('"')) {
-    return std::nullopt;
-  }
-  const std::string_view quoted = line.substr(kHead.size(), line.size() - kHead.size() - 1);
-  std::string name;
-  for (std::size_t i = 0; i < quoted.size(); ++i) {
-    if (quoted[i] == '%') {
-      // The scan doubles every percent sign; a single one is a batch variable.
-      if (i + 1 == quoted.size() || quoted[i + 1] != '%') return std::nullopt;
-      ++i;
-    }
-    name.push_back(quoted[i]);
-  }
-  if (name.empty()) return std::nullopt;
+  std::optional<std::string> name = quernix::batch_line_name(line);
+  if (!name || name->empty()) return std::nullopt;
   // A name with a slash is passed on: the runner gives it its own, plainer reason.
-  if (name.find('/') == std::string::npos && !quernix::batch_safe(name)) return std::nullopt;
+  if (name->find('/') == std::string::npos && !quernix::batch_safe(*name)) return std::nullopt;
   return name;
 }
 
