@@ -34,9 +34,9 @@ TEST_P(Rechecks, GiveTheirReason) {
   if (c.with_catalogue) system.files["quernixa.txt"] = kCatalogue;
   torol::Recheck recheck(system);
   torol::Identified out;
-  std::string reason;
-  EXPECT_FALSE(recheck.check("X.CAS", out, reason));
-  EXPECT_EQ(reason, c.reason);
+  const torol::Outcome checked = recheck.check("X.CAS", out);
+  ASSERT_FALSE(checked.done());
+  EXPECT_EQ(checked.reason(), c.reason);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -60,9 +60,9 @@ TEST(Recheck, GivesTheRawCrcAndTheRecordsFileName) {
   system.files["quernixa.txt"] = kCatalogue;
   torol::Recheck recheck(system);
   torol::Identified out;
-  std::string reason;
-  EXPECT_FALSE(recheck.check("X.CAS", out, reason));
-  EXPECT_EQ(reason, "cannot tell which file was checked");
+  const torol::Outcome checked = recheck.check("X.CAS", out);
+  ASSERT_FALSE(checked.done());
+  EXPECT_EQ(checked.reason(), "cannot tell which file was checked");
   EXPECT_EQ(out.raw_crc, 384);
   EXPECT_EQ(out.file_name, "GAME.CAS");
   EXPECT_NE(out.file, nullptr);  // still open, for the act
@@ -73,14 +73,14 @@ TEST(Recheck, NamesAnyRecordOfTheRawCrc) {
   system.files["quernixa.txt"] = kCatalogue;
   torol::Recheck recheck(system);
   bool named = false;
-  std::string reason;
-  ASSERT_TRUE(recheck.names(384, "game.cas", named, reason));
+  ASSERT_TRUE(recheck.names(384, "game.cas", named).done());
   EXPECT_TRUE(named);
-  ASSERT_TRUE(recheck.names(384, "EGY.CAS", named, reason));
+  ASSERT_TRUE(recheck.names(384, "EGY.CAS", named).done());
   EXPECT_FALSE(named);
   system.files.erase("quernixa.txt");
-  EXPECT_FALSE(recheck.names(384, "GAME.CAS", named, reason));
-  EXPECT_EQ(reason, "not identified now: quernixa.txt cannot be read (stop 2)");
+  const torol::Outcome asked = recheck.names(384, "GAME.CAS", named);
+  ASSERT_FALSE(asked.done());
+  EXPECT_EQ(asked.reason(), "not identified now: quernixa.txt cannot be read (stop 2)");
 }
 
 }  // namespace

@@ -55,13 +55,9 @@ bool fill(int out, platform::File& file, const struct stat& source, int& error) 
 
 }  // namespace
 
-Destination::~Destination() {
-  if (fd_ >= 0) ::close(fd_);
-}
-
 bool Destination::free(const std::string& name) const {
   struct stat st;
-  return ::fstatat(fd_, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 && errno == ENOENT;
+  return ::fstatat(fd_.get(), name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 && errno == ENOENT;
 }
 
 Actor::~Actor() {
@@ -69,85 +65,90 @@ Actor::~Actor() {
   copies_.remove_if_empty();
 }
 
-bool Actor::take(const std::string& name, const platform::FileIdentity& id, std::string& reason) {
-  if (!held_.open() && !held_.make(AT_FDCWD, kHeldPrefix, reason)) {
-    reason = "cannot be set aside to be acted on (" + reason + ")";
-    return false;
+Outcome Actor::take(const std::string& name, const platform::FileIdentity& id) {
+  if (!held_.open()) {
+    if (const Outcome made = held_.make(AT_FDCWD, kHeldPrefix); !made) {
+      return Outcome::failed("cannot be set aside to be acted on (" + made.reason() + ")");
+    }
   }
   if (const int error = move_entry(AT_FDCWD, name, held_.fd()); error != 0) {
-    reason = error == ENOENT ? "gone since it was checked"
-                             : "cannot be set aside to be acted on (" + system_text(error) + ")";
-    return false;
+    return Outcome::failed(error == ENOENT
+                               ? "gone since it was checked"
+                               : "cannot be set aside to be acted on (" + system_text(error) + ")");
   }
   struct stat now;
+  Outcome unfit;
   if (::fstatat(held_.fd(), name.c_str(), &now, AT_SYMLINK_NOFOLLOW) != 0) {
-    reason = "cannot be looked at once set aside (" + system_text(errno) + ")";
+    unfit = Outcome::failed("cannot be looked at once set aside (" + system_text(errno) + ")");
   } else if (now.st_dev != id.device || now.st_ino != id.number) {
-    reason = "replaced while it was being acted on";
-  } else if (!S_ISREG(now.st_mode) || now.st_nlink != 1) {
-    reason = "has " + std::to_string(now.st_nlink) + " hard links now";
+    unfit = Outcome::failed("replaced while it was being acted on");
+  } else if (const auto rule = platform::posix::unfit_to_act_on(now);
+             rule == platform::posix::Unfit::NotRegular ||
+             rule == platform::posix::Unfit::HardLinks) {
+    unfit = Outcome::failed("has " + std::to_string(now.st_nlink) + " hard links now");
   } else {
-    return true;
+    return {};
   }
-  put_back(name, reason);
-  return false;
+  put_back(name, unfit);
+  return unfit;
 }
 
-void Actor::put_back(const std::string& name, std::string& reason) noexcept {
+void Actor::put_back(const std::string& name, Outcome& failed) noexcept {
   const int error = move_entry(held_.fd(), name, AT_FDCWD);
   if (error == 0) return;
   try {
-    reason +=
+    failed.add(
         "; what was found there is now " + shown(held_.name()) + "/" + shown(name) +
-        (error == EEXIST ? " (the name was taken meanwhile)" : " (" + system_text(error) + ")");
+        (error == EEXIST ? " (the name was taken meanwhile)" : " (" + system_text(error) + ")"));
   } catch (...) {  // NOLINT(bugprone-empty-catch): the reason without its last words
   }
 }
 
-bool Actor::delete_checked(const std::string& name, const platform::FileIdentity& id,
-                           std::string& reason) {
-  if (!take(name, id, reason)) return false;
+Outcome Actor::delete_checked(const std::string& name, const platform::FileIdentity& id) {
+  if (Outcome taken = take(name, id); !taken) return taken;
   if (::unlinkat(held_.fd(), name.c_str(), 0) != 0) {
-    reason = "cannot be deleted (" + system_text(errno) + ")";
-    put_back(name, reason);
-    return false;
+    Outcome failed = Outcome::failed("cannot be deleted (" + system_text(errno) + ")");
+    put_back(name, failed);
+    return failed;
   }
-  return true;
+  return {};
 }
 
-bool Actor::move_checked(const std::string& name, platform::File& file,
-                         const platform::FileIdentity& id, std::string& reason) {
-  if (!take(name, id, reason)) return false;
+Outcome Actor::move_checked(const std::string& name, platform::File& file,
+                            const platform::FileIdentity& id) {
+  if (Outcome taken = take(name, id); !taken) return taken;
   const int error = move_entry(held_.fd(), name, destination_->fd());
-  if (error == 0) return true;
+  if (error == 0) return {};
+  Outcome failed;
   if (error == EXDEV) {
-    if (copy_across(name, file, reason)) return true;
+    failed = copy_across(name, file);
+    if (failed) return failed;
   } else {
-    reason = error == EEXIST ? "the name is taken in the folder"
-                             : "cannot be moved (" + system_text(error) + ")";
+    failed = Outcome::failed(error == EEXIST ? "the name is taken in the folder"
+                                             : "cannot be moved (" + system_text(error) + ")");
   }
-  put_back(name, reason);
-  return false;
+  put_back(name, failed);
+  return failed;
 }
 
-bool Actor::copy_across(const std::string& name, platform::File& file, std::string& reason) {
+Outcome Actor::copy_across(const std::string& name, platform::File& file) {
   int error = 0;
   bool copied = copy_through_hidden_file(name, file, error);
   if (!copied && (error == EOPNOTSUPP || error == EISDIR || error == EINVAL)) {
     copied = copy_through_private_dir(name, file, error);
   }
   if (!copied) {
-    reason = error == EEXIST ? "the name is taken in the folder"
-                             : "cannot be copied into the folder (" + system_text(error) + ")";
-    return false;
+    return Outcome::failed(error == EEXIST
+                               ? "the name is taken in the folder"
+                               : "cannot be copied into the folder (" + system_text(error) + ")");
   }
   // The copy is complete, on the disk and under its name: only now does the original go.
   ::fsync(destination_->fd());
   if (::unlinkat(held_.fd(), name.c_str(), 0) != 0) {
-    reason = "copied, but the original cannot be deleted (" + system_text(errno) + ")";
-    return false;
+    return Outcome::failed("copied, but the original cannot be deleted (" + system_text(errno) +
+                           ")");
   }
-  return true;
+  return {};
 }
 
 // An O_TMPFILE file has no name until it is linked: a run killed before that leaves nothing.
@@ -177,8 +178,7 @@ bool Actor::copy_through_hidden_file(const std::string& name, platform::File& fi
 // killed meanwhile leaves it for the next run to remove; only the complete copy is given its
 // final name.
 bool Actor::copy_through_private_dir(const std::string& name, platform::File& file, int& error) {
-  std::string why;
-  if (!copies_.open() && !copies_.make(destination_->fd(), kCopyPrefix, why)) {
+  if (!copies_.open() && !copies_.make(destination_->fd(), kCopyPrefix)) {
     error = errno != 0 ? errno : EACCES;
     return false;
   }

@@ -8,6 +8,8 @@
 #include <string>
 
 #include "platform.h"
+#include "platform_posix.h"
+#include "torol_outcome.h"
 #include "torol_private_dir.h"
 
 namespace torol {
@@ -16,16 +18,13 @@ namespace torol {
 class Destination {
  public:
   explicit Destination(int fd) : fd_(fd) {}
-  Destination(const Destination&) = delete;
-  Destination& operator=(const Destination&) = delete;
-  ~Destination();
 
-  int fd() const { return fd_; }
+  int fd() const { return fd_.get(); }
   // True when `name` is free in the folder.
   bool free(const std::string& name) const;
 
  private:
-  int fd_;
+  platform::posix::FdGuard fd_;
 };
 
 class Actor {
@@ -37,23 +36,22 @@ class Actor {
   ~Actor();
 
   // Removes the checked file.
-  bool delete_checked(const std::string& name, const platform::FileIdentity& id,
-                      std::string& reason);
+  Outcome delete_checked(const std::string& name, const platform::FileIdentity& id);
 
   // Moves the checked file into the destination under the same name, never replacing a file
   // there. Across file systems the checked `file` is copied, with its mode and times, under a
   // name nobody sees, flushed, and linked under its final name before the original goes.
-  bool move_checked(const std::string& name, platform::File& file, const platform::FileIdentity& id,
-                    std::string& reason);
+  Outcome move_checked(const std::string& name, platform::File& file,
+                       const platform::FileIdentity& id);
 
  private:
-  // Takes `name` into the private directory; true when what was taken is the checked file.
-  // Otherwise it is put back and `reason` says why.
-  bool take(const std::string& name, const platform::FileIdentity& id, std::string& reason);
-  // Puts a taken name back into the folder without replacing anything; `reason` gains where
-  // the file is when that cannot be done.
-  void put_back(const std::string& name, std::string& reason) noexcept;
-  bool copy_across(const std::string& name, platform::File& file, std::string& reason);
+  // Takes `name` into the private directory; done when what was taken is the checked file.
+  // Otherwise it is put back, and the outcome says why.
+  Outcome take(const std::string& name, const platform::FileIdentity& id);
+  // Puts a taken name back into the folder without replacing anything; the reason of `failed`
+  // gains where the file is when that cannot be done.
+  void put_back(const std::string& name, Outcome& failed) noexcept;
+  Outcome copy_across(const std::string& name, platform::File& file);
   bool copy_through_hidden_file(const std::string& name, platform::File& file, int& error);
   bool copy_through_private_dir(const std::string& name, platform::File& file, int& error);
 

@@ -31,19 +31,17 @@ std::string catalogue_unreadable(platform::IoResult error) {
 Recheck::Recheck(platform::System& system)
     : system_(system), image_(kReadBlock), catalogue_(kReadBlock) {}
 
-bool Recheck::check(const std::string& name, Identified& out, std::string& reason) {
+Outcome Recheck::check(const std::string& name, Identified& out) {
   // The scan's candidate open: regular files only, a write bit needed also as root, opened
   // for reading and writing, refused while another program holds a write lock.
   std::unique_ptr<platform::File> candidate;
   if (system_.open(name, platform::OpenFor::Candidate, candidate) != 0) {
-    reason =
-        "cannot be opened for reading and writing, or another program holds a write lock on it";
-    return false;
+    return Outcome::failed(
+        "cannot be opened for reading and writing, or another program holds a write lock on it");
   }
   if (const platform::IoResult error = image_.attach(std::move(candidate)); error != 0) {
     image_.release();
-    reason = unreadable(error);
-    return false;
+    return Outcome::failed(unreadable(error));
   }
   const quernix::ImageCheck image = quernix::check_image(image_);
   switch (image.outcome) {
@@ -52,68 +50,61 @@ bool Recheck::check(const std::string& name, Identified& out, std::string& reaso
     case quernix::ImageOutcome::ShortFile:
     case quernix::ImageOutcome::ReadFailed:
       image_.release();
-      reason = unreadable(image.error);
-      return false;
+      return Outcome::failed(unreadable(image.error));
     case quernix::ImageOutcome::NotCas:
     case quernix::ImageOutcome::BadHeader:
     case quernix::ImageOutcome::NoRawCrc:
       image_.release();
-      reason = "not identified now: no raw CRC (not a CAS image, an empty header or no data)";
-      return false;
+      return Outcome::failed(
+          "not identified now: no raw CRC (not a CAS image, an empty header or no data)");
   }
   const std::string raw_crc = quernix::numtext::decimal(image.raw_crc);
   std::unique_ptr<platform::File> catalogue;
-  if (!open_catalogue(catalogue, reason)) {
+  if (Outcome opened = open_catalogue(catalogue); !opened) {
     image_.release();
-    return false;
+    return opened;
   }
   quernix::CatalogueSearch found = quernix::find_raw_crc(catalogue_, *catalogue, raw_crc);
   platform::IoResult error = found.error;
   if (const platform::IoResult closed = catalogue->close(); error == 0) error = closed;
   if (error != 0) {
     image_.release();
-    reason = catalogue_unreadable(error);
-    return false;
+    return Outcome::failed(catalogue_unreadable(error));
   }
   if (found.outcome != quernix::SearchOutcome::Found) {
     image_.release();
-    reason = "not identified now: raw CRC " + raw_crc + " is not in quernixa.txt";
-    return false;
+    return Outcome::failed("not identified now: raw CRC " + raw_crc + " is not in quernixa.txt");
   }
   out.file = image_.detach();
   out.raw_crc = image.raw_crc;
   out.file_name = std::move(found.record.file_name);
   if (!out.file->identity(out.id)) {
-    reason = "cannot tell which file was checked";
-    return false;
+    return Outcome::failed("cannot tell which file was checked");
   }
-  return true;
+  return {};
 }
 
-bool Recheck::names(std::int32_t raw_crc, std::string_view file_name, bool& named,
-                    std::string& reason) {
+Outcome Recheck::names(std::int32_t raw_crc, std::string_view file_name, bool& named) {
   std::unique_ptr<platform::File> catalogue;
-  if (!open_catalogue(catalogue, reason)) return false;
+  if (Outcome opened = open_catalogue(catalogue); !opened) return opened;
   const quernix::NameSearch search = quernix::any_record_names(
       catalogue_, *catalogue, quernix::numtext::decimal(raw_crc), file_name);
   platform::IoResult error = search.error;
   if (const platform::IoResult closed = catalogue->close(); error == 0) error = closed;
   if (error != 0) {
-    reason = catalogue_unreadable(error);
-    return false;
+    return Outcome::failed(catalogue_unreadable(error));
   }
   named = search.outcome == quernix::NameOutcome::Named;
-  return true;
+  return {};
 }
 
-bool Recheck::open_catalogue(std::unique_ptr<platform::File>& catalogue, std::string& reason) {
+Outcome Recheck::open_catalogue(std::unique_ptr<platform::File>& catalogue) {
   if (const platform::IoResult error = system_.open(std::string(quernix::kCatalogueName),
                                                     platform::OpenFor::Catalogue, catalogue);
       error != 0) {
-    reason = catalogue_unreadable(error);
-    return false;
+    return Outcome::failed(catalogue_unreadable(error));
   }
-  return true;
+  return {};
 }
 
 }  // namespace torol

@@ -10,6 +10,7 @@
 #include "byte_file.h"
 #include "platform.h"
 #include "textin.h"
+#include "torol_outcome.h"
 
 namespace torol {
 
@@ -25,22 +26,21 @@ class Recheck {
  public:
   explicit Recheck(platform::System& system);
 
-  // Checks `name` as the scan checks a candidate. True when it is identified; otherwise
-  // `reason` says why not.
-  bool check(const std::string& name, Identified& out, std::string& reason);
+  // Checks `name` as the scan checks a candidate: done when it is identified, into `out`.
+  Outcome check(const std::string& name, Identified& out);
 
   // Whether any catalogue record with `raw_crc` has `file_name` as its file-name line, ASCII
-  // letters compared without regard to case: true with the answer in `named`, or false with
-  // `reason` when the catalogue cannot be read.
-  bool names(std::int32_t raw_crc, std::string_view file_name, bool& named, std::string& reason);
+  // letters compared without regard to case: done with the answer in `named`, or not when the
+  // catalogue cannot be read.
+  Outcome names(std::int32_t raw_crc, std::string_view file_name, bool& named);
 
  private:
   platform::System& system_;
   platform::ByteFile image_;
   platform::TextIn catalogue_;
 
-  // Opens the catalogue; false with `reason` when it cannot be.
-  bool open_catalogue(std::unique_ptr<platform::File>& catalogue, std::string& reason);
+  // Opens the catalogue.
+  Outcome open_catalogue(std::unique_ptr<platform::File>& catalogue);
 };
 
 }  // namespace torol

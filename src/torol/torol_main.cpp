@@ -18,10 +18,10 @@
 #include "catalogue.h"
 #include "platform.h"
 #include "platform_posix.h"
-#include "quernix.h"
 #include "torol_act.h"
 #include "torol_batch.h"
 #include "torol_leftovers.h"
+#include "torol_outcome.h"
 #include "torol_run.h"
 
 namespace torol {
@@ -42,9 +42,12 @@ constexpr std::string_view kHelp =
     "  --version        show the version\n"
     "Exit status: 0 every line acted on, 1 some left alone, 2 refused (nothing changed).\n";
 
-constexpr int kAllDone = 0;
-constexpr int kSomeLeft = 1;
-constexpr int kRefused = 2;
+// The exit statuses, as --help and the manual page give them.
+enum class Exit : int {
+  AllDone = 0,   // every line acted on
+  SomeLeft = 1,  // some left alone
+  Refused = 2,   // refused: nothing changed
+};
 
 struct Options {
   Mode mode = Mode::DryRun;
@@ -62,20 +65,19 @@ bool say(std::string line) {
   return put(STDOUT_FILENO, line);
 }
 
-int refuse(std::string_view why) {
+Exit refuse(std::string_view why) {
   put(STDERR_FILENO, "quernix-torol: " + std::string(why) + "; nothing changed\n");
-  return kRefused;
+  return Exit::Refused;
 }
 
-int usage_error(std::string_view why) {
+Exit usage_error(std::string_view why) {
   put(STDERR_FILENO, "quernix-torol: " + std::string(why) + "\n");
   put(STDERR_FILENO, kUsage);
-  return kRefused;
+  return Exit::Refused;
 }
 
-// The options, or the usage error that refuses the run.
-std::optional<std::string> parse_options(const std::vector<std::string_view>& words,
-                                         Options& options) {
+// The options: not done with the usage error that refuses the run.
+Outcome parse_options(const std::vector<std::string_view>& words, Options& options) {
   bool apply = false;
   bool move = false;
   for (std::size_t i = 0; i < words.size(); ++i) {
@@ -89,18 +91,18 @@ std::optional<std::string> parse_options(const std::vector<std::string_view>& wo
     } else if (word == "--apply") {
       apply = true;
     } else if (word == "--move-to") {
-      if (i + 1 == words.size()) return "--move-to needs a folder";
+      if (i + 1 == words.size()) return Outcome::failed("--move-to needs a folder");
       move = true;
       options.folder = words[++i];
     } else if (word.starts_with('-')) {
-      return "unknown option '" + std::string(word) + "'";
+      return Outcome::failed("unknown option '" + std::string(word) + "'");
     } else {
-      return "unexpected argument '" + std::string(word) + "'";
+      return Outcome::failed("unexpected argument '" + std::string(word) + "'");
     }
   }
-  if (apply && move) return "--apply and --move-to exclude each other";
+  if (apply && move) return Outcome::failed("--apply and --move-to exclude each other");
   options.mode = apply ? Mode::Apply : move ? Mode::Move : Mode::DryRun;
-  return std::nullopt;
+  return {};
 }
 
 // Holds a descriptor for the whole run.
@@ -108,53 +110,60 @@ using Held = platform::posix::FdGuard;
 
 // Opens the batch and takes the read lock that a running scan's write lock refuses; the lock
 // stays while `held` lives. The batch is then read a line at a time.
-std::optional<std::string> open_batch_file(std::optional<Held>& held, platform::FileIdentity& id) {
+Outcome open_batch_file(std::optional<Held>& held, platform::FileIdentity& id) {
   const std::string name(quernix::kBatchName);
   held.emplace(::open(name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
   if (held->get() < 0) {
-    if (errno == ENOENT) return name + ": no such file (run the scan first)";
-    if (errno == ELOOP) return name + ": a symbolic link, not a batch of the scan";
-    return name + ": cannot be read (" + std::strerror(errno) + ")";
+    if (errno == ENOENT) return Outcome::failed(name + ": no such file (run the scan first)");
+    if (errno == ELOOP) return Outcome::failed(name + ": a symbolic link, not a batch of the scan");
+    return Outcome::failed(name + ": cannot be read (" + std::strerror(errno) + ")");
   }
   struct stat st;
-  if (::fstat(held->get(), &st) != 0 || !S_ISREG(st.st_mode)) {
-    return name + ": not a regular file";
+  const platform::posix::Unfit unfit = ::fstat(held->get(), &st) == 0
+                                           ? platform::posix::unfit_to_act_on(st)
+                                           : platform::posix::Unfit::NotRegular;
+  if (unfit == platform::posix::Unfit::NotRegular) {
+    return Outcome::failed(name + ": not a regular file");
   }
   // The scan never writes a batch that has another name too.
-  if (st.st_nlink != 1) {
-    return name + ": has " + std::to_string(st.st_nlink) + " hard links, not a batch of the scan";
+  if (unfit == platform::posix::Unfit::HardLinks) {
+    return Outcome::failed(name + ": has " + std::to_string(st.st_nlink) +
+                           " hard links, not a batch of the scan");
   }
   id = {st.st_dev, st.st_ino};
-  struct flock lock = {};
-  lock.l_type = F_RDLCK;
-  lock.l_whence = SEEK_SET;
   // A file system without such locks has no running scan to show either.
-  if (::fcntl(held->get(), F_OFD_SETLK, &lock) != 0 && errno != ENOLCK && errno != EINVAL &&
-      errno != EOPNOTSUPP) {
-    if (errno == EAGAIN || errno == EACCES) return name + ": held by a running scan";
-    return name + ": cannot be locked (" + std::strerror(errno) + ")";
+  if (const platform::IoResult locked = platform::posix::lock_whole(held->get(), F_RDLCK);
+      locked != 0) {
+    if (locked == platform::ioerror::kAccessDenied)
+      return Outcome::failed(name + ": held by a running scan");
+    return Outcome::failed(name + ": cannot be locked (" + std::strerror(errno) + ")");
   }
-  return std::nullopt;
+  return {};
 }
 
-std::optional<std::string> catalogue_unreadable() {
+Outcome catalogue_readable() {
   const std::string name(quernix::kCatalogueName);
   const Held fd(::open(name.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
-  if (fd.get() < 0) return name + ": cannot be read (" + std::strerror(errno) + ")";
+  if (fd.get() < 0)
+    return Outcome::failed(name + ": cannot be read (" + std::strerror(errno) + ")");
   struct stat st;
-  if (::fstat(fd.get(), &st) != 0 || S_ISDIR(st.st_mode)) return name + ": a directory";
-  return std::nullopt;
+  if (::fstat(fd.get(), &st) != 0 || S_ISDIR(st.st_mode))
+    return Outcome::failed(name + ": a directory");
+  return {};
 }
 
-int run(int argc, char** argv) {
+Exit run(int argc, char** argv) {
   Options options;
   const std::vector<std::string_view> words(argv + 1, argv + argc);
-  if (const auto error = parse_options(words, options)) return usage_error(*error);
+  if (const Outcome parsed = parse_options(words, options); !parsed) {
+    return usage_error(parsed.reason());
+  }
   if (options.help) {
-    return put(STDOUT_FILENO, kUsage) && put(STDOUT_FILENO, kHelp) ? kAllDone : kRefused;
+    return put(STDOUT_FILENO, kUsage) && put(STDOUT_FILENO, kHelp) ? Exit::AllDone : Exit::Refused;
   }
   if (options.version) {
-    return put(STDOUT_FILENO, "quernix-torol " QUERNIX_VERSION "\n") ? kAllDone : kRefused;
+    return put(STDOUT_FILENO, "quernix-torol " QUERNIX_VERSION "\n") ? Exit::AllDone
+                                                                     : Exit::Refused;
   }
   const std::unique_ptr<platform::System> system = platform::open_system(argc, argv);
   std::optional<Destination> folder;
@@ -165,8 +174,10 @@ int run(int argc, char** argv) {
   }
   std::optional<Held> batch;
   platform::FileIdentity batch_id;
-  if (const auto why = open_batch_file(batch, batch_id)) return refuse(*why);
-  if (const auto why = catalogue_unreadable()) return refuse(*why);
+  if (const Outcome opened = open_batch_file(batch, batch_id); !opened) {
+    return refuse(opened.reason());
+  }
+  if (const Outcome readable = catalogue_readable(); !readable) return refuse(readable.reason());
   Runner runner(*system, options.mode, options.match, options.folder, folder ? &*folder : nullptr,
                 batch_id);
   // The report is what tells the user which files went: one that could not be written must not
@@ -199,9 +210,9 @@ int run(int argc, char** argv) {
   }
   if (!reported) {
     put(STDERR_FILENO, "quernix-torol: standard output: the report could not be written\n");
-    return kSomeLeft;
+    return Exit::SomeLeft;
   }
-  return runner.all_acted() && read_through ? kAllDone : kSomeLeft;
+  return runner.all_acted() && read_through ? Exit::AllDone : Exit::SomeLeft;
 }
 
 }  // namespace
@@ -209,9 +220,9 @@ int run(int argc, char** argv) {
 
 int main(int argc, char** argv) {
   try {
-    return torol::run(argc, argv);
+    return static_cast<int>(torol::run(argc, argv));
   } catch (const std::exception& error) {
     torol::put(STDERR_FILENO, std::string("quernix-torol: ") + error.what() + "\n");
-    return torol::kRefused;
+    return static_cast<int>(torol::Exit::Refused);
   }
 }

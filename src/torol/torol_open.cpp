@@ -19,16 +19,11 @@ using platform::ioerror::kAccessDenied;
 class CandidateFile final : public platform::File {
  public:
   explicit CandidateFile(int fd) : fd_(fd) {}
-  CandidateFile(const CandidateFile&) = delete;
-  CandidateFile& operator=(const CandidateFile&) = delete;
-  ~CandidateFile() override {
-    if (fd_ >= 0) ::close(fd_);
-  }
 
   IoResult read(std::span<char> into, std::size_t& got) override {
     got = 0;
     for (;;) {
-      const ssize_t n = ::read(fd_, into.data(), into.size());
+      const ssize_t n = ::read(fd_.get(), into.data(), into.size());
       if (n >= 0) {
         got = static_cast<std::size_t>(n);
         return 0;
@@ -41,27 +36,26 @@ class CandidateFile final : public platform::File {
     return kAccessDenied;
   }
   IoResult seek(std::uint32_t position) override {
-    return ::lseek(fd_, position, SEEK_SET) < 0 ? kAccessDenied : 0;
+    return ::lseek(fd_.get(), position, SEEK_SET) < 0 ? kAccessDenied : 0;
   }
   IoResult truncate(std::uint64_t size) noexcept override {
     (void)size;
     return kAccessDenied;
   }
   IoResult close() override {
-    const int fd = fd_;
-    fd_ = -1;
+    const int fd = fd_.release();
     return fd >= 0 && ::close(fd) != 0 ? kAccessDenied : 0;
   }
   bool rereadable() const override { return true; }
   bool identity(platform::FileIdentity& id) const override {
     struct stat st;
-    if (::fstat(fd_, &st) != 0) return false;
+    if (::fstat(fd_.get(), &st) != 0) return false;
     id = {st.st_dev, st.st_ino};
     return true;
   }
 
  private:
-  int fd_;
+  platform::posix::FdGuard fd_;
 };
 
 // The scan's rule for a candidate: a regular file with a write bit, also for root.
@@ -103,13 +97,7 @@ IoResult NoFollowSystem::open(const std::string& name, platform::OpenFor role,
   platform::posix::FdGuard fd(open_without_following(name));
   if (fd.get() < 0) return kAccessDenied;
   // As the scan does: refused while another program holds a write lock on it.
-  struct flock lock = {};
-  lock.l_type = F_RDLCK;
-  lock.l_whence = SEEK_SET;
-  if (::fcntl(fd.get(), F_OFD_SETLK, &lock) != 0 && errno != ENOLCK && errno != EINVAL &&
-      errno != EOPNOTSUPP) {
-    return kAccessDenied;
-  }
+  if (platform::posix::lock_whole(fd.get(), F_RDLCK) != 0) return kAccessDenied;
   file = std::make_unique<CandidateFile>(fd.release());
   return 0;
 }

@@ -36,17 +36,12 @@ bool private_dir_name(std::string_view name, std::string_view prefix) {
   return name.size() == prefix.size() + kSuffixLength && name.starts_with(prefix);
 }
 
-PrivateDir::~PrivateDir() {
-  if (fd_ >= 0) ::close(fd_);
-}
-
-bool PrivateDir::make(int parent, std::string_view prefix, std::string& reason) {
+Outcome PrivateDir::make(int parent, std::string_view prefix) {
   for (int attempt = 0; attempt < 16; ++attempt) {
     std::string name = std::string(prefix) + random_suffix();
     if (::mkdirat(parent, name.c_str(), 0700) != 0) {
       if (errno == EEXIST) continue;
-      reason = std::strerror(errno);
-      return false;
+      return Outcome::failed(std::strerror(errno));
     }
     // The umask may have taken the owner's bits away too.
     {
@@ -54,12 +49,10 @@ bool PrivateDir::make(int parent, std::string_view prefix, std::string& reason) 
           ::openat(parent, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
       if (made.get() >= 0) ::fchmod(made.get(), 0700);
     }
-    if (adopt(parent, name)) return true;
-    reason = "a private directory could not be made";
-    return false;
+    if (adopt(parent, name)) return {};
+    return Outcome::failed("a private directory could not be made");
   }
-  reason = "no free name for a private directory";
-  return false;
+  return Outcome::failed("no free name for a private directory");
 }
 
 bool PrivateDir::adopt(int parent, const std::string& name) {
@@ -70,8 +63,7 @@ bool PrivateDir::adopt(int parent, const std::string& name) {
   if (!private_to_user(st)) return false;
   // A running quernix-torol holds its own for the whole run.
   if (::flock(fd.get(), LOCK_EX | LOCK_NB) != 0) return false;
-  if (fd_ >= 0) ::close(fd_);
-  fd_ = fd.release();
+  fd_.reset(fd.release());
   parent_ = parent;
   name_ = name;
   st_ = st;
@@ -85,8 +77,7 @@ void PrivateDir::remove_if_empty() {
       now.st_dev == st_.st_dev && now.st_ino == st_.st_ino) {
     ::unlinkat(parent_, name_.c_str(), AT_REMOVEDIR);  // fails while it holds anything
   }
-  ::close(fd_);
-  fd_ = -1;
+  fd_.reset();
 }
 
 }  // namespace torol

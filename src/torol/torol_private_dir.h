@@ -7,6 +7,9 @@
 #include <string>
 #include <string_view>
 
+#include "platform_posix.h"
+#include "torol_outcome.h"
+
 namespace torol {
 
 // Where a name of the folder is taken before it is compared and acted on.
@@ -22,18 +25,17 @@ class PrivateDir {
   PrivateDir() = default;
   PrivateDir(const PrivateDir&) = delete;
   PrivateDir& operator=(const PrivateDir&) = delete;
-  ~PrivateDir();
 
   // Makes a new one in `parent` (a directory descriptor) under `prefix` and a random suffix;
-  // false with the reason.
-  bool make(int parent, std::string_view prefix, std::string& reason);
+  // not done when none can be made.
+  Outcome make(int parent, std::string_view prefix);
 
   // Takes over an existing one of the user's own, named `name` in `parent`, if no running
   // quernix-torol holds it: a directory, not a link, owned by the user, mode 0700.
   bool adopt(int parent, const std::string& name);
 
-  bool open() const { return fd_ >= 0; }
-  int fd() const { return fd_; }
+  bool open() const { return fd_.get() >= 0; }
+  int fd() const { return fd_.get(); }
   const std::string& name() const { return name_; }
 
   // Removes it from `parent` once it is empty, after making sure the name still leads to it:
@@ -41,7 +43,7 @@ class PrivateDir {
   void remove_if_empty();
 
  private:
-  int fd_ = -1;
+  platform::posix::FdGuard fd_{-1};
   int parent_ = -1;
   std::string name_;
   struct stat st_ = {};

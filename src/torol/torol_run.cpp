@@ -12,7 +12,6 @@
 #include "catalogue.h"
 #include "catalogue_search.h"
 #include "platform_posix.h"
-#include "quernix.h"
 #include "torol_shown.h"
 
 namespace torol {
@@ -20,21 +19,29 @@ namespace {
 
 platform::FileIdentity identity_of(const struct stat& st) { return {st.st_dev, st.st_ino}; }
 
-// What lstat and the name alone tell before the file is opened; empty when it may be checked.
-std::string first_look(const std::string& name, struct stat& st) {
+// What lstat and the name alone tell before the file is opened; done when it may be checked.
+Outcome first_look(const std::string& name, struct stat& st) {
   if (name.find('/') != std::string::npos || name == "." || name == "..") {
-    return "not a bare name of this folder";
+    return Outcome::failed("not a bare name of this folder");
   }
-  if (name == quernix::kBatchName) return "the batch itself";
-  if (name == quernix::kCatalogueName) return "the catalogue";
+  if (name == quernix::kBatchName) return Outcome::failed("the batch itself");
+  if (name == quernix::kCatalogueName) return Outcome::failed("the catalogue");
   if (::lstat(name.c_str(), &st) != 0) {
-    return errno == ENOENT ? "no such file"
-                           : "cannot be looked at (" + std::string(std::strerror(errno)) + ")";
+    return Outcome::failed(errno == ENOENT
+                               ? "no such file"
+                               : "cannot be looked at (" + std::string(std::strerror(errno)) + ")");
   }
-  if (S_ISLNK(st.st_mode)) return "a symbolic link";
-  if (!S_ISREG(st.st_mode)) return "not a regular file";  // a FIFO or device is never opened
-  if (st.st_nlink != 1) return "has " + std::to_string(st.st_nlink) + " hard links";
-  if (platform::posix::no_write_bits(st)) return "read-only (no write permission bit)";
+  if (S_ISLNK(st.st_mode)) return Outcome::failed("a symbolic link");
+  switch (platform::posix::unfit_to_act_on(st)) {
+    case platform::posix::Unfit::NotRegular:
+      return Outcome::failed("not a regular file");  // a FIFO or device is never opened
+    case platform::posix::Unfit::HardLinks:
+      return Outcome::failed("has " + std::to_string(st.st_nlink) + " hard links");
+    case platform::posix::Unfit::ReadOnly:
+      return Outcome::failed("read-only (no write permission bit)");
+    case platform::posix::Unfit::None:
+      break;
+  }
   return {};
 }
 
@@ -90,36 +97,37 @@ std::string Runner::act_on(const BatchLine& line, const std::string& at) {
   struct stat st = {};
   Identified checked;
   std::string identity;
-  std::string reason = why_not(name, st, checked, identity);
   std::string done;
-  if (reason.empty() && act(name, checked, done, reason)) {
+  Outcome outcome = may_act_on(name, st, checked, identity);
+  if (outcome) outcome = act(name, checked, done);
+  if (outcome) {
     const auto size = static_cast<std::uintmax_t>(st.st_size);
     ++acted_;
     bytes_ += size;
     return at + shown(name) + ": " + done + " (" + std::to_string(size) + " bytes), " + identity;
   }
   ++left_;
-  return at + shown(name) + ": left alone: " + reason;
+  return at + shown(name) + ": left alone: " + outcome.reason();
 }
 
-std::string Runner::why_not(const std::string& name, struct stat& st, Identified& checked,
-                            std::string& identity) {
-  if (std::string reason = first_look(name, st); !reason.empty()) return reason;
-  if (identity_of(st) == batch_) return "the batch's own file";
-  if (std::string reason; !recheck_.check(name, checked, reason)) return reason;
-  if (checked.id != identity_of(st)) return "replaced while it was checked";
+Outcome Runner::may_act_on(const std::string& name, struct stat& st, Identified& checked,
+                           std::string& identity) {
+  if (Outcome looked = first_look(name, st); !looked) return looked;
+  if (identity_of(st) == batch_) return Outcome::failed("the batch's own file");
+  if (Outcome identified = recheck_.check(name, checked); !identified) return identified;
+  if (checked.id != identity_of(st)) return Outcome::failed("replaced while it was checked");
   // Not ever the catalogue's own file, though the checked file be the image it names.
-  if (checked.id == batch_) return "the batch's own file";
-  if (is_the_catalogue(checked.id)) return "the catalogue's own file";
+  if (checked.id == batch_) return Outcome::failed("the batch's own file");
+  if (is_the_catalogue(checked.id)) return Outcome::failed("the catalogue's own file");
   return weigh_name(name, checked, identity);
 }
 
-std::string Runner::weigh_name(const std::string& name, const Identified& checked,
-                               std::string& identity) {
+Outcome Runner::weigh_name(const std::string& name, const Identified& checked,
+                           std::string& identity) {
   bool named = quernix::same_name_ignoring_case(name, checked.file_name);
   // Another record with the same raw CRC may name it.
-  if (std::string reason; !named && !recheck_.names(checked.raw_crc, name, named, reason)) {
-    return reason;
+  if (!named) {
+    if (Outcome asked = recheck_.names(checked.raw_crc, name, named); !asked) return asked;
   }
   if (named) {
     identity = "named so in the catalogue";
@@ -132,27 +140,23 @@ std::string Runner::weigh_name(const std::string& name, const Identified& checke
   }
   std::string reason = "raw CRC found, but " + other;
   if (mode_ == Mode::DryRun) reason += "; --by-crc would delete it";
-  return reason;
+  return Outcome::failed(reason);
 }
 
-bool Runner::act(const std::string& name, Identified& checked, std::string& done,
-                 std::string& reason) {
+Outcome Runner::act(const std::string& name, Identified& checked, std::string& done) {
   switch (mode_) {
     case Mode::DryRun:
       done = "would delete";
-      return true;
+      return {};
     case Mode::Apply:
       done = "deleted";
-      return actor_.delete_checked(name, checked.id, reason);
+      return actor_.delete_checked(name, checked.id);
     case Mode::Move:
-      if (!folder_->free(name)) {
-        reason = "the name is taken in the folder";
-        return false;
-      }
+      if (!folder_->free(name)) return Outcome::failed("the name is taken in the folder");
       done = "moved to " + shown(joined(folder_name_, name));
-      return actor_.move_checked(name, *checked.file, checked.id, reason);
+      return actor_.move_checked(name, *checked.file, checked.id);
   }
-  return false;
+  return Outcome::failed({});
 }
 
 std::string Runner::summary() const {

@@ -15,6 +15,7 @@
 #include "torol_batch.h"
 #include "torol_check.h"
 #include "torol_open.h"
+#include "torol_outcome.h"
 
 namespace torol {
 
@@ -44,16 +45,15 @@ class Runner {
 
  private:
   std::string act_on(const BatchLine& line, const std::string& at);
-  // Why `name` is not acted on; empty when it is the file that lstat showed (`st`) and is still
-  // identified (`checked`).
-  std::string why_not(const std::string& name, struct stat& st, Identified& checked,
-                      std::string& identity);
-  // Whether the name agrees with the catalogue: empty when it may be acted on, with what the
-  // report says of the name in `identity`; else the reason.
-  std::string weigh_name(const std::string& name, const Identified& checked, std::string& identity);
-  // Deletes or moves the checked file (or, in a dry run, only says so): true with what was
-  // done, or false with the reason.
-  bool act(const std::string& name, Identified& checked, std::string& done, std::string& reason);
+  // Whether `name` may be acted on: done when it is the file that lstat showed (`st`) and is
+  // still identified (`checked`).
+  Outcome may_act_on(const std::string& name, struct stat& st, Identified& checked,
+                     std::string& identity);
+  // Whether the name agrees with the catalogue: done when it may be acted on, with what the
+  // report says of the name in `identity`.
+  Outcome weigh_name(const std::string& name, const Identified& checked, std::string& identity);
+  // Deletes or moves the checked file (or, in a dry run, only says so): done with what was done.
+  Outcome act(const std::string& name, Identified& checked, std::string& done);
 
   NoFollowSystem system_;
   Recheck recheck_;
