@@ -3,6 +3,7 @@
 #pragma once
 
 #include <array>
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -40,8 +41,10 @@ class BufferedOut {
   std::unique_ptr<platform::File> file_;
   std::array<char, kBufferSize> buffer_ = {};
   // Buffered bytes, always whole lines. Set only after the bytes are in place, and cleared
-  // before they are handed over, for a fault handler that may look at any moment.
-  volatile std::size_t used_ = 0;
+  // before they are handed over, for a fault handler that may look at any moment: a lock-free
+  // atomic, so that the handler reads a whole value and never waits.
+  std::atomic<std::size_t> used_ = 0;
+  static_assert(std::atomic<std::size_t>::is_always_lock_free);
   std::string long_line_;        // a line longer than the buffer, with its CR LF
   std::uint64_t committed_ = 0;  // bytes of whole lines the file is known to hold
   bool failed_ = false;          // a write failed: nothing more is written
