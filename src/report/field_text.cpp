@@ -10,38 +10,7 @@ constexpr char kHex[] = "0123456789abcdef";
 
 bool is_control(unsigned char c) { return c < 0x20 || c == 0x7F; }
 
-void append_hex_escape(std::string& out, unsigned char c) {
-  out += "\\x";
-  out.push_back(kHex[c >> 4]);
-  out.push_back(kHex[c & 15]);
-}
-
 }  // namespace
-
-void append_escaped(std::string& out, std::string_view text, Escape escape) {
-  std::size_t pos = 0;
-  while (pos < text.size()) {
-    const auto c = static_cast<unsigned char>(text[pos]);
-    if (is_control(c)) {
-      append_hex_escape(out, c);
-      ++pos;
-    } else if (c == '\\' && escape == Escape::All) {
-      out += "\\\\";
-      ++pos;
-    } else if (c < 0x80 || escape == Escape::ControlOnly) {
-      out.push_back(static_cast<char>(c));
-      ++pos;
-    } else {
-      const std::size_t start = pos;
-      char32_t code = 0;
-      if (quernix::next_utf8(text, pos, code)) {
-        out.append(text.substr(start, pos - start));
-      } else {
-        append_hex_escape(out, c);  // next_utf8 moved one byte on
-      }
-    }
-  }
-}
 
 std::string utf8_replacing(std::string_view text) {
   std::string out;

@@ -7,15 +7,6 @@
 
 namespace report {
 
-enum class Escape {
-  All,          // a backslash as "\\", control bytes and bytes that are not UTF-8 as \xHH (TSV)
-  ForPeople,    // control bytes and bytes that are not UTF-8 as \xHH: a UTF-8 terminal
-  ControlOnly,  // control bytes as \xHH, every other byte as it is: a single-byte terminal
-};
-
-// Appends `text` to `out` by the rule of `escape`.
-void append_escaped(std::string& out, std::string_view text, Escape escape);
-
 // `text` in valid UTF-8, each byte that does not belong to a UTF-8 character as U+FFFD.
 std::string utf8_replacing(std::string_view text);
 

@@ -3,6 +3,7 @@
 
 #include "field_text.h"
 #include "formats.h"
+#include "visible_text.h"
 
 namespace report {
 namespace {
@@ -44,7 +45,7 @@ class TsvWriter final : public Writer {
   }
   static void text(std::string& out, const std::optional<std::string>& value) {
     out.push_back('\t');
-    if (value) append_escaped(out, *value, Escape::All);
+    if (value) quernix::append_visible(out, *value, quernix::Visible::Field);
   }
 };
 

@@ -10,6 +10,7 @@
 #include "options.h"
 #include "progress.h"
 #include "summary.h"
+#include "visible_text.h"
 
 #ifndef QUERNIX_VERSION
 #error "QUERNIX_VERSION is set by the build, from the project version"
@@ -32,9 +33,7 @@ constexpr int code(ExitStatus status) { return static_cast<int>(status); }
 // A name the user gave, for standard error: its control bytes written out, so that it cannot
 // move the cursor or start a line of its own.
 std::string shown(std::string_view name) {
-  std::string out;
-  append_escaped(out, name, Escape::ForPeople);
-  return out;
+  return quernix::visible(name, quernix::Visible::Person);
 }
 
 // The results as they come: written on, counted, and the catalogue's records marked as matched.

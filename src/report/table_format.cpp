@@ -3,6 +3,7 @@
 #include "codepage.h"
 #include "field_text.h"
 #include "formats.h"
+#include "visible_text.h"
 
 namespace report {
 
@@ -52,7 +53,7 @@ class TableWriter final : public Writer {
     // An image by its path, a record no image matched by its file name.
     const std::size_t name = out.size();
     if (r.path) {
-      append_escaped(out, *r.path, escape());
+      quernix::append_visible(out, *r.path, escape());
     } else if (r.file_name) {
       catalogue_text(out, *r.file_name);
     }
@@ -63,12 +64,12 @@ class TableWriter final : public Writer {
     }
     if (r.reason) {
       out += "  (";
-      append_escaped(out, *r.reason, escape());
+      quernix::append_visible(out, *r.reason, escape());
       out += ")";
     }
     if (r.duplicate_of) {
       out += "  (as ";
-      append_escaped(out, *r.duplicate_of, escape());
+      quernix::append_visible(out, *r.duplicate_of, escape());
       out += ")";
     }
     while (out.size() > start && out.back() == ' ') out.pop_back();
@@ -76,17 +77,18 @@ class TableWriter final : public Writer {
   }
 
  private:
-  Escape escape() const {
-    return charset_ == Charset::Utf8 ? Escape::ForPeople : Escape::ControlOnly;
+  quernix::Visible escape() const {
+    return charset_ == Charset::Utf8 ? quernix::Visible::Person : quernix::Visible::SingleByte;
   }
 
   // The catalogue's code page 1250 as the terminal shows it: the whole code page in UTF-8, or
   // the Hungarian letters in code page 852 as quernix shows them.
   void catalogue_text(std::string& out, std::string_view text) const {
     if (charset_ == Charset::Utf8) {
-      append_escaped(out, catalogue_utf8(text), Escape::ForPeople);
+      quernix::append_visible(out, catalogue_utf8(text), quernix::Visible::Person);
     } else {
-      append_escaped(out, quernix::WIN2DOS(std::string(text)), Escape::ControlOnly);
+      quernix::append_visible(out, quernix::WIN2DOS(std::string(text)),
+                              quernix::Visible::SingleByte);
     }
   }
 

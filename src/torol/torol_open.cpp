@@ -8,6 +8,7 @@
 
 #include "ioerror.h"
 #include "platform_posix.h"
+#include "posix_open.h"
 
 namespace torol {
 namespace {
@@ -63,28 +64,19 @@ bool may_be_candidate(const struct stat& st) {
   return S_ISREG(st.st_mode) && !platform::posix::no_write_bits(st);
 }
 
-// The inode behind the O_PATH descriptor `entry`, opened again for reading and writing; -1 with
-// ENOENT where there is no /proc.
-int reopen(int entry) {
-  const std::string self = "/proc/self/fd/" + std::to_string(entry);
-  return ::open(self.c_str(), O_RDWR | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
-}
-
+// The name's own entry, looked at and opened as the scan looks before it opens, but without
+// following a link; the same rule for a candidate holds before the open and after it.
 int open_without_following(const std::string& name) {
-  const platform::posix::FdGuard entry(::open(name.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC));
-  if (entry.get() < 0) return -1;
-  struct stat first;
-  if (::fstat(entry.get(), &first) != 0 || !may_be_candidate(first)) return -1;
-  int reopened = reopen(entry.get());
-  if (reopened < 0 && errno == ENOENT && ::access("/proc/self/fd", F_OK) != 0) {
-    reopened = ::open(name.c_str(), O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
-  }
-  platform::posix::FdGuard fd(reopened);
-  struct stat st;
-  if (fd.get() < 0 || ::fstat(fd.get(), &st) != 0 || !may_be_candidate(st) ||
-      st.st_dev != first.st_dev || st.st_ino != first.st_ino) {
+  platform::posix::Look look;
+  if (look.take(name, platform::posix::Links::DoNotFollow) != 0 ||
+      !may_be_candidate(look.status())) {
     return -1;
   }
+  int opened = -1;
+  if (look.open_read_write(opened) != 0) return -1;
+  platform::posix::FdGuard fd(opened);
+  struct stat st;
+  if (::fstat(fd.get(), &st) != 0 || !may_be_candidate(st)) return -1;
   return fd.release();
 }
 

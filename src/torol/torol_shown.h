@@ -5,11 +5,15 @@
 #include <string>
 #include <string_view>
 
+#include "visible_text.h"
+
 namespace torol {
 
 // `bytes` with every control character (C0, DEL, C1), every byte that is not part of a valid
 // UTF-8 character, the line separators and bidirectional controls, and the backslash written
 // visibly, byte by byte: `\x1b`, `\xe1`, `\\`.
-std::string shown(std::string_view bytes);
+inline std::string shown(std::string_view bytes) {
+  return quernix::visible(bytes, quernix::Visible::Guarded);
+}
 
 }  // namespace torol

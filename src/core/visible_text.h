@@ -1,0 +1,34 @@
+// Texts from outside (names from a folder or a batch, catalogue lines) written so that nothing is
+// lost and no line can be made to look like another: what a reader could not see, or would take
+// for something else, is written out as \xhh (lower-case hexadecimal), byte by byte.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace quernix {
+
+enum class Visible {
+  // A field a program reads back (TSV): a backslash as "\\"; control bytes (C0 and DEL) and bytes
+  // that are not part of a valid UTF-8 character as \xhh.
+  Field,
+  // A UTF-8 terminal: control bytes and bytes that are not UTF-8 as \xhh.
+  Person,
+  // A terminal of a single-byte code page: control bytes as \xhh, every other byte as it is.
+  SingleByte,
+  // A report whose lines must not be forged on a terminal: the rule of Field, and also the C1
+  // controls, the line and paragraph separators and the bidirectional controls, which reorder
+  // or break what a terminal shows just as a control byte can.
+  Guarded,
+};
+
+void append_visible(std::string& out, std::string_view text, Visible rule);
+
+inline std::string visible(std::string_view text, Visible rule) {
+  std::string out;
+  out.reserve(text.size());
+  append_visible(out, text, rule);
+  return out;
+}
+
+}  // namespace quernix
