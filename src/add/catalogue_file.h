@@ -7,6 +7,8 @@
 #include <string>
 #include <string_view>
 
+#include "platform_posix.h"
+
 namespace add {
 
 // What the run may do with the catalogue: only look (a dry run), or append.
@@ -23,7 +25,7 @@ class CatalogueFile {
   CatalogueFile() = default;
   CatalogueFile(const CatalogueFile&) = delete;
   CatalogueFile& operator=(const CatalogueFile&) = delete;
-  ~CatalogueFile() { release(); }
+  ~CatalogueFile() = default;
 
   // Opens `name` and reads it whole under its lock, taken without waiting: a write lock for
   // Append, else a read lock and a look for any lock that would keep a writer out, so that a
@@ -52,7 +54,7 @@ class CatalogueFile {
   void cut_back();
 
   std::string name_;
-  int fd_ = -1;
+  platform::posix::FdGuard fd_{-1};
   bool exists_ = false;
   bool created_ = false;
   bool writable_fd_ = false;

@@ -17,6 +17,10 @@
 namespace add {
 namespace {
 
+constexpr const char* kLinkRefusal =
+    "a symbolic link; the catalogue is never written through a link";
+constexpr const char* kReplacedRefusal = "replaced by another file while it was opened";
+
 std::string system_reason() { return std::strerror(errno); }
 
 // The folder that holds `name`, where a new catalogue is created.
@@ -52,18 +56,18 @@ bool read_whole(int fd, std::string& bytes) {
 bool CatalogueFile::lock(bool for_writing, std::string& refusal) {
   // Where the file system has no such locks, no lookup can lock it either.
   const auto type = static_cast<short>(for_writing ? F_WRLCK : F_RDLCK);
-  if (const platform::IoResult locked = platform::posix::lock_whole(fd_, type); locked != 0) {
+  if (const platform::IoResult locked = platform::posix::lock_whole(fd_.get(), type); locked != 0) {
     if (locked != platform::ioerror::kAccessDenied) {
       refusal = "cannot be locked (" + system_reason() + ")";
       return false;
     }
-    refusal = lock_holder(fd_);
+    refusal = lock_holder(fd_.get());
     if (refusal.empty()) refusal = "held by another program";
     return false;
   }
   // A dry run holds only a read lock, which lookups share: whatever would keep --apply's write
   // lock out is looked for instead.
-  if (!for_writing) refusal = lock_holder(fd_);
+  if (!for_writing) refusal = lock_holder(fd_.get());
   return refusal.empty();
 }
 
@@ -86,50 +90,58 @@ bool CatalogueFile::open(const std::string& name, Access access, std::string& re
     return true;
   }
   if (S_ISLNK(before.st_mode)) {
-    refusal = "a symbolic link; the catalogue is never written through a link";
+    refusal = kLinkRefusal;
     return false;
   }
-  if (!S_ISREG(before.st_mode)) {
+  if (platform::posix::unfit_to_act_on(before) == platform::posix::Unfit::NotRegular) {
     refusal = "not a regular file";
     return false;
   }
   constexpr int kFlags = O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY;
   if (access == Access::Append) {
-    fd_ = ::open(name.c_str(), O_RDWR | O_APPEND | kFlags);
-    writable_fd_ = fd_ >= 0;
-    if (fd_ < 0) unwritable_ = "cannot be written (" + system_reason() + ")";
+    fd_.reset(::open(name.c_str(), O_RDWR | O_APPEND | kFlags));
+    writable_fd_ = fd_.get() >= 0;
+    if (fd_.get() < 0) unwritable_ = "cannot be written (" + system_reason() + ")";
   } else if (::faccessat(AT_FDCWD, name.c_str(), W_OK, AT_EACCESS | AT_SYMLINK_NOFOLLOW) != 0) {
     unwritable_ = "cannot be written (" + system_reason() + ")";
   }
-  if (fd_ < 0) fd_ = ::open(name.c_str(), O_RDONLY | kFlags);
-  if (fd_ < 0) {
-    refusal = errno == ELOOP ? "a symbolic link; the catalogue is never written through a link"
-                             : "cannot be read (" + system_reason() + ")";
+  if (fd_.get() < 0) fd_.reset(::open(name.c_str(), O_RDONLY | kFlags));
+  if (fd_.get() < 0) {
+    refusal = errno == ELOOP ? kLinkRefusal : "cannot be read (" + system_reason() + ")";
     return false;
   }
   struct stat st;
-  if (::fstat(fd_, &st) != 0) {
+  if (::fstat(fd_.get(), &st) != 0) {
     refusal = "cannot be read (" + system_reason() + ")";
     return false;
   }
-  if (st.st_dev != before.st_dev || st.st_ino != before.st_ino || !S_ISREG(st.st_mode)) {
-    refusal = "replaced by another file while it was opened";
+  if (st.st_dev != before.st_dev || st.st_ino != before.st_ino) {
+    refusal = kReplacedRefusal;
     return false;
   }
-  // A second name of the file would grow as well, unseen by whoever reads it under that name.
-  if (st.st_nlink > 1) {
-    refusal = "has " + std::to_string(st.st_nlink) + " hard links; only a file with one is grown";
-    return false;
-  }
-  // Root may write any file: one without a write bit was made read-only on purpose.
-  if (platform::posix::no_write_bits(st)) {
-    unwritable_ = "read-only (no write permission)";
+  switch (platform::posix::unfit_to_act_on(st)) {
+    case platform::posix::Unfit::NotRegular:
+      refusal = kReplacedRefusal;
+      return false;
+    case platform::posix::Unfit::HardLinks:
+      // A second name of the file would grow as well, unseen by whoever reads it under that
+      // name; no name at all: it was removed while it was opened.
+      refusal = st.st_nlink == 0 ? kReplacedRefusal
+                                 : "has " + std::to_string(st.st_nlink) +
+                                       " hard links; only a file with one is grown";
+      return false;
+    case platform::posix::Unfit::ReadOnly:
+      // Root may write any file: one without a write bit was made read-only on purpose.
+      unwritable_ = "read-only (no write permission)";
+      break;
+    case platform::posix::Unfit::None:
+      break;
   }
   exists_ = true;
   device_ = st.st_dev;
   inode_ = st.st_ino;
   if (!lock(writable_fd_ && unwritable_.empty(), refusal)) return false;
-  if (!read_whole(fd_, bytes_)) {
+  if (!read_whole(fd_.get(), bytes_)) {
     refusal = "cannot be read (" + system_reason() + ")";
     return false;
   }
@@ -138,16 +150,17 @@ bool CatalogueFile::open(const std::string& name, Access access, std::string& re
 }
 
 bool CatalogueFile::create(std::string& reason) {
-  fd_ = ::open(name_.c_str(),
-               O_WRONLY | O_APPEND | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY, 0666);
-  if (fd_ < 0) {
+  fd_.reset(::open(name_.c_str(),
+                   O_WRONLY | O_APPEND | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY,
+                   0666));
+  if (fd_.get() < 0) {
     reason = errno == EEXIST ? "created by another program meanwhile"
                              : "cannot be created (" + system_reason() + ")";
     return false;
   }
   created_ = true;
   struct stat st;
-  if (::fstat(fd_, &st) == 0) {
+  if (::fstat(fd_.get(), &st) == 0) {
     device_ = st.st_dev;
     inode_ = st.st_ino;
   }
@@ -163,7 +176,7 @@ bool CatalogueFile::create(std::string& reason) {
 // Back to the size read under the lock; a catalogue this run created goes again, if its name
 // still leads to it.
 void CatalogueFile::cut_back() {
-  if (::ftruncate(fd_, size_) == 0) ::fsync(fd_);
+  if (::ftruncate(fd_.get(), size_) == 0) ::fsync(fd_.get());
   if (!created_) return;
   struct stat st;
   if (::fstatat(AT_FDCWD, name_.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && st.st_dev == device_ &&
@@ -180,7 +193,7 @@ AppendOutcome CatalogueFile::append(std::string_view records, std::string& reaso
     return AppendOutcome::Refused;
   } else {
     struct stat st;
-    if (::fstat(fd_, &st) != 0 || st.st_size != size_) {
+    if (::fstat(fd_.get(), &st) != 0 || st.st_size != size_) {
       reason = "changed by another program while it was read";
       return AppendOutcome::Refused;
     }
@@ -188,14 +201,14 @@ AppendOutcome CatalogueFile::append(std::string_view records, std::string& reaso
   // One write: a lookup sees all the records or, once they are cut back, none of them.
   ssize_t n = -1;
   do {
-    n = ::write(fd_, records.data(), records.size());
+    n = ::write(fd_.get(), records.data(), records.size());
   } while (n < 0 && errno == EINTR);
   if (n < 0) {
     reason = "the write failed (" + system_reason() + ")";
   } else if (static_cast<std::size_t>(n) != records.size()) {
     reason = "the system took only " + std::to_string(n) + " of " + std::to_string(records.size()) +
              " bytes (a full disk or a file-size limit)";
-  } else if (::fsync(fd_) != 0) {
+  } else if (::fsync(fd_.get()) != 0) {
     reason = "cannot be flushed to the disk (" + system_reason() + ")";
   } else {
     if (!created_) return AppendOutcome::Added;
@@ -209,8 +222,6 @@ AppendOutcome CatalogueFile::append(std::string_view records, std::string& reaso
   return AppendOutcome::Failed;
 }
 
-void CatalogueFile::release() {
-  if (fd_ >= 0) ::close(std::exchange(fd_, -1));
-}
+void CatalogueFile::release() { fd_.reset(); }
 
 }  // namespace add
