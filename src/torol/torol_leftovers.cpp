@@ -10,6 +10,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform_posix.h"
 #include "torol_private_dir.h"
 #include "torol_shown.h"
 
@@ -19,20 +20,16 @@ namespace {
 // The entries of the directory `fd` (not . and ..), sorted: the order of the report.
 std::vector<std::string> entries(int fd, std::string_view prefix = {}) {
   std::vector<std::string> names;
-  const int copy = ::openat(fd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (copy < 0) return names;
-  DIR* dir = ::fdopendir(copy);
-  if (dir == nullptr) {
-    ::close(copy);
-    return names;
-  }
+  platform::posix::FdGuard copy(::openat(fd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  const platform::posix::DirStream stream(copy);
+  DIR* const dir = stream.get();
+  if (dir == nullptr) return names;
   while (const dirent* entry = ::readdir(dir)) {
     const std::string_view name = entry->d_name;
     if (name == "." || name == "..") continue;
     if (!prefix.empty() && !private_dir_name(name, prefix)) continue;
     names.emplace_back(name);
   }
-  ::closedir(dir);
   std::sort(names.begin(), names.end());
   return names;
 }

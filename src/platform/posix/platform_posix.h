@@ -1,8 +1,9 @@
-// What the POSIX layer shares beyond itself, with quernix-torol: the descriptor holder, the file
+// What the POSIX layer shares beyond itself, with quernix-torol: the descriptor holders, the file
 // lock, the write loop, and the rules for files, named so that unit tests can hold them to
 // their word where a whole run cannot show them.
 #pragma once
 
+#include <dirent.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -34,6 +35,25 @@ class FdGuard {
 
  private:
   int fd_;
+};
+
+// Holds an open directory stream, and closes it with its descriptor.
+class DirStream {
+ public:
+  // Reads the directory that `fd` holds open, and takes the descriptor over; where it cannot,
+  // get() is null, errno says why, and `fd` keeps the descriptor.
+  explicit DirStream(FdGuard& fd) : dir_(::fdopendir(fd.get())) {
+    if (dir_ != nullptr) fd.release();
+  }
+  DirStream(const DirStream&) = delete;
+  DirStream& operator=(const DirStream&) = delete;
+  ~DirStream() {
+    if (dir_ != nullptr) ::closedir(dir_);
+  }
+  DIR* get() const { return dir_; }
+
+ private:
+  DIR* dir_;
 };
 
 // The I/O error number of a POSIX error.

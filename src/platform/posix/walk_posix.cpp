@@ -35,16 +35,11 @@ IoResult io_error(int error) {
 class ReadOnlyFile final : public File {
  public:
   explicit ReadOnlyFile(int fd) : fd_(fd) {}
-  ~ReadOnlyFile() override {
-    if (fd_ >= 0) ::close(fd_);
-  }
-  ReadOnlyFile(const ReadOnlyFile&) = delete;
-  ReadOnlyFile& operator=(const ReadOnlyFile&) = delete;
 
   IoResult read(std::span<char> into, std::size_t& got) override {
     got = 0;
     for (;;) {
-      const ssize_t n = ::read(fd_, into.data(), into.size());
+      const ssize_t n = ::read(fd_.get(), into.data(), into.size());
       if (n >= 0) {
         got = static_cast<std::size_t>(n);
         return 0;
@@ -54,17 +49,17 @@ class ReadOnlyFile final : public File {
   }
   IoResult write(std::string_view) override { return ioerror::kAccessDenied; }
   IoResult seek(std::uint32_t position) override {
-    return ::lseek(fd_, static_cast<off_t>(position), SEEK_SET) < 0 ? io_error(errno) : 0;
+    return ::lseek(fd_.get(), static_cast<off_t>(position), SEEK_SET) < 0 ? io_error(errno) : 0;
   }
   bool rereadable() const override { return true; }
   IoResult truncate(std::uint64_t) noexcept override { return ioerror::kAccessDenied; }
   IoResult close() override {
-    const int fd = std::exchange(fd_, -1);
+    const int fd = fd_.release();
     return fd >= 0 && ::close(fd) != 0 ? io_error(errno) : 0;
   }
 
  private:
-  int fd_;
+  posix::FdGuard fd_;
 };
 
 EntryKind kind_of(mode_t mode) {
@@ -96,15 +91,16 @@ class PosixWalk final : public Walk {
   bool list(const std::string& folder, std::vector<FolderEntry>& entries,
             std::string& reason) override {
     entries.clear();
-    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    posix::FdGuard guard(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    const int fd = guard.get();
     if (fd < 0) {
       reason = system_words(errno);
       return false;
     }
-    DIR* const dir = ::fdopendir(fd);
+    const posix::DirStream stream(guard);
+    DIR* const dir = stream.get();
     if (dir == nullptr) {
       reason = system_words(errno);
-      ::close(fd);
       return false;
     }
     bool ok = true;
@@ -122,7 +118,6 @@ class PosixWalk final : public Walk {
       if (name == "." || name == "..") continue;
       entries.push_back({std::string(name), entry_kind(fd, *entry)});
     }
-    ::closedir(dir);
     return ok;
   }
 
