@@ -47,17 +47,16 @@ class DirSearch final : public Search {
       : dir_(dir), pattern_(std::move(pattern)), exclude_(exclude) {}
   DirSearch(const DirSearch&) = delete;
   DirSearch& operator=(const DirSearch&) = delete;
-  ~DirSearch() override { ::closedir(dir_); }
 
   // The next entry that matches, in the order the directory lists them.
   std::uint16_t next(SEARCHREC& rec) override {
     for (;;) {
       errno = 0;  // readdir tells the end of the list from a failure only by errno
-      const dirent* entry = ::readdir(dir_);
+      const dirent* entry = ::readdir(dir_.get());
       if (entry == nullptr) return errno == 0 ? ioerror::kSearchNoMoreFiles : errno_number(errno);
       const std::string_view name = entry->d_name;
       if (!wildcard::matches(pattern_, name)) continue;
-      const std::int32_t attributes = attributes_of(dir_, *entry);
+      const std::int32_t attributes = attributes_of(dir_.get(), *entry);
       if ((attributes & exclude_) != 0) continue;
       deliver(rec, name, attributes);
       return 0;
@@ -65,7 +64,7 @@ class DirSearch final : public Search {
   }
 
  private:
-  DIR* dir_;
+  DirStream dir_;
   std::string pattern_;
   std::int32_t exclude_;
 };
@@ -164,8 +163,8 @@ std::uint16_t DirectorySearches::find_first(const std::string& pattern, std::int
                                                                 : failure;
   }
   if (directory == searched_directory_) {
+    const DirStream stream(dir);
     listing_ = std::make_shared<const Listing>(dir);
-    ::closedir(dir);
     rec.FINDHANDLE = std::make_unique<ListingSearch>(listing_, std::move(last), rec.EXCLUDEATTR);
     return rec.FINDHANDLE->next(rec);
   }

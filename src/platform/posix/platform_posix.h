@@ -45,6 +45,8 @@ class DirStream {
   explicit DirStream(FdGuard& fd) : dir_(::fdopendir(fd.get())) {
     if (dir_ != nullptr) fd.release();
   }
+  // Holds a stream opendir gave (or null).
+  explicit DirStream(DIR* dir) : dir_(dir) {}
   DirStream(const DirStream&) = delete;
   DirStream& operator=(const DirStream&) = delete;
   ~DirStream() {

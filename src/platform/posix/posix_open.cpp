@@ -11,19 +11,14 @@
 
 namespace platform::posix {
 
-Look::~Look() {
-  if (fd_ >= 0) ::close(fd_);
-}
-
 IoResult Look::take(const std::string& name, Links links) {
-  if (fd_ >= 0) ::close(fd_);
   name_ = name;
   links_ = links;
   const int flags = O_PATH | O_CLOEXEC | (links == Links::DoNotFollow ? O_NOFOLLOW : 0);
   error_ = 0;
-  fd_ = ::open(name.c_str(), flags);
-  if (fd_ < 0) return errno_number(error_ = errno);
-  if (::fstat(fd_, &status_) < 0) return errno_number(error_ = errno);
+  fd_.reset(::open(name.c_str(), flags));
+  if (fd_.get() < 0) return errno_number(error_ = errno);
+  if (::fstat(fd_.get(), &status_) < 0) return errno_number(error_ = errno);
   return 0;
 }
 
@@ -33,9 +28,9 @@ IoResult Look::open_read_only(int& fd_out) const { return reopen(O_RDONLY, fd_ou
 
 IoResult Look::reopen(int access, int& fd_out) const {
   error_ = 0;
-  if (fd_ < 0 || !S_ISREG(status_.st_mode)) return ioerror::kAccessDenied;
+  if (fd_.get() < 0 || !S_ISREG(status_.st_mode)) return ioerror::kAccessDenied;
   const int flags = access | O_NONBLOCK | O_CLOEXEC | O_NOCTTY;
-  const std::string own = "/proc/self/fd/" + std::to_string(fd_);
+  const std::string own = "/proc/self/fd/" + std::to_string(fd_.get());
   int fd = ::open(own.c_str(), flags);
   if (fd < 0 && errno == ENOENT) {
     // No /proc: the name once more, followed as the look followed it.

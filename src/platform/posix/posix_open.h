@@ -8,6 +8,7 @@
 #include <string>
 
 #include "platform.h"
+#include "platform_posix.h"
 
 namespace platform::posix {
 
@@ -21,7 +22,7 @@ class Look {
   Look() = default;
   Look(const Look&) = delete;
   Look& operator=(const Look&) = delete;
-  ~Look();
+  ~Look() = default;
 
   // 0, or the I/O error number of a name that leads nowhere. With Links::DoNotFollow a
   // symbolic link is looked at as itself (no regular file).
@@ -44,7 +45,7 @@ class Look {
  private:
   [[nodiscard]] IoResult reopen(int access, int& fd_out) const;
 
-  int fd_ = -1;
+  FdGuard fd_{-1};
   mutable int error_ = 0;
   std::string name_;
   Links links_ = Links::Follow;
