@@ -22,15 +22,7 @@ class CandidateFile final : public platform::File {
   explicit CandidateFile(int fd) : fd_(fd) {}
 
   IoResult read(std::span<char> into, std::size_t& got) override {
-    got = 0;
-    for (;;) {
-      const ssize_t n = ::read(fd_.get(), into.data(), into.size());
-      if (n >= 0) {
-        got = static_cast<std::size_t>(n);
-        return 0;
-      }
-      if (errno != EINTR) return kAccessDenied;
-    }
+    return platform::posix::read_some(fd_.get(), into, got) == 0 ? 0 : kAccessDenied;
   }
   IoResult write(std::string_view bytes) override {
     (void)bytes;

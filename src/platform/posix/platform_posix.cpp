@@ -45,18 +45,13 @@ class FdFile final : public File {
       : fd_(fd), owner_(handle == Handle::Owned ? fd : -1), regular_(regular) {}
 
   IoResult read(std::span<char> into, std::size_t& got) override {
-    got = 0;
     for (;;) {
-      const ssize_t n = ::read(fd_, into.data(), into.size());
-      if (n >= 0) {
-        got = static_cast<std::size_t>(n);
-        return 0;
-      }
-      if (errno == EINTR) continue;
-      if (errno == EAGAIN && wait_for(fd_, POLLIN)) continue;
+      const int error = posix::read_some(fd_, into, got);
+      if (error == 0) return 0;
+      if (error == EAGAIN && wait_for(fd_, POLLIN)) continue;
       // A pipe or socket closed by its writer ends the data like an end of file.
-      if (errno == EPIPE || errno == ECONNRESET) return 0;
-      return errno_number(errno);
+      if (error == EPIPE || error == ECONNRESET) return 0;
+      return errno_number(error);
     }
   }
 
@@ -278,6 +273,18 @@ Unfit unfit_to_act_on(const struct stat& st) noexcept {
   if (st.st_nlink != 1) return Unfit::HardLinks;
   if (no_write_bits(st)) return Unfit::ReadOnly;
   return Unfit::None;
+}
+
+int read_some(int fd, std::span<char> into, std::size_t& got) noexcept {
+  got = 0;
+  for (;;) {
+    const ssize_t n = ::read(fd, into.data(), into.size());
+    if (n >= 0) {
+      got = static_cast<std::size_t>(n);
+      return 0;
+    }
+    if (errno != EINTR) return errno;
+  }
 }
 
 bool write_all(int fd, std::string_view bytes) noexcept {

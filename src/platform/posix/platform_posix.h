@@ -7,8 +7,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string_view>
 #include <utility>
 
@@ -80,6 +82,11 @@ Unfit unfit_to_act_on(const struct stat& st) noexcept;
 // A conflicting lock is the access denied error; where the file system has no such locks the
 // file is used unlocked.
 IoResult lock_whole(int fd, short type) noexcept;
+
+// One read of what the descriptor has, up to `into`'s size, into `into` (an interrupted read is
+// tried again): 0 with the bytes read in `got` (none at the end), or the errno of the failure,
+// which each kind of file words in its own way.
+int read_some(int fd, std::span<char> into, std::size_t& got) noexcept;
 
 // Hands all of `bytes` to the descriptor, in as many writes as it takes; false when it takes no
 // more. Async-signal-safe: the fault handler writes its report through it.

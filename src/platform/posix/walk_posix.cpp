@@ -37,15 +37,8 @@ class ReadOnlyFile final : public File {
   explicit ReadOnlyFile(int fd) : fd_(fd) {}
 
   IoResult read(std::span<char> into, std::size_t& got) override {
-    got = 0;
-    for (;;) {
-      const ssize_t n = ::read(fd_.get(), into.data(), into.size());
-      if (n >= 0) {
-        got = static_cast<std::size_t>(n);
-        return 0;
-      }
-      if (errno != EINTR) return io_error(errno);
-    }
+    const int error = posix::read_some(fd_.get(), into, got);
+    return error == 0 ? 0 : io_error(error);
   }
   IoResult write(std::string_view) override { return ioerror::kAccessDenied; }
   IoResult seek(std::uint32_t position) override {
