@@ -4,8 +4,9 @@
 
 #include <algorithm>
 
-#include "fixtures.h"
 #include "harness.h"
+#include "support/fixtures.h"
+#include "support/report_texts.h"
 
 namespace e2e {
 namespace {

@@ -7,18 +7,19 @@
 #include <filesystem>
 #include <functional>
 
-#include "fixtures.h"
 #include "harness.h"
+#include "support/fixtures.h"
+#include "support/report_texts.h"
 
 namespace e2e {
 namespace {
 namespace fs = std::filesystem;
 
-const Record kGame{"J\xE1t\xE9k", "GAME.CAS", "384"};
+const fixtures::Record kGame{"J\xE1t\xE9k", "GAME.CAS", "384"};
 constexpr std::string_view kUsage =
     "Usage: quernix-add [--apply] [--catalogue FILE] [--recursive] [PATH...]\n";
 // The record of NEW.CAS, an image of raw CRC 7, in each line end.
-std::string new_image() { return cas_image(1, 17, "\x07"); }
+std::string new_image() { return fixtures::cas_image(1, 17, "\x07"); }
 std::string new_record(std::string_view end) {
   return "NEW" + std::string(end) + "NEW.CAS" + std::string(end) + "7" + std::string(end);
 }
@@ -45,16 +46,16 @@ class Add : public testing::Test {
 
 // New, known, duplicate and broken images, names that code page 1250 holds and one it lacks.
 TEST_F(Add, DryRunThenApplyThenTheScanFindsThem) {
-  const std::string old = catalogue({kGame});
+  const std::string old = fixtures::catalogue({kGame});
   box.write("quernixa.txt", old);
-  box.write("Bomb\xC3\xA1z\xC3\xB3 B\xC3\xA9la.cas", cas_image(1, 17, "\x05"));
-  box.write("COPY.cas", cas_image(1, 17, "\x05"));
-  box.write("GAME.CAS", game_image());
-  box.write("\xC5\xB5.cas", cas_image(1, 17, "\x06"));
-  box.write("\xE2\x82\xAC \xC5\x91.cas", cas_image(1, 17, "\x09"));
+  box.write("Bomb\xC3\xA1z\xC3\xB3 B\xC3\xA9la.cas", fixtures::cas_image(1, 17, "\x05"));
+  box.write("COPY.cas", fixtures::cas_image(1, 17, "\x05"));
+  box.write("GAME.CAS", fixtures::game_image());
+  box.write("\xC5\xB5.cas", fixtures::cas_image(1, 17, "\x06"));
+  box.write("\xE2\x82\xAC \xC5\x91.cas", fixtures::cas_image(1, 17, "\x09"));
   box.make_directory("broken");
   box.write("broken/EMPTY.CAS", "");
-  box.write("broken/SHORT.CAS", cas_image(2, 16, "\x03"));
+  box.write("broken/SHORT.CAS", fixtures::cas_image(2, 16, "\x03"));
   const std::string left_out =
       "COPY.cas: left out: a duplicate of Bomb\xC3\xA1z\xC3\xB3 B\xC3\xA9la.cas\n"
       "GAME.CAS: left out: already in the catalogue: J\xC3\xA1t\xC3\xA9k (line 1)\n"
@@ -115,10 +116,10 @@ TEST_F(Add, DryRunThenApplyThenTheScanFindsThem) {
   EXPECT_EQ(scan.status, 0);
   const std::string bomb = "Bomb\xC3\xA1z\xC3\xB3 B\xC3\xA9la.cas";
   for (const std::string& report :
-       {found(bomb, "Bomb\xA0z\xA2 B\x82la", "Bomb\xE1z\xF3 B\xE9la.cas", "5"),
-        found("COPY.cas", "Bomb\xA0z\xA2 B\x82la", "Bomb\xE1z\xF3 B\xE9la.cas", "5"),
-        found("\xE2\x82\xAC \xC5\x91.cas", "\x80 \x8B", "\x80 \xF5.cas", "9"),
-        not_found("\xC5\xB5.cas", 6)}) {
+       {fixtures::found(bomb, "Bomb\xA0z\xA2 B\x82la", "Bomb\xE1z\xF3 B\xE9la.cas", "5"),
+        fixtures::found("COPY.cas", "Bomb\xA0z\xA2 B\x82la", "Bomb\xE1z\xF3 B\xE9la.cas", "5"),
+        fixtures::found("\xE2\x82\xAC \xC5\x91.cas", "\x80 \x8B", "\x80 \xF5.cas", "9"),
+        fixtures::not_found("\xC5\xB5.cas", 6)}) {
     EXPECT_NE(scan.out.find(report), std::string::npos) << report << "\nin\n" << scan.out;
   }
 }
@@ -156,22 +157,23 @@ TEST_P(AddLineEnds, RecordsTakeTheFirstLineEnd) {
   EXPECT_EQ(applied.status, 0);
   EXPECT_EQ(box.read("quernixa.txt"), c.grown);
   const Outcome scan = run(box, {"NEW.CAS"}, "");
-  EXPECT_NE(scan.out.find(found("NEW.CAS", "NEW", "NEW.CAS", "7")), std::string::npos) << scan.out;
+  EXPECT_NE(scan.out.find(fixtures::found("NEW.CAS", "NEW", "NEW.CAS", "7")), std::string::npos)
+      << scan.out;
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, AddLineEnds,
-                         testing::Values(LineEndCase{"CrLf", true, catalogue({kGame}),
-                                                     catalogue({kGame}) + new_record("\r\n")},
-                                         LineEndCase{"Lf", true, catalogue({kGame}, "\n"),
-                                                     catalogue({kGame}, "\n") + new_record("\n")},
-                                         LineEndCase{"LoneCr", true, catalogue({kGame}, "\r"),
-                                                     catalogue({kGame}, "\r") + new_record("\r")},
-                                         LineEndCase{"LastLineUnterminated", true,
-                                                     "J\nGAME.CAS\n384",
-                                                     "J\nGAME.CAS\n384\n" + new_record("\n")},
-                                         LineEndCase{"Empty", true, "", new_record("\r\n")},
-                                         LineEndCase{"Missing", false, "", new_record("\r\n")}),
-                         [](const auto& p) { return p.param.label; });
+INSTANTIATE_TEST_SUITE_P(
+    Cases, AddLineEnds,
+    testing::Values(LineEndCase{"CrLf", true, fixtures::catalogue({kGame}),
+                                fixtures::catalogue({kGame}) + new_record("\r\n")},
+                    LineEndCase{"Lf", true, fixtures::catalogue({kGame}, "\n"),
+                                fixtures::catalogue({kGame}, "\n") + new_record("\n")},
+                    LineEndCase{"LoneCr", true, fixtures::catalogue({kGame}, "\r"),
+                                fixtures::catalogue({kGame}, "\r") + new_record("\r")},
+                    LineEndCase{"LastLineUnterminated", true, "J\nGAME.CAS\n384",
+                                "J\nGAME.CAS\n384\n" + new_record("\n")},
+                    LineEndCase{"Empty", true, "", new_record("\r\n")},
+                    LineEndCase{"Missing", false, "", new_record("\r\n")}),
+    [](const auto& p) { return p.param.label; });
 
 // Holds a read lock on a file, as a lookup of quernix does while it reads the catalogue.
 class ReadLock {
@@ -201,7 +203,7 @@ struct Refusal {
   bool unprivileged = false;
 };
 
-const std::string kOld = catalogue({kGame});
+const std::string kOld = fixtures::catalogue({kGame});
 
 std::vector<Refusal> refusals() {
   const auto refused = [](std::string_view name, std::string_view why) {
@@ -308,7 +310,7 @@ TEST_F(Add, RefusesAndWritesNothing) {
 TEST_F(Add, AReadOnlyCatalogueServesWhenNothingIsAdded) {
   box.write("quernixa.txt", kOld);
   box.make_read_only("quernixa.txt");
-  box.write("GAME.CAS", game_image());
+  box.write("GAME.CAS", fixtures::game_image());
   for (const bool apply : {false, true}) {
     const Outcome outcome = add(box, apply ? with_apply({}) : std::vector<std::string>{});
     EXPECT_EQ(outcome.out,

@@ -7,18 +7,19 @@
 #include <filesystem>
 #include <optional>
 
-#include "fixtures.h"
 #include "harness.h"
+#include "support/fixtures.h"
+#include "support/report_texts.h"
 
 namespace e2e {
 namespace {
 
-const Record kGame{"Game", "GAME.CAS", "384"};
+const fixtures::Record kGame{"Game", "GAME.CAS", "384"};
 
 // game_image() has the raw CRC 384; this one 512.
-std::string other_image() { return cas_image(2, 16, std::string(128, '\x04')); }
+std::string other_image() { return fixtures::cas_image(2, 16, std::string(128, '\x04')); }
 std::string game_lines(std::string_view name) {
-  return std::string(name) + "\r\n2\r\n16\r\n" + found(name, kGame);
+  return std::string(name) + "\r\n2\r\n16\r\n" + fixtures::found(name, kGame);
 }
 
 struct NameCase {
@@ -55,10 +56,10 @@ TEST_P(RefusedName, ScanReportsTheImageButWritesNoLine) {
     GTEST_SKIP() << "no file name can hold a slash";
   }
   Sandbox box;
-  box.write("quernixa.txt", catalogue({kGame}));
-  box.write(GetParam().text, game_image());
+  box.write("quernixa.txt", fixtures::catalogue({kGame}));
+  box.write(GetParam().text, fixtures::game_image());
   const Outcome outcome = run(box, {"g*"}, "");
-  EXPECT_EQ(outcome.out, game_lines(GetParam().text) + std::string(kClosing));
+  EXPECT_EQ(outcome.out, game_lines(GetParam().text) + std::string(fixtures::kClosing));
   EXPECT_EQ(outcome.status, 0);
   EXPECT_EQ(box.read("torol.bat"), "");
 }
@@ -66,10 +67,11 @@ TEST_P(RefusedName, ScanReportsTheImageButWritesNoLine) {
 TEST_P(RefusedName, QueryReportsTheTypedTextButWritesNoLine) {
   Sandbox box;
   const std::string& typed = GetParam().text;
-  box.write("quernixa.txt", catalogue({{"Game", "GAME.CAS", typed}}));
+  box.write("quernixa.txt", fixtures::catalogue({{"Game", "GAME.CAS", typed}}));
   const Outcome outcome = run(box, {}, typed + "\r\n\r\n");
-  EXPECT_EQ(outcome.out, std::string(kPrompt) + found(typed, "Game", "GAME.CAS", typed) + "ENTER" +
-                             std::string(kClosing));
+  EXPECT_EQ(outcome.out, std::string(fixtures::kPrompt) +
+                             fixtures::found(typed, "Game", "GAME.CAS", typed) + "ENTER" +
+                             std::string(fixtures::kClosing));
   EXPECT_EQ(outcome.status, 0);
   EXPECT_EQ(box.read("torol.bat"), "");
 }
@@ -86,24 +88,25 @@ INSTANTIATE_TEST_SUITE_P(Cases, RefusedName, testing::ValuesIn(refused_typed_onl
 TEST(BatchNames, SafeNamesNextToRefusedOnesStillGetTheirLines) {
   if (windows_program()) GTEST_SKIP() << "Wine cannot open a file named with a wildcard";
   Sandbox box;
-  box.write("quernixa.txt", catalogue({kGame}));
+  box.write("quernixa.txt", fixtures::catalogue({kGame}));
   for (const std::string name : {"g1.cas", "g*.cas", "g%.cas", "g x.cas", "g.cas."}) {
-    box.write(name, game_image());
+    box.write(name, fixtures::game_image());
   }
   const Outcome outcome = run(box, {"g*"}, "");
   EXPECT_EQ(outcome.status, 0);
   const std::string batch = box.read("torol.bat");
   for (const std::string name : {"g1.cas", "g%.cas", "g x.cas"}) {
-    EXPECT_NE(batch.find(del_line(name)), std::string::npos) << name;
+    EXPECT_NE(batch.find(fixtures::del_line(name)), std::string::npos) << name;
   }
-  EXPECT_EQ(batch.size(),
-            del_line("g1.cas").size() + del_line("g%.cas").size() + del_line("g x.cas").size());
+  EXPECT_EQ(batch.size(), fixtures::del_line("g1.cas").size() +
+                              fixtures::del_line("g%.cas").size() +
+                              fixtures::del_line("g x.cas").size());
 }
 
 TEST(BatchNames, EmptyTypedTextKeepsItsLine) {
   // `DEL ""` names no file: cmd deletes nothing with it.
   Sandbox box;
-  box.write("quernixa.txt", catalogue({{"Game", "GAME.CAS", ""}}));
+  box.write("quernixa.txt", fixtures::catalogue({{"Game", "GAME.CAS", ""}}));
   const Outcome outcome = run(box, {}, "\r\n");
   EXPECT_EQ(outcome.status, 0);
   EXPECT_EQ(box.read("torol.bat"), "DEL \"\"\r\n");
@@ -113,11 +116,11 @@ TEST(BatchNames, AccentedNameIsItsBytesOnLinuxAndOemUnderWindows) {
   // On disk the name is UTF-8. Wine's default ANSI code page is 1252 (e-acute E9), its OEM one
   // 437 (e-acute 82).
   Sandbox box;
-  box.write("quernixa.txt", catalogue({kGame}));
-  box.write("g\xC3\xA9.cas", game_image());
+  box.write("quernixa.txt", fixtures::catalogue({kGame}));
+  box.write("g\xC3\xA9.cas", fixtures::game_image());
   const Outcome outcome = run(box, {"g*"}, "");
   const std::string shown = windows_program() ? "g\xE9.cas" : "g\xC3\xA9.cas";
-  EXPECT_EQ(outcome.out, game_lines(shown) + std::string(kClosing));
+  EXPECT_EQ(outcome.out, game_lines(shown) + std::string(fixtures::kClosing));
   EXPECT_EQ(outcome.status, 0);
   EXPECT_EQ(box.read("torol.bat"),
             windows_program() ? "DEL \"g\x82.cas\"\r\n" : "DEL \"g\xC3\xA9.cas\"\r\n");
@@ -132,10 +135,11 @@ TEST(BatchNames, TypedAccentedTextIsItsBytesOnLinuxAndOemUnderWindows) {
   for (const Typed& t : {Typed{"\xE9", "DEL \"\xE9\"\r\n", "DEL \"\x82\"\r\n"},
                          Typed{"\xFE", "DEL \"\xFE\"\r\n", ""}}) {
     Sandbox box;
-    box.write("quernixa.txt", catalogue({{"Game", "GAME.CAS", t.text}}));
+    box.write("quernixa.txt", fixtures::catalogue({{"Game", "GAME.CAS", t.text}}));
     const Outcome outcome = run(box, {}, t.text + "\r\n");
-    EXPECT_EQ(outcome.out, std::string(kPrompt) + found(t.text, "Game", "GAME.CAS", t.text) +
-                               "ENTER" + std::string(kClosing));
+    EXPECT_EQ(outcome.out, std::string(fixtures::kPrompt) +
+                               fixtures::found(t.text, "Game", "GAME.CAS", t.text) + "ENTER" +
+                               std::string(fixtures::kClosing));
     EXPECT_EQ(outcome.status, 0);
     EXPECT_EQ(box.read("torol.bat"), windows_program() ? t.windows_batch : t.linux_batch);
   }
@@ -178,15 +182,15 @@ TEST(BatchNames, CmdDeletesExactlyTheIdentifiedImagesInTheHungarianLocale) {
   }
   const ScopedEnvironment locpath("LOCPATH", locales.string());
   const ScopedEnvironment lc_all("LC_ALL", "hu_HU.UTF-8");
-  box.write("quernixa.txt", catalogue({kGame}));
-  box.write("\xC3\xA9.cas", game_image());      // e-acute: 1250 E9, 852 82; identified
-  box.write("\xC3\x9A.cas", other_image());     // U-acute: 1250 DA, 852 E9; not identified
-  box.write("\xE2\x82\xAC.cas", game_image());  // the euro sign: 1250 80, not in 852
+  box.write("quernixa.txt", fixtures::catalogue({kGame}));
+  box.write("\xC3\xA9.cas", fixtures::game_image());  // e-acute: 1250 E9, 852 82; identified
+  box.write("\xC3\x9A.cas", other_image());           // U-acute: 1250 DA, 852 E9; not identified
+  box.write("\xE2\x82\xAC.cas", fixtures::game_image());  // the euro sign: 1250 80, not in 852
   const Outcome outcome = run(box, {"*.cas"}, "");
   // Listed in the order of their capital letters: E-acute, U-acute, the euro sign.
   EXPECT_EQ(outcome.out, game_lines("\xE9.cas") + "\xDA.cas\r\n2\r\n16\r\n" +
-                             not_found("\xDA.cas", 512) + game_lines("\x80.cas") +
-                             std::string(kClosing));
+                             fixtures::not_found("\xDA.cas", 512) + game_lines("\x80.cas") +
+                             std::string(fixtures::kClosing));
   EXPECT_EQ(outcome.status, 0);
   EXPECT_EQ(box.read("torol.bat"), "DEL \"\x82.cas\"\r\n");
   ASSERT_EQ(run_windows_tool(box, {"cmd", "/c", "call", "torol.bat", ">", "NUL"}), 0);

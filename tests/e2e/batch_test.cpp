@@ -8,18 +8,19 @@
 #include <optional>
 #include <tuple>
 
-#include "fixtures.h"
 #include "harness.h"
+#include "support/fixtures.h"
+#include "support/report_texts.h"
 
 namespace e2e {
 namespace fs = std::filesystem;
 namespace {
 
-const Record kAlpha{"Alfa", "ALFA.CAS", "1111"};
+const fixtures::Record kAlpha{"Alfa", "ALFA.CAS", "1111"};
 constexpr std::string_view kKept = "DEL \"KEEP.CAS\"\r\n";
 
 void expect_stop(const Outcome& outcome, int number) {
-  EXPECT_EQ(report_number(outcome.err), number) << "stderr: " << outcome.err;
+  EXPECT_EQ(fixtures::report_number(outcome.err), number) << "stderr: " << outcome.err;
   EXPECT_EQ(outcome.status, number);
   EXPECT_EQ(outcome.signal, 0);
 }
@@ -91,7 +92,7 @@ TEST_P(BatchLink, IsRefusedBeforeAnyOutputAndLeftAlone) {
     GTEST_SKIP() << "Unix symbolic links look like plain files to a Windows program";
   }
   Sandbox box;
-  box.write("quernixa.txt", catalogue({kAlpha}));
+  box.write("quernixa.txt", fixtures::catalogue({kAlpha}));
   c.make(box);
   const fs::path batch = box.work() / "torol.bat";
   const fs::file_status before = fs::symlink_status(batch);
@@ -132,16 +133,16 @@ TEST(BatchLines, AKillWhileWaitingLeavesTheWholeLongLine) {
        {std::size_t{10}, std::size_t{250}, std::size_t{300}, std::size_t{5000}}) {
     Sandbox box;
     const std::string crc(size, '7');
-    box.write("quernixa.txt", catalogue({{"Hosszu", "HOSSZU.CAS", crc}}));
+    box.write("quernixa.txt", fixtures::catalogue({{"Hosszu", "HOSSZU.CAS", crc}}));
     Running program(box, {});
-    ASSERT_TRUE(program.wait_for_output(kPrompt));
+    ASSERT_TRUE(program.wait_for_output(fixtures::kPrompt));
     program.send(crc + "\r\n");
     ASSERT_TRUE(program.wait_for_output("ENTER"));
     program.signal(SIGKILL);
     const Outcome outcome = program.finish();
     EXPECT_EQ(outcome.signal, SIGKILL);
     // A line that fits the buffer may still wait there; a longer one is in the file whole.
-    const std::string line = del_line(crc);
+    const std::string line = fixtures::del_line(crc);
     EXPECT_EQ(box.read("torol.bat"), line.size() > 256 ? line : "") << size;
   }
 }
@@ -154,10 +155,10 @@ class FileSizeLimit : public testing::TestWithParam<unsigned long long> {};
 TEST_P(FileSizeLimit, CutsTheBatchBackToItsLastWholeLine) {
   if (windows_program()) GTEST_SKIP() << "the file-size limit is set through Linux";
   Sandbox box;
-  box.write("quernixa.txt", catalogue({{"J\xE1t\xE9k", "GAME.CAS", "384"}}));
+  box.write("quernixa.txt", fixtures::catalogue({{"J\xE1t\xE9k", "GAME.CAS", "384"}}));
   constexpr int kImages = 60;
   for (int i = 0; i < kImages; ++i) {
-    box.write("GAME-" + std::to_string(100 + i) + ".CAS", game_image());
+    box.write("GAME-" + std::to_string(100 + i) + ".CAS", fixtures::game_image());
   }
   RunOptions options;
   options.file_size_limit = GetParam();
@@ -174,11 +175,11 @@ TEST_P(FileSizeLimit, CutsTheBatchBackToItsLastWholeLine) {
     const std::size_t found_at = outcome.out.find(" :\r\n", pos);
     ASSERT_NE(found_at, std::string::npos);
     const std::size_t start = outcome.out.rfind("\r\n", found_at) + 2;
-    expected += del_line(outcome.out.substr(start, found_at - start));
+    expected += fixtures::del_line(outcome.out.substr(start, found_at - start));
     pos = found_at + 4;
   }
   EXPECT_EQ(batch, expected);
-  EXPECT_LT(batch.size(), kImages * del_line("GAME-100.CAS").size());
+  EXPECT_LT(batch.size(), kImages * fixtures::del_line("GAME-100.CAS").size());
 }
 
 // Mid-line; at the end of a first load of 256 bytes, as the buffer handed over before whole
@@ -202,12 +203,19 @@ void PrintTo(const ClosedStreamCase& c, std::ostream* os) { *os << c.name; }
 
 std::vector<ClosedStreamCase> closed_stream_cases() {
   const std::string found_lines = "GAME.CAS\r\n2\r\n16\r\n" +
-                                  found("GAME.CAS", "J\xA0t\x82k", "GAME.CAS", "384") +
-                                  std::string(kClosing);
+                                  fixtures::found("GAME.CAS", "J\xA0t\x82k", "GAME.CAS", "384") +
+                                  std::string(fixtures::kClosing);
   return {
       {"StandardOutput", false, Output::Closed, Output::File, {}, 101, "", ""},
       {"StandardOutputInAScan", false, Output::Closed, Output::File, {"GAME.CAS"}, 101, "", ""},
-      {"StandardInput", true, Output::File, Output::File, {}, 6, std::string(kPrompt), ""},
+      {"StandardInput",
+       true,
+       Output::File,
+       Output::File,
+       {},
+       6,
+       std::string(fixtures::kPrompt),
+       ""},
       {"StandardInputInAScan",
        true,
        Output::File,
@@ -215,7 +223,7 @@ std::vector<ClosedStreamCase> closed_stream_cases() {
        {"GAME.CAS"},
        0,
        found_lines,
-       del_line("GAME.CAS")},
+       fixtures::del_line("GAME.CAS")},
       {"StandardError",
        false,
        Output::File,
@@ -223,7 +231,7 @@ std::vector<ClosedStreamCase> closed_stream_cases() {
        {"GAME.CAS"},
        0,
        found_lines,
-       del_line("GAME.CAS")},
+       fixtures::del_line("GAME.CAS")},
       {"AllThree", true, Output::Closed, Output::Closed, {"GAME.CAS"}, 101, "", ""},
   };
 }
@@ -240,8 +248,8 @@ TEST_P(ClosedStream, NeverBecomesTheBatchAndStillFails) {
                     "(its reads fail with 1; with all three closed, a console)";
   }
   Sandbox box;
-  box.write("quernixa.txt", catalogue({{"J\xE1t\xE9k", "GAME.CAS", "384"}}));
-  box.write("GAME.CAS", game_image());
+  box.write("quernixa.txt", fixtures::catalogue({{"J\xE1t\xE9k", "GAME.CAS", "384"}}));
+  box.write("GAME.CAS", fixtures::game_image());
   RunOptions options;
   options.stdin_closed = c.stdin_closed;
   options.stdout_to = c.stdout_to;
@@ -254,10 +262,10 @@ TEST_P(ClosedStream, NeverBecomesTheBatchAndStillFails) {
     EXPECT_EQ(outcome.out, c.out);
   }
   if (c.stderr_to == Output::File && c.status != 0) {
-    EXPECT_EQ(report_number(outcome.err), c.status) << outcome.err;
+    EXPECT_EQ(fixtures::report_number(outcome.err), c.status) << outcome.err;
   }
   EXPECT_EQ(box.read("torol.bat"), c.batch);
-  EXPECT_EQ(box.read("quernixa.txt"), catalogue({{"J\xE1t\xE9k", "GAME.CAS", "384"}}));
+  EXPECT_EQ(box.read("quernixa.txt"), fixtures::catalogue({{"J\xE1t\xE9k", "GAME.CAS", "384"}}));
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -270,15 +278,15 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(StandardOutput, AFullNonBlockingPipeIsWaitedFor) {
   if (windows_program()) GTEST_SKIP() << "a non-blocking pipe is a Linux matter";
   Sandbox box;
-  box.write("quernixa.txt", catalogue({kAlpha}));
+  box.write("quernixa.txt", fixtures::catalogue({kAlpha}));
   const std::string typed(100000, '9');  // echoed in one write, far more than the pipe holds
   RunOptions options;
   options.stdout_to = Output::SlowNonBlockingPipe;
   const Outcome outcome = run(box, {}, typed + "\r\n\r\n", options);
   EXPECT_EQ(outcome.status, 0) << outcome.err;
   EXPECT_EQ(outcome.err, "");
-  EXPECT_EQ(outcome.out,
-            std::string(kPrompt) + not_found(typed, 0) + "ENTER" + std::string(kClosing));
+  EXPECT_EQ(outcome.out, std::string(fixtures::kPrompt) + fixtures::not_found(typed, 0) + "ENTER" +
+                             std::string(fixtures::kClosing));
 }
 
 }  // namespace

@@ -4,20 +4,21 @@
 #include <csignal>
 #include <functional>
 
-#include "fixtures.h"
 #include "harness.h"
+#include "support/fixtures.h"
+#include "support/report_texts.h"
 
 namespace e2e {
 namespace {
 
-const Record kAlpha{"Alfa", "ALFA.CAS", "1111"};
+const fixtures::Record kAlpha{"Alfa", "ALFA.CAS", "1111"};
 constexpr std::string_view kKept = "DEL \"KEEP.CAS\"\r\n";
 constexpr std::string_view kAccessDenied =
     "access denied (read-only, a directory, or held by another program)\r\n";
 
 // The report with `number` and exit status `number`.
 void expect_stop(const Outcome& outcome, int number) {
-  EXPECT_EQ(report_number(outcome.err), number) << "stderr: " << outcome.err;
+  EXPECT_EQ(fixtures::report_number(outcome.err), number) << "stderr: " << outcome.err;
   EXPECT_EQ(outcome.status, number);
   EXPECT_EQ(outcome.signal, 0);
 }
@@ -38,11 +39,13 @@ struct StopCase {
 
 void PrintTo(const StopCase& c, std::ostream* os) { *os << c.name; }
 
-void alpha_catalogue(const Sandbox& box) { box.write("quernixa.txt", catalogue({kAlpha})); }
+void alpha_catalogue(const Sandbox& box) {
+  box.write("quernixa.txt", fixtures::catalogue({kAlpha}));
+}
 
 void game_images(const Sandbox& box) {
-  box.write("SHORT.CAS", cas_image(2, 16, std::string(10, '\x03')));
-  box.write("GAME.CAS", game_image());
+  box.write("SHORT.CAS", fixtures::cas_image(2, 16, std::string(10, '\x03')));
+  box.write("GAME.CAS", fixtures::game_image());
 }
 
 void catalogue_and_images(const Sandbox& box) {
@@ -58,7 +61,7 @@ void huge_catalogue_line(const Sandbox& box) {
 constexpr unsigned long long kTightAddressSpace = 64ull << 20;
 
 std::vector<StopCase> stop_cases() {
-  const std::string prompt(kPrompt);
+  const std::string prompt(fixtures::kPrompt);
   const auto read_only_batch = [](std::string_view kept) {
     return [kept = std::string(kept)](const Sandbox& box) {
       catalogue_and_images(box);
@@ -73,7 +76,7 @@ std::vector<StopCase> stop_cases() {
       {.name = "MissingCatalogueInAScan",
        .make = game_images,
        .args = {"GAME.CAS"},
-       .out = "GAME.CAS\r\n" + lines({"2", "16"}),
+       .out = "GAME.CAS\r\n" + fixtures::lines({"2", "16"}),
        .number = 2,
        .batch = "",
        .words = "quernix: quernixa.txt: no such file\r\n"},
@@ -130,7 +133,7 @@ std::vector<StopCase> stop_cases() {
        .make = catalogue_and_images,
        .args = {"SHORT.CAS"},
        .options = {.stdout_to = Output::Terminal},
-       .out = "SHORT.CAS\r\n" + lines({"2", "16"}),
+       .out = "SHORT.CAS\r\n" + fixtures::lines({"2", "16"}),
        .number = 100,
        .batch = "",
        .linux_only = "the terminal runs are Linux ones",
@@ -199,7 +202,7 @@ TEST_P(Stop, EndsTheRunWithItsReport) {
     EXPECT_EQ(outcome.out, *c.out);
   }
   if (c.options.stderr_to == Output::File) {
-    EXPECT_EQ(report_number(outcome.err), c.number) << "stderr: " << outcome.err;
+    EXPECT_EQ(fixtures::report_number(outcome.err), c.number) << "stderr: " << outcome.err;
   }
   EXPECT_EQ(outcome.status, c.number);
   EXPECT_EQ(outcome.signal, 0);
@@ -227,7 +230,7 @@ TEST_P(StopInWords, FollowsTheReport) {
     const Outcome outcome = run_case(box, c, options);
     const std::size_t end = outcome.err.find("\r\n\r\n");
     ASSERT_NE(end, std::string::npos) << outcome.err;
-    EXPECT_EQ(report_number(outcome.err.substr(0, end + 4)), c.number) << outcome.err;
+    EXPECT_EQ(fixtures::report_number(outcome.err.substr(0, end + 4)), c.number) << outcome.err;
     EXPECT_EQ(outcome.err.substr(end + 4), c.words);
     EXPECT_EQ(outcome.status, c.number);
   }
@@ -268,7 +271,7 @@ TEST(FatalStop, SecondRunWhileTheFirstHoldsTheBatch) {
   Sandbox box;
   alpha_catalogue(box);
   Running first(box, {});
-  ASSERT_TRUE(first.wait_for_output(kPrompt));
+  ASSERT_TRUE(first.wait_for_output(fixtures::kPrompt));
   RunOptions apart;
   apart.capture = "second";
   const Outcome second = run(box, {}, "1111\r\n", apart);
@@ -277,7 +280,7 @@ TEST(FatalStop, SecondRunWhileTheFirstHoldsTheBatch) {
   first.send("1111\r\n");
   const Outcome outcome = first.finish();
   EXPECT_EQ(outcome.status, 0);
-  EXPECT_EQ(box.read("torol.bat"), del_line("1111"));
+  EXPECT_EQ(box.read("torol.bat"), fixtures::del_line("1111"));
 }
 
 // Faults come from the platform: signals on Linux.
@@ -289,16 +292,17 @@ TEST(FatalStop, FaultWhileWaitingKeepsTheFinishedBatchLines) {
   ASSERT_TRUE(answer_query(program, "1111\r\n"));
   program.signal(SIGFPE);
   const Outcome outcome = program.finish();
-  EXPECT_EQ(outcome.out, std::string(kPrompt) + found("1111", kAlpha) + "ENTER");
+  EXPECT_EQ(outcome.out,
+            std::string(fixtures::kPrompt) + fixtures::found("1111", kAlpha) + "ENTER");
   expect_stop(outcome, 200);
-  EXPECT_EQ(box.read("torol.bat"), del_line("1111"));
+  EXPECT_EQ(box.read("torol.bat"), fixtures::del_line("1111"));
 }
 
 TEST(FatalStop, SegmentationFaultIsAccessViolation) {
   if (windows_program()) GTEST_SKIP() << "signals are a Linux matter";
   Sandbox box;
   Running program(box, {});
-  ASSERT_TRUE(program.wait_for_output(kPrompt));
+  ASSERT_TRUE(program.wait_for_output(fixtures::kPrompt));
   program.signal(SIGSEGV);
   expect_stop(program.finish(), 216);
 }

@@ -3,8 +3,9 @@
 // touches nothing. `--` ends the options.
 #include <gtest/gtest.h>
 
-#include "fixtures.h"
 #include "harness.h"
+#include "support/fixtures.h"
+#include "support/report_texts.h"
 
 namespace e2e {
 namespace {
@@ -32,7 +33,7 @@ class Mistake : public testing::TestWithParam<MistakeCase> {};
 TEST_P(Mistake, IsAUsageErrorThatTouchesNothing) {
   Sandbox box;
   box.write("torol.bat", kKept);
-  box.write("GAME.CAS", game_image());
+  box.write("GAME.CAS", fixtures::game_image());
   const Outcome outcome = run(box, GetParam().args, "");
   EXPECT_EQ(outcome.out, "");
   EXPECT_EQ(outcome.err, GetParam().err);
@@ -73,39 +74,43 @@ class Operands : public testing::TestWithParam<OperandsCase> {};
 
 TEST_P(Operands, AreScannedAsPatterns) {
   Sandbox box;
-  box.write("quernixa.txt", catalogue({{"J\xE1t\xE9k", "GAME.CAS", std::string(kGameCrc)}}));
-  box.write("-x.cas", game_image());
-  box.write("GAME.CAS", game_image());
+  box.write("quernixa.txt",
+            fixtures::catalogue({{"J\xE1t\xE9k", "GAME.CAS", std::string(fixtures::kGameCrc)}}));
+  box.write("-x.cas", fixtures::game_image());
+  box.write("GAME.CAS", fixtures::game_image());
   const Outcome outcome = run(box, GetParam().args, "");
-  EXPECT_EQ(outcome.out, GetParam().out + std::string(kClosing));
+  EXPECT_EQ(outcome.out, GetParam().out + std::string(fixtures::kClosing));
   EXPECT_EQ(outcome.err, "");
   EXPECT_EQ(outcome.status, 0);
   EXPECT_EQ(box.read("torol.bat"), GetParam().batch);
 }
 
 std::string game_lines(std::string_view name) {
-  return std::string(name) + "\r\n" + lines({"2", "16"}) +
-         found(name, "J\xA0t\x82k", "GAME.CAS", kGameCrc);
+  return std::string(name) + "\r\n" + fixtures::lines({"2", "16"}) +
+         fixtures::found(name, "J\xA0t\x82k", "GAME.CAS", fixtures::kGameCrc);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, Operands,
-    testing::Values(
-        OperandsCase{"DashPattern", {"--", "-x.cas"}, game_lines("-x.cas"), del_line("-x.cas")},
-        OperandsCase{"AfterAPattern",
-                     {"GAME.CAS", "--", "-x.cas", "--help"},
-                     game_lines("GAME.CAS") + game_lines("-x.cas"),
-                     del_line("GAME.CAS") + del_line("-x.cas")},
-        OperandsCase{"SecondDoubleDashIsAPattern", {"--", "--"}, "", ""}),
+    testing::Values(OperandsCase{"DashPattern",
+                                 {"--", "-x.cas"},
+                                 game_lines("-x.cas"),
+                                 fixtures::del_line("-x.cas")},
+                    OperandsCase{"AfterAPattern",
+                                 {"GAME.CAS", "--", "-x.cas", "--help"},
+                                 game_lines("GAME.CAS") + game_lines("-x.cas"),
+                                 fixtures::del_line("GAME.CAS") + fixtures::del_line("-x.cas")},
+                    OperandsCase{"SecondDoubleDashIsAPattern", {"--", "--"}, "", ""}),
     [](const auto& p) { return p.param.name; });
 
 // `--` alone leaves no pattern: query mode.
 TEST(OptionsEnd, AloneIsQueryMode) {
   Sandbox box;
-  box.write("quernixa.txt", catalogue({{"J\xE1t\xE9k", "GAME.CAS", std::string(kGameCrc)}}));
+  box.write("quernixa.txt",
+            fixtures::catalogue({{"J\xE1t\xE9k", "GAME.CAS", std::string(fixtures::kGameCrc)}}));
   const Outcome outcome = run(box, {"--"}, "1\r\n\r\n");
-  EXPECT_EQ(outcome.out,
-            std::string(kPrompt) + not_found("1", 0) + "ENTER" + std::string(kClosing));
+  EXPECT_EQ(outcome.out, std::string(fixtures::kPrompt) + fixtures::not_found("1", 0) + "ENTER" +
+                             std::string(fixtures::kClosing));
   EXPECT_EQ(outcome.status, 0);
 }
 

@@ -5,15 +5,16 @@
 
 #include <optional>
 
-#include "fixtures.h"
 #include "harness.h"
+#include "support/fixtures.h"
+#include "support/report_texts.h"
 
 namespace e2e {
 namespace {
 
-const Record kAlpha{"Alfa", "ALFA.CAS", "1111"};
-const Record kBeta{"Beta", "BETA.CAS", "2222"};
-const Record kGamma{"Gamma", "GAMMA.CAS", "3333"};
+const fixtures::Record kAlpha{"Alfa", "ALFA.CAS", "1111"};
+const fixtures::Record kBeta{"Beta", "BETA.CAS", "2222"};
+const fixtures::Record kGamma{"Gamma", "GAMMA.CAS", "3333"};
 
 struct QueryCase {
   std::string name;
@@ -25,90 +26,103 @@ struct QueryCase {
 
 void PrintTo(const QueryCase& c, std::ostream* os) { *os << c.name; }
 
-std::string found_batch(const std::string& typed) { return del_line(typed); }
+std::string found_batch(const std::string& typed) { return fixtures::del_line(typed); }
 
 // Several reads of the catalogue: past the first, "4321" stands as a full name, and then as
 // the raw CRC of kFar.
-const Record kFar{"T\xE1vol", "TAVOL.CAS", "4321"};
+const fixtures::Record kFar{"T\xE1vol", "TAVOL.CAS", "4321"};
 std::string far_catalogue() {
-  std::vector<Record> records;
+  std::vector<fixtures::Record> records;
   for (std::size_t i = 0; i < 2000; ++i) records.push_back(fixtures::numbered_record(i, "7"));
   records.insert(records.begin() + 1500, {"4321", "DECOY.CAS", "1"});
   records.push_back(kFar);
-  return catalogue(records);
+  return fixtures::catalogue(records);
 }
 
 std::vector<QueryCase> query_cases() {
-  const std::string abc = catalogue({kAlpha, kBeta, kGamma});
+  const std::string abc = fixtures::catalogue({kAlpha, kBeta, kGamma});
   return {
-      {"FirstRecord", abc, "1111\r\n\r\n", found("1111", kAlpha), found_batch("1111")},
-      {"MiddleRecord", abc, "2222\n\n", found("2222", kBeta), found_batch("2222")},
-      {"LastRecordWithLineEnd", abc, "3333\r\n", found("3333", kGamma), found_batch("3333")},
+      {"FirstRecord", abc, "1111\r\n\r\n", fixtures::found("1111", kAlpha), found_batch("1111")},
+      {"MiddleRecord", abc, "2222\n\n", fixtures::found("2222", kBeta), found_batch("2222")},
+      {"LastRecordWithLineEnd", abc, "3333\r\n", fixtures::found("3333", kGamma),
+       found_batch("3333")},
       {"LastRecordWithoutLineEnd", "Alfa\r\nALFA.CAS\r\n1111\r\nGamma\r\nGAMMA.CAS\r\n3333",
-       "3333\r\n", found("3333", kGamma), found_batch("3333")},
-      {"NotFoundShowsTypedTextAndZero", abc, "4444\r\n", not_found("4444", 0), ""},
+       "3333\r\n", fixtures::found("3333", kGamma), found_batch("3333")},
+      {"NotFoundShowsTypedTextAndZero", abc, "4444\r\n", fixtures::not_found("4444", 0), ""},
       {"FoundPastTheFirstReadsAfterTheTextInAFullName", far_catalogue(), "4321\r\n",
-       found("4321", "T\xA0vol", "TAVOL.CAS", "4321"), found_batch("4321")},
-      {"FirstOfTwoEqualCrcs", catalogue({kAlpha, {"Masik", "MASIK.CAS", "1111"}}), "1111\r\n",
-       found("1111", kAlpha), found_batch("1111")},
-      {"CrcOnlyInFullNameLine", catalogue({{"5555", "X.CAS", "1"}}), "5555\r\n",
-       not_found("5555", 0), ""},
-      {"CrcOnlyInFileNameLine", catalogue({{"X", "5555", "1"}}), "5555\r\n", not_found("5555", 0),
-       ""},
-      {"LeadingZeroDiffers", catalogue({{"X", "X.CAS", "01111"}}), "1111\r\n", not_found("1111", 0),
-       ""},
-      {"SignDiffers", catalogue({{"X", "X.CAS", "+1111"}}), "1111\r\n", not_found("1111", 0), ""},
-      {"TrailingBlankDiffers", catalogue({{"X", "X.CAS", "1111 "}}), "1111\r\n",
-       not_found("1111", 0), ""},
-      {"TabDiffers", catalogue({{"X", "X.CAS", "\t1111"}}), "1111\r\n", not_found("1111", 0), ""},
+       fixtures::found("4321", "T\xA0vol", "TAVOL.CAS", "4321"), found_batch("4321")},
+      {"FirstOfTwoEqualCrcs", fixtures::catalogue({kAlpha, {"Masik", "MASIK.CAS", "1111"}}),
+       "1111\r\n", fixtures::found("1111", kAlpha), found_batch("1111")},
+      {"CrcOnlyInFullNameLine", fixtures::catalogue({{"5555", "X.CAS", "1"}}), "5555\r\n",
+       fixtures::not_found("5555", 0), ""},
+      {"CrcOnlyInFileNameLine", fixtures::catalogue({{"X", "5555", "1"}}), "5555\r\n",
+       fixtures::not_found("5555", 0), ""},
+      {"LeadingZeroDiffers", fixtures::catalogue({{"X", "X.CAS", "01111"}}), "1111\r\n",
+       fixtures::not_found("1111", 0), ""},
+      {"SignDiffers", fixtures::catalogue({{"X", "X.CAS", "+1111"}}), "1111\r\n",
+       fixtures::not_found("1111", 0), ""},
+      {"TrailingBlankDiffers", fixtures::catalogue({{"X", "X.CAS", "1111 "}}), "1111\r\n",
+       fixtures::not_found("1111", 0), ""},
+      {"TabDiffers", fixtures::catalogue({{"X", "X.CAS", "\t1111"}}), "1111\r\n",
+       fixtures::not_found("1111", 0), ""},
       {"MixedLineEnds", "Alfa\nALFA.CAS\r1111\r\nBeta\rBETA.CAS\n2222\rGamma\r\nGAMMA.CAS\r3333",
-       "3333\r\n", found("3333", kGamma), found_batch("3333")},
-      {"LoneCrAtTheEndOfTheLastLine", "Alfa\rALFA.CAS\r1111\r", "1111\r\n", found("1111", kAlpha),
-       found_batch("1111")},
-      {"EmptyLineAfterLastRecordMatchesEmptyText", abc + "\r\n", "\r\n", found("", "", "", ""),
+       "3333\r\n", fixtures::found("3333", kGamma), found_batch("3333")},
+      {"LoneCrAtTheEndOfTheLastLine", "Alfa\rALFA.CAS\r1111\r", "1111\r\n",
+       fixtures::found("1111", kAlpha), found_batch("1111")},
+      {"EmptyLineAfterLastRecordMatchesEmptyText", abc + "\r\n", "\r\n",
+       fixtures::found("", "", "", ""), found_batch("")},
+      {"EmptyLineAfterLastRecordNoMatch", abc + "\r\n", "9\r\n", fixtures::not_found("9", 0), ""},
+      {"EmptyCatalogueMatchesEmptyText", "", "\r\n", fixtures::found("", "", "", ""),
        found_batch("")},
-      {"EmptyLineAfterLastRecordNoMatch", abc + "\r\n", "9\r\n", not_found("9", 0), ""},
-      {"EmptyCatalogueMatchesEmptyText", "", "\r\n", found("", "", "", ""), found_batch("")},
-      {"EmptyCatalogueNoMatch", "", "1111\r\n", not_found("1111", 0), ""},
-      {"EmptyTextMatchesMissingLinesAtTheEnd", catalogue({kAlpha}) + "Delta\r\n", "",
-       found("", "Delta", "", ""), found_batch("")},
-      {"EmptyTextFirstEmptyThirdLine", catalogue({kAlpha, {"Ures", "URES.CAS", ""}, kBeta}), "\r\n",
-       found("", "Ures", "URES.CAS", ""), found_batch("")},
-      {"CtrlZHidesTheRecordsAfterIt", catalogue({kAlpha}) + "\x1A" + catalogue({kBeta}), "2222\r\n",
-       not_found("2222", 0), ""},
+      {"EmptyCatalogueNoMatch", "", "1111\r\n", fixtures::not_found("1111", 0), ""},
+      {"EmptyTextMatchesMissingLinesAtTheEnd", fixtures::catalogue({kAlpha}) + "Delta\r\n", "",
+       fixtures::found("", "Delta", "", ""), found_batch("")},
+      {"EmptyTextFirstEmptyThirdLine",
+       fixtures::catalogue({kAlpha, {"Ures", "URES.CAS", ""}, kBeta}), "\r\n",
+       fixtures::found("", "Ures", "URES.CAS", ""), found_batch("")},
+      {"CtrlZHidesTheRecordsAfterIt",
+       fixtures::catalogue({kAlpha}) + "\x1A" + fixtures::catalogue({kBeta}), "2222\r\n",
+       fixtures::not_found("2222", 0), ""},
       {"CtrlZCutsARecord", "Alfa\r\nALFA\x1A.CAS\r\n1111\r\n", "\r\n",
-       found("", "Alfa", "ALFA", ""), found_batch("")},
-      {"CtrlZBeforeTheEndStillFindsEarlierRecords", catalogue({kAlpha}) + "\x1Ajunk", "1111\r\n",
-       found("1111", kAlpha), found_batch("1111")},
+       fixtures::found("", "Alfa", "ALFA", ""), found_batch("")},
+      {"CtrlZBeforeTheEndStillFindsEarlierRecords", fixtures::catalogue({kAlpha}) + "\x1Ajunk",
+       "1111\r\n", fixtures::found("1111", kAlpha), found_batch("1111")},
       {"ByteOrderMarkBelongsToTheFullName", "\xEF\xBB\xBF" + abc, "1111\r\n",
-       found("1111",
-             "\xEF\xBB\xBF"
-             "Alfa",
-             "ALFA.CAS", "1111"),
+       fixtures::found("1111",
+                       "\xEF\xBB\xBF"
+                       "Alfa",
+                       "ALFA.CAS", "1111"),
        found_batch("1111")},
-      {"ControlBytesBelongToTheLines", catalogue({{"A\tB\x01", std::string("X\0Y", 3), "7"}}),
-       "7\r\n", found("7", "A\tB\x01", std::string("X\0Y", 3), "7"), found_batch("7")},
+      {"ControlBytesBelongToTheLines",
+       fixtures::catalogue({{"A\tB\x01", std::string("X\0Y", 3), "7"}}), "7\r\n",
+       fixtures::found("7", "A\tB\x01", std::string("X\0Y", 3), "7"), found_batch("7")},
       {"LongLinesAreReadWhole",
-       catalogue({{std::string(200000, 'n'), std::string(70000, 'f'), "8"}}), "8\r\n",
-       found("8", std::string(200000, 'n'), std::string(70000, 'f'), "8"), found_batch("8")},
+       fixtures::catalogue({{std::string(200000, 'n'), std::string(70000, 'f'), "8"}}), "8\r\n",
+       fixtures::found("8", std::string(200000, 'n'), std::string(70000, 'f'), "8"),
+       found_batch("8")},
       // Found with its blanks; a trailing blank keeps it out of the batch, as Windows would
       // drop it from the name.
-      {"BlanksOfTheTypedLineAreKept", catalogue({{"X", "X.CAS", " 12 "}}), " 12 \r\n",
-       found(" 12 ", "X", "X.CAS", " 12 "), ""},
-      {"LeadingAndInnerBlanksReachTheBatch", catalogue({{"X", "X.CAS", " 1 2"}}), " 1 2\r\n",
-       found(" 1 2", "X", "X.CAS", " 1 2"), found_batch(" 1 2")},
-      {"TypedLineEndedByLoneCr", abc, "2222\r", found("2222", kBeta), found_batch("2222")},
-      {"TypedLineCutByCtrlZ", abc, "2222\x1A\r\n", found("2222", kBeta), found_batch("2222")},
-      {"NoInputAtAll", abc, "", not_found("", 0), ""},
-      {"PercentAndBlanksInTheBatchLine", catalogue({{"X", "X.CAS", "a %1 b%%"}}), "a %1 b%%\r\n",
-       found("a %1 b%%", "X", "X.CAS", "a %1 b%%"), "DEL \"a %%1 b%%%%\"\r\n"},
+      {"BlanksOfTheTypedLineAreKept", fixtures::catalogue({{"X", "X.CAS", " 12 "}}), " 12 \r\n",
+       fixtures::found(" 12 ", "X", "X.CAS", " 12 "), ""},
+      {"LeadingAndInnerBlanksReachTheBatch", fixtures::catalogue({{"X", "X.CAS", " 1 2"}}),
+       " 1 2\r\n", fixtures::found(" 1 2", "X", "X.CAS", " 1 2"), found_batch(" 1 2")},
+      {"TypedLineEndedByLoneCr", abc, "2222\r", fixtures::found("2222", kBeta),
+       found_batch("2222")},
+      {"TypedLineCutByCtrlZ", abc, "2222\x1A\r\n", fixtures::found("2222", kBeta),
+       found_batch("2222")},
+      {"NoInputAtAll", abc, "", fixtures::not_found("", 0), ""},
+      {"PercentAndBlanksInTheBatchLine", fixtures::catalogue({{"X", "X.CAS", "a %1 b%%"}}),
+       "a %1 b%%\r\n", fixtures::found("a %1 b%%", "X", "X.CAS", "a %1 b%%"),
+       "DEL \"a %%1 b%%%%\"\r\n"},
       // A quote would end the batch line's quoting and run the rest as commands.
-      {"QuoteGetsTheReportButNoBatchLine", catalogue({{"X", "X.CAS", "1\" & echo x"}}),
-       "1\" & echo x\r\n", found("1\" & echo x", "X", "X.CAS", "1\" & echo x"), ""},
+      {"QuoteGetsTheReportButNoBatchLine", fixtures::catalogue({{"X", "X.CAS", "1\" & echo x"}}),
+       "1\" & echo x\r\n", fixtures::found("1\" & echo x", "X", "X.CAS", "1\" & echo x"), ""},
       {"FullNameShownInTheConsoleCodePage",
-       catalogue({{"\xC1rv\xEDzt\xFBr\xF5 t\xFCk\xF6rf\xFAr\xF3g\xE9p", "ARVIZ.CAS", "42"}}),
+       fixtures::catalogue(
+           {{"\xC1rv\xEDzt\xFBr\xF5 t\xFCk\xF6rf\xFAr\xF3g\xE9p", "ARVIZ.CAS", "42"}}),
        "42\r\n",
-       found("42", "\xB5rv\xA1zt\xFBr\x8B t\x81k\x94rf\xA3r\xA2g\x82p", "ARVIZ.CAS", "42"),
+       fixtures::found("42", "\xB5rv\xA1zt\xFBr\x8B t\x81k\x94rf\xA3r\xA2g\x82p", "ARVIZ.CAS",
+                       "42"),
        found_batch("42")},
   };
 }
@@ -120,7 +134,8 @@ TEST_P(Query, WritesTheLookupBetweenThePromptsAndTheBatchLine) {
   Sandbox box;
   if (c.catalogue) box.write("quernixa.txt", *c.catalogue);
   const Outcome outcome = run(box, {}, c.input);
-  EXPECT_EQ(outcome.out, std::string(kPrompt) + c.lookup + "ENTER" + std::string(kClosing));
+  EXPECT_EQ(outcome.out,
+            std::string(fixtures::kPrompt) + c.lookup + "ENTER" + std::string(fixtures::kClosing));
   EXPECT_EQ(outcome.err, "");
   EXPECT_EQ(outcome.status, 0);
   EXPECT_EQ(box.read("torol.bat"), c.batch);
@@ -131,7 +146,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, Query, testing::ValuesIn(query_cases()),
 
 TEST(QueryFrame, TruncatesAnExistingBatch) {
   Sandbox box;
-  box.write("quernixa.txt", catalogue({kAlpha}));
+  box.write("quernixa.txt", fixtures::catalogue({kAlpha}));
   box.write("torol.bat", "DEL \"OLD.CAS\"\r\nDEL \"OTHER.CAS\"\r\n");
   const Outcome outcome = run(box, {}, "9\r\n");
   EXPECT_EQ(outcome.status, 0);
@@ -141,14 +156,14 @@ TEST(QueryFrame, TruncatesAnExistingBatch) {
 TEST(QueryFrame, TheCatalogueIsOnlyLookedForAtTheLookup) {
   Sandbox box;  // no catalogue until the prompt has been written
   Running program(box, {});
-  ASSERT_TRUE(program.wait_for_output(kPrompt));
-  box.write("quernixa.txt", catalogue({kAlpha}));
+  ASSERT_TRUE(program.wait_for_output(fixtures::kPrompt));
+  box.write("quernixa.txt", fixtures::catalogue({kAlpha}));
   program.send("1111\r\n");
   const Outcome outcome = program.finish();
-  EXPECT_EQ(outcome.out,
-            std::string(kPrompt) + found("1111", kAlpha) + "ENTER" + std::string(kClosing));
+  EXPECT_EQ(outcome.out, std::string(fixtures::kPrompt) + fixtures::found("1111", kAlpha) +
+                             "ENTER" + std::string(fixtures::kClosing));
   EXPECT_EQ(outcome.status, 0);
-  EXPECT_EQ(box.read("torol.bat"), del_line("1111"));
+  EXPECT_EQ(box.read("torol.bat"), fixtures::del_line("1111"));
 }
 
 // A pipe can be read only once, so its lookup counts the lines as it goes.
@@ -169,10 +184,11 @@ TEST(QueryFrame, CatalogueInAPipeIsSearchedInOneReading) {
   ::close(writer);
   const Outcome outcome = run(box, {}, "4321\r\n");
   ::close(holder);
-  EXPECT_EQ(outcome.out, std::string(kPrompt) + found("4321", "T\xA0vol", "TAVOL.CAS", "4321") +
-                             "ENTER" + std::string(kClosing));
+  EXPECT_EQ(outcome.out, std::string(fixtures::kPrompt) +
+                             fixtures::found("4321", "T\xA0vol", "TAVOL.CAS", "4321") + "ENTER" +
+                             std::string(fixtures::kClosing));
   EXPECT_EQ(outcome.status, 0);
-  EXPECT_EQ(box.read("torol.bat"), del_line("4321"));
+  EXPECT_EQ(box.read("torol.bat"), fixtures::del_line("4321"));
 }
 
 // A lookup that finds nothing holds no line: one longer than the program's address space is
@@ -182,23 +198,23 @@ TEST(QueryFrame, ALineLongerThanTheAddressSpaceIsPassedOver) {
   if (kSanitized) GTEST_SKIP() << "a sanitized program reserves more address space than the limit";
   Sandbox box;
   box.write("quernixa.txt",
-            catalogue({kAlpha, {std::string(96u << 20, 'x'), "X.CAS", "7"}, kBeta}));
+            fixtures::catalogue({kAlpha, {std::string(96u << 20, 'x'), "X.CAS", "7"}, kBeta}));
   const Outcome outcome = run(box, {}, "4444\r\n", {.address_space = 64ull << 20});
-  EXPECT_EQ(outcome.out,
-            std::string(kPrompt) + not_found("4444", 0) + "ENTER" + std::string(kClosing));
+  EXPECT_EQ(outcome.out, std::string(fixtures::kPrompt) + fixtures::not_found("4444", 0) + "ENTER" +
+                             std::string(fixtures::kClosing));
   EXPECT_EQ(outcome.status, 0);
 }
 
 TEST(QueryFrame, TheWaitForEnterReturnsAtTheEndOfInput) {
   Sandbox box;
-  box.write("quernixa.txt", catalogue({kAlpha}));
+  box.write("quernixa.txt", fixtures::catalogue({kAlpha}));
   Running program(box, {});
   ASSERT_TRUE(answer_query(program, "1111\n"));
   const Outcome outcome = program.finish();
-  EXPECT_EQ(outcome.out,
-            std::string(kPrompt) + found("1111", kAlpha) + "ENTER" + std::string(kClosing));
+  EXPECT_EQ(outcome.out, std::string(fixtures::kPrompt) + fixtures::found("1111", kAlpha) +
+                             "ENTER" + std::string(fixtures::kClosing));
   EXPECT_EQ(outcome.status, 0);
-  EXPECT_EQ(box.read("torol.bat"), del_line("1111"));
+  EXPECT_EQ(box.read("torol.bat"), fixtures::del_line("1111"));
 }
 
 }  // namespace

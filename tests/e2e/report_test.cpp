@@ -9,8 +9,9 @@
 #include <nlohmann/json.hpp>
 #include <sstream>
 
-#include "fixtures.h"
 #include "harness.h"
+#include "support/fixtures.h"
+#include "support/report_texts.h"
 
 namespace e2e {
 namespace {
@@ -54,29 +55,29 @@ std::string summary(std::string_view images, std::string_view records = {}) {
   return ends(text);
 }
 
-const Record kGame{"J\xE1t\xE9k", "GAME.CAS", "384"};
-const Record kCopy{"Copy", "COPY.CAS", "384"};  // shadowed by kGame
-const Record kReadOnly{"Read only", "RO.CAS", "145"};
-const Record kLost{"Lost", "LOST.CAS", "999"};
-const Record kBad{"Bad", "BAD.CAS", "0384"};  // no raw CRC is written so
+const fixtures::Record kGame{"J\xE1t\xE9k", "GAME.CAS", "384"};
+const fixtures::Record kCopy{"Copy", "COPY.CAS", "384"};  // shadowed by kGame
+const fixtures::Record kReadOnly{"Read only", "RO.CAS", "145"};
+const fixtures::Record kLost{"Lost", "LOST.CAS", "999"};
+const fixtures::Record kBad{"Bad", "BAD.CAS", "0384"};  // no raw CRC is written so
 
 // One folder with an image of every status. Links and FIFOs only natively: Wine shows neither.
 void make_collection(const Sandbox& box) {
-  box.write("quernixa.txt", catalogue({kGame, kCopy, kReadOnly, kLost, kBad}));
-  box.write("GAME.CAS", game_image());
-  box.write("RO.CAS", cas_image(1, 17, "\x91"));
+  box.write("quernixa.txt", fixtures::catalogue({kGame, kCopy, kReadOnly, kLost, kBad}));
+  box.write("GAME.CAS", fixtures::game_image());
+  box.write("RO.CAS", fixtures::cas_image(1, 17, "\x91"));
   box.make_read_only("RO.CAS");
   box.write("bad.cas", std::string("\x11\0\0\0\0", 5));
-  box.write("copy.cas", game_image());
-  box.write("cut.cas", cas_image(2, 16, "\x01"));
+  box.write("copy.cas", fixtures::game_image());
+  box.write("cut.cas", fixtures::cas_image(2, 16, "\x01"));
   box.write("empty.cas", "");
-  box.write("new.cas", cas_image(1, 17, "\x07"));
-  box.write("nodata.cas", cas_image(1, 0, ""));
+  box.write("new.cas", fixtures::cas_image(1, 17, "\x07"));
+  box.write("nodata.cas", fixtures::cas_image(1, 0, ""));
   box.write("text.cas", "hello");
-  box.write("twin.cas", game_image());
-  box.write("notes.txt", game_image());
+  box.write("twin.cas", fixtures::game_image());
+  box.write("notes.txt", fixtures::game_image());
   box.make_directory("sub");
-  box.write("sub/deep.cas", game_image());
+  box.write("sub/deep.cas", fixtures::game_image());
   if (!windows_program()) {
     box.make_fifo("fifo.cas");
     fs::create_symlink("GAME.CAS", box.work() / "link.cas");
@@ -136,8 +137,9 @@ TEST(Report, MissingListsTheRecordsNoImageMatched) {
 
 TEST(Report, AllIdentifiedIsStatusZero) {
   Sandbox box;
-  box.write("quernixa.txt", catalogue({kGame}) + "\r\n\r\n");  // blank lines at the end: no record
-  box.write("GAME.CAS", game_image());
+  box.write("quernixa.txt",
+            fixtures::catalogue({kGame}) + "\r\n\r\n");  // blank lines at the end: no record
+  box.write("GAME.CAS", fixtures::game_image());
   const Outcome outcome = report(box, {"--json", "--missing"});
   EXPECT_EQ(outcome.out,
             "{\"status\":\"identified\",\"raw_crc\":384,\"size\":272,\"path\":\"GAME.CAS\","
@@ -155,18 +157,18 @@ TEST(Report, AllIdentifiedIsStatusZero) {
 TEST(Report, SubfoldersOnlyWhenRecursive) {
   const bool permissions = !windows_program();
   Sandbox box;
-  box.write("quernixa.txt", catalogue({kGame}));
-  box.write("a.cas", game_image());
+  box.write("quernixa.txt", fixtures::catalogue({kGame}));
+  box.write("a.cas", fixtures::game_image());
   box.make_directory("ro");
-  box.write("ro/GAME.CAS", game_image());
+  box.write("ro/GAME.CAS", fixtures::game_image());
   box.make_directory("sub");
   box.make_directory("sub/inner");
-  box.write("sub/inner/x.cas", cas_image(1, 17, "\x07"));
-  box.write("sub/z.cas", cas_image(1, 17, "\x07"));
+  box.write("sub/inner/x.cas", fixtures::cas_image(1, 17, "\x07"));
+  box.write("sub/z.cas", fixtures::cas_image(1, 17, "\x07"));
   RunOptions options;
   if (permissions) {
     box.make_directory("locked");
-    box.write("locked/x.cas", game_image());
+    box.write("locked/x.cas", fixtures::game_image());
     fs::permissions(box.work() / "locked", fs::perms::none);
     fs::permissions(box.work() / "ro", fs::perms::owner_read | fs::perms::owner_exec |
                                            fs::perms::group_read | fs::perms::group_exec |
@@ -195,11 +197,11 @@ TEST(Report, NamesThatAreNotUtf8InBothMachineFormats) {
   if (windows_program()) GTEST_SKIP() << "Unix names are bytes";
   Sandbox box;
   // 0x8A is S with caron, 0xF5 o with double acute, 0x81 undefined in code page 1250.
-  box.write("quernixa.txt", catalogue({{"\x8A\xF5\x81\\", "A\tB", "384"}}));
-  box.write("\xE9t.cas", game_image());
-  box.write("a\tb.cas", game_image());
-  box.write("back\\slash.cas", game_image());
-  box.write("ok\xC3\xA9.cas", game_image());
+  box.write("quernixa.txt", fixtures::catalogue({{"\x8A\xF5\x81\\", "A\tB", "384"}}));
+  box.write("\xE9t.cas", fixtures::game_image());
+  box.write("a\tb.cas", fixtures::game_image());
+  box.write("back\\slash.cas", fixtures::game_image());
+  box.write("ok\xC3\xA9.cas", fixtures::game_image());
   const Outcome tsv = report(box, {"--tsv"});
   const std::string record = "\t\xC5\xA0\xC5\x91\xEF\xBF\xBD\\\\\tA\\x09B\t1\tfalse\t";
   EXPECT_EQ(tsv.out, std::string(kTsvHeader) + "identified\t384\t272\ta\\x09b.cas" + record +
@@ -242,12 +244,13 @@ TEST(Report, NamesThatAreNotUtf8InBothMachineFormats) {
 // quernix finds.
 TEST(Report, AgreesWithTheScanOnTheSameFolder) {
   Sandbox box;
-  const Record game{"Game", "GAME.CAS", "384"};
-  const Record other{"Other", "OTHER.CAS", "7"};
-  box.write("quernixa.txt", catalogue({{"A", "A.CAS", "1"}, game, {"B", "B.CAS", "384"}, other}));
-  box.write("GAME.CAS", game_image());
-  box.write("OTHER.CAS", cas_image(1, 17, "\x07"));
-  box.write("new.cas", cas_image(1, 17, "\x09"));
+  const fixtures::Record game{"Game", "GAME.CAS", "384"};
+  const fixtures::Record other{"Other", "OTHER.CAS", "7"};
+  box.write("quernixa.txt",
+            fixtures::catalogue({{"A", "A.CAS", "1"}, game, {"B", "B.CAS", "384"}, other}));
+  box.write("GAME.CAS", fixtures::game_image());
+  box.write("OTHER.CAS", fixtures::cas_image(1, 17, "\x07"));
+  box.write("new.cas", fixtures::cas_image(1, 17, "\x09"));
   box.write("text.cas", "not an image");
   const Outcome json = report(box, {"--json"});
   const Outcome scan = run(box, {"*.cas"}, "");
@@ -259,14 +262,16 @@ TEST(Report, AgreesWithTheScanOnTheSameFolder) {
     const std::string path = r["path"];
     if (r["status"] == "identified") {
       ++looked_up;
-      EXPECT_NE(scan.out.find(found(path, r["full_name"].get<std::string>(),
-                                    r["file_name"].get<std::string>(),
-                                    std::to_string(r["raw_crc"].get<int>()))),
+      EXPECT_NE(scan.out.find(fixtures::found(path, r["full_name"].get<std::string>(),
+                                              r["file_name"].get<std::string>(),
+                                              std::to_string(r["raw_crc"].get<int>()))),
                 std::string::npos)
           << path;
     } else if (r["status"] == "unknown") {
       ++looked_up;
-      EXPECT_NE(scan.out.find(not_found(path, r["raw_crc"].get<int>())), std::string::npos) << path;
+      EXPECT_NE(scan.out.find(fixtures::not_found(path, r["raw_crc"].get<int>())),
+                std::string::npos)
+          << path;
     } else {
       EXPECT_EQ(scan.out.find(path + " :"), std::string::npos) << path;
     }
@@ -278,9 +283,9 @@ TEST(Report, AgreesWithTheScanOnTheSameFolder) {
 TEST(Report, TableForPeople) {
   if (windows_program()) GTEST_SKIP() << "the locale of a Unix terminal";
   Sandbox box;
-  box.write("quernixa.txt", catalogue({kGame}));
-  box.write("GAME.CAS", game_image());
-  box.write("new.cas", cas_image(1, 17, "\x07"));
+  box.write("quernixa.txt", fixtures::catalogue({kGame}));
+  box.write("GAME.CAS", fixtures::game_image());
+  box.write("new.cas", fixtures::cas_image(1, 17, "\x07"));
   const std::string head = "status         raw CRC  name              full name\n";
   RunOptions options;
   options.locale = "C.UTF-8";
@@ -310,8 +315,8 @@ class ReportCommandLine : public testing::TestWithParam<Refusal> {};
 
 TEST_P(ReportCommandLine, Answers) {
   Sandbox box;
-  box.write("quernixa.txt", catalogue({kGame}));
-  box.write("GAME.CAS", game_image());
+  box.write("quernixa.txt", fixtures::catalogue({kGame}));
+  box.write("GAME.CAS", fixtures::game_image());
   box.make_directory("empty");
   const Outcome outcome = report(box, GetParam().args);
   EXPECT_EQ(outcome.out, GetParam().machine_output ? GetParam().out : ends(GetParam().out));

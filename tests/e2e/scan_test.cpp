@@ -11,14 +11,15 @@
 #include <stdexcept>
 #include <thread>
 
-#include "fixtures.h"
 #include "harness.h"
+#include "support/fixtures.h"
+#include "support/report_texts.h"
 
 namespace e2e {
 namespace {
 
-const Record kGame{"J\xE1t\xE9k", "GAME.CAS", std::string(kGameCrc)};
-const Record kOther{"M\xE1sik", "OTHER.CAS", "7"};
+const fixtures::Record kGame{"J\xE1t\xE9k", "GAME.CAS", std::string(fixtures::kGameCrc)};
+const fixtures::Record kOther{"M\xE1sik", "OTHER.CAS", "7"};
 
 // The names of `dir` in the order the program's directory search delivers them: the order of
 // the listing itself on Linux; "." and ".." first, then sorted without regard to case, under
@@ -57,18 +58,19 @@ std::string in_listing_order(const Sandbox& box, const Blocks& blocks) {
 std::string batch_in_listing_order(const Sandbox& box, const std::vector<std::string>& found) {
   std::string batch;
   for (const std::string& name : listing(box.work())) {
-    if (std::find(found.begin(), found.end(), name) != found.end()) batch += del_line(name);
+    if (std::find(found.begin(), found.end(), name) != found.end())
+      batch += fixtures::del_line(name);
   }
   return batch;
 }
 
 std::string game_lines(std::string_view name) {
-  return lines({"2", "16"}) + found(name, "J\xA0t\x82k", kGame.file, kGame.crc);
+  return fixtures::lines({"2", "16"}) + fixtures::found(name, "J\xA0t\x82k", kGame.file, kGame.crc);
 }
 
 class Scan : public testing::Test {
  protected:
-  void SetUp() override { box.write("quernixa.txt", catalogue({kGame, kOther})); }
+  void SetUp() override { box.write("quernixa.txt", fixtures::catalogue({kGame, kOther})); }
   Sandbox box;
 };
 
@@ -77,10 +79,11 @@ TEST(ScanWithoutCatalogue, RunsWhenNothingIsLookedUp) {
   Sandbox box;
   box.write("README.TXT", "not a cassette");
   const Outcome none = run(box, {"*.none"}, "");
-  EXPECT_EQ(none.out, kClosing);
+  EXPECT_EQ(none.out, fixtures::kClosing);
   EXPECT_EQ(none.status, 0);
   const Outcome not_cas_only = run(box, {"*.TXT"}, "");
-  EXPECT_EQ(not_cas_only.out, "README.TXT\r\n" + not_cas("README.TXT") + std::string(kClosing));
+  EXPECT_EQ(not_cas_only.out,
+            "README.TXT\r\n" + fixtures::not_cas("README.TXT") + std::string(fixtures::kClosing));
   EXPECT_EQ(not_cas_only.status, 0);
 }
 
@@ -88,23 +91,24 @@ TEST(ScanWithoutCatalogue, RunsWhenNothingIsLookedUp) {
 // run shows nothing of that, the first of two records of a raw CRC still wins.
 TEST(ScanOfAnOldCatalogue, AnswersAsReadingAfreshDoes) {
   Sandbox box;
-  const Record second{"Harmadik", "THIRD.CAS", "7"};
-  box.write("quernixa.txt", catalogue({kGame, kOther, {"Nyolc", "EIGHT.CAS", "80"}, second}));
-  box.write("A.CAS", game_image());
-  box.write("B.CAS", cas_image(1, 17, "\x07"));
-  box.write("C.CAS", cas_image(1, 17, "\x08"));
-  box.write("D.CAS", cas_image(1, 17, "\x07"));
+  const fixtures::Record second{"Harmadik", "THIRD.CAS", "7"};
+  box.write("quernixa.txt",
+            fixtures::catalogue({kGame, kOther, {"Nyolc", "EIGHT.CAS", "80"}, second}));
+  box.write("A.CAS", fixtures::game_image());
+  box.write("B.CAS", fixtures::cas_image(1, 17, "\x07"));
+  box.write("C.CAS", fixtures::cas_image(1, 17, "\x08"));
+  box.write("D.CAS", fixtures::cas_image(1, 17, "\x07"));
   // Older than the step in which file systems keep times, its change time included.
   std::this_thread::sleep_for(std::chrono::milliseconds(2100));
   const Outcome outcome = run(box, {"?.CAS"}, "");
-  const std::string seven = lines({"1", "17"});
+  const std::string seven = fixtures::lines({"1", "17"});
   const Blocks blocks = {
       {"A.CAS", game_lines("A.CAS")},
-      {"B.CAS", seven + found("B.CAS", "M\xA0sik", kOther.file, kOther.crc)},
-      {"C.CAS", seven + not_found("C.CAS", 8)},
-      {"D.CAS", seven + found("D.CAS", "M\xA0sik", kOther.file, kOther.crc)},
+      {"B.CAS", seven + fixtures::found("B.CAS", "M\xA0sik", kOther.file, kOther.crc)},
+      {"C.CAS", seven + fixtures::not_found("C.CAS", 8)},
+      {"D.CAS", seven + fixtures::found("D.CAS", "M\xA0sik", kOther.file, kOther.crc)},
   };
-  EXPECT_EQ(outcome.out, in_listing_order(box, blocks) + std::string(kClosing));
+  EXPECT_EQ(outcome.out, in_listing_order(box, blocks) + std::string(fixtures::kClosing));
   EXPECT_EQ(outcome.err, "");
   EXPECT_EQ(outcome.status, 0);
   EXPECT_EQ(box.read("torol.bat"), batch_in_listing_order(box, {"A.CAS", "B.CAS", "D.CAS"}));
@@ -116,10 +120,10 @@ class NoMatch : public testing::TestWithParam<std::pair<std::string, std::string
 
 TEST_P(NoMatch, GivesOnlyTheClosingLines) {
   Sandbox box;
-  box.write("quernixa.txt", catalogue({kGame, kOther}));
-  box.write("GAME.CAS", game_image());
+  box.write("quernixa.txt", fixtures::catalogue({kGame, kOther}));
+  box.write("GAME.CAS", fixtures::game_image());
   const Outcome outcome = run(box, {GetParam().second}, "");
-  EXPECT_EQ(outcome.out, kClosing);
+  EXPECT_EQ(outcome.out, fixtures::kClosing);
   EXPECT_EQ(outcome.status, 0);
   EXPECT_EQ(box.read("torol.bat"), "");
 }
@@ -132,47 +136,49 @@ INSTANTIATE_TEST_SUITE_P(Cases, NoMatch,
                          [](const auto& p) { return p.param.first; });
 
 TEST_F(Scan, EveryEntryOfTheListingInItsOwnOrder) {
-  box.write("GAME.CAS", game_image());
-  box.write("other.cas", cas_image(1, 17, "\x07"));
-  box.write("NEW.CAS", cas_image(1, 17, "\x08"));
+  box.write("GAME.CAS", fixtures::game_image());
+  box.write("other.cas", fixtures::cas_image(1, 17, "\x07"));
+  box.write("NEW.CAS", fixtures::cas_image(1, 17, "\x08"));
   box.write("README.TXT", "not a cassette");
-  box.write("EMPTYHDR.CAS", cas_image(0, 0, ""));
-  box.write("ZERO.CAS", cas_image(2, 16, std::string(128, '\0')));
+  box.write("EMPTYHDR.CAS", fixtures::cas_image(0, 0, ""));
+  box.write("ZERO.CAS", fixtures::cas_image(2, 16, std::string(128, '\0')));
   box.make_directory("SUB");
   const Outcome outcome = run(box, {"*"}, "");
   const Blocks blocks = {
-      {".", open_error(".")},
-      {"..", open_error("..")},
-      {"torol.bat", open_error("torol.bat")},
-      {"quernixa.txt", not_cas("quernixa.txt")},
+      {".", fixtures::open_error(".")},
+      {"..", fixtures::open_error("..")},
+      {"torol.bat", fixtures::open_error("torol.bat")},
+      {"quernixa.txt", fixtures::not_cas("quernixa.txt")},
       {"GAME.CAS", game_lines("GAME.CAS")},
-      {"other.cas", lines({"1", "17"}) + found("other.cas", "M\xA0sik", kOther.file, kOther.crc)},
-      {"NEW.CAS", lines({"1", "17"}) + not_found("NEW.CAS", 8)},
-      {"README.TXT", not_cas("README.TXT")},
-      {"EMPTYHDR.CAS", lines({"0", "0"}) + bad_header("EMPTYHDR.CAS")},
-      {"ZERO.CAS", lines({"2", "16"})},
-      {"SUB", open_error("SUB")},
+      {"other.cas", fixtures::lines({"1", "17"}) +
+                        fixtures::found("other.cas", "M\xA0sik", kOther.file, kOther.crc)},
+      {"NEW.CAS", fixtures::lines({"1", "17"}) + fixtures::not_found("NEW.CAS", 8)},
+      {"README.TXT", fixtures::not_cas("README.TXT")},
+      {"EMPTYHDR.CAS", fixtures::lines({"0", "0"}) + fixtures::bad_header("EMPTYHDR.CAS")},
+      {"ZERO.CAS", fixtures::lines({"2", "16"})},
+      {"SUB", fixtures::open_error("SUB")},
   };
-  EXPECT_EQ(outcome.out, in_listing_order(box, blocks) + std::string(kClosing));
+  EXPECT_EQ(outcome.out, in_listing_order(box, blocks) + std::string(fixtures::kClosing));
   EXPECT_EQ(outcome.err, "");
   EXPECT_EQ(outcome.status, 0);
   EXPECT_EQ(box.read("torol.bat"), batch_in_listing_order(box, {"GAME.CAS", "other.cas"}));
 }
 
 TEST_F(Scan, LettersMatchWithoutRegardToCase) {
-  box.write("GAME.CAS", game_image());
+  box.write("GAME.CAS", fixtures::game_image());
   box.write("game.txt", "x");
   const Outcome outcome = run(box, {"g?ME.cAs"}, "");
-  EXPECT_EQ(outcome.out, "GAME.CAS\r\n" + game_lines("GAME.CAS") + std::string(kClosing));
-  EXPECT_EQ(box.read("torol.bat"), del_line("GAME.CAS"));
+  EXPECT_EQ(outcome.out, "GAME.CAS\r\n" + game_lines("GAME.CAS") + std::string(fixtures::kClosing));
+  EXPECT_EQ(box.read("torol.bat"), fixtures::del_line("GAME.CAS"));
 }
 
 TEST_F(Scan, SubdirectoryIsSkippedAndTheScanGoesOn) {
   box.make_directory("A.CAS");
-  box.write("GAME.CAS", game_image());
+  box.write("GAME.CAS", fixtures::game_image());
   const Outcome outcome = run(box, {"*.CAS"}, "");
-  const Blocks blocks = {{"A.CAS", open_error("A.CAS")}, {"GAME.CAS", game_lines("GAME.CAS")}};
-  EXPECT_EQ(outcome.out, in_listing_order(box, blocks) + std::string(kClosing));
+  const Blocks blocks = {{"A.CAS", fixtures::open_error("A.CAS")},
+                         {"GAME.CAS", game_lines("GAME.CAS")}};
+  EXPECT_EQ(outcome.out, in_listing_order(box, blocks) + std::string(fixtures::kClosing));
 }
 
 // A candidate that cannot be opened gets the open error, and the scan goes on: each way the open
@@ -192,7 +198,7 @@ void PrintTo(const OpenErrorCase& c, std::ostream* os) { *os << c.name; }
 Held nothing(Sandbox&) { return nullptr; }
 
 Held read_only_image(Sandbox& box) {
-  box.write("GAME.CAS", game_image());
+  box.write("GAME.CAS", fixtures::game_image());
   box.make_read_only("GAME.CAS");
   return nullptr;
 }
@@ -203,13 +209,13 @@ Held fifo(Sandbox& box) {
 }
 
 Held image_only_its_owner_may_write(Sandbox& box) {
-  box.write("GAME.CAS", game_image());
+  box.write("GAME.CAS", fixtures::game_image());
   std::filesystem::permissions(box.work() / "GAME.CAS", std::filesystem::perms::owner_write);
   return nullptr;
 }
 
 Held image_locked_by_a_writer(Sandbox& box) {
-  box.write("GAME.CAS", game_image());
+  box.write("GAME.CAS", fixtures::game_image());
   return std::make_shared<WriteLock>(box, "GAME.CAS");
 }
 
@@ -217,7 +223,8 @@ Held image_locked_by_a_writer(Sandbox& box) {
 // name, through a hard link.
 struct HeldBatch {
   explicit HeldBatch(Sandbox& box) : holder(other, {}) {
-    if (!holder.wait_for_output(kPrompt)) throw std::runtime_error("the holder shows no prompt");
+    if (!holder.wait_for_output(fixtures::kPrompt))
+      throw std::runtime_error("the holder shows no prompt");
     std::filesystem::create_hard_link(other.work() / "torol.bat", box.work() / "HELD.CAS");
   }
   Sandbox other;
@@ -228,7 +235,7 @@ Held batch_of_another_run(Sandbox& box) { return std::make_shared<HeldBatch>(box
 
 class OpenError : public testing::TestWithParam<OpenErrorCase> {
  protected:
-  void SetUp() override { box.write("quernixa.txt", catalogue({kGame, kOther})); }
+  void SetUp() override { box.write("quernixa.txt", fixtures::catalogue({kGame, kOther})); }
   Sandbox box;
 };
 
@@ -239,7 +246,8 @@ TEST_P(OpenError, IsReportedAndTheScanGoesOn) {
   RunOptions options;
   options.unprivileged = c.unprivileged;
   const Outcome outcome = run(box, {c.file}, "", options);
-  EXPECT_EQ(outcome.out, c.file + "\r\n" + open_error(c.file) + std::string(kClosing));
+  EXPECT_EQ(outcome.out,
+            c.file + "\r\n" + fixtures::open_error(c.file) + std::string(fixtures::kClosing));
   EXPECT_EQ(outcome.status, 0);
   EXPECT_EQ(box.read("torol.bat"), "");
 }
@@ -261,17 +269,17 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(Scan, DirectoryPartIsNotPutBeforeTheName) {
   box.make_directory("sub");
-  box.write("sub/ONLY.CAS", game_image());
-  box.write("sub/BOTH.CAS", cas_image(1, 17, "\x01"));
-  box.write("BOTH.CAS", game_image());  // the one examined: the name is taken here
+  box.write("sub/ONLY.CAS", fixtures::game_image());
+  box.write("sub/BOTH.CAS", fixtures::cas_image(1, 17, "\x01"));
+  box.write("BOTH.CAS", fixtures::game_image());  // the one examined: the name is taken here
   const Outcome outcome = run(box, {"sub/*.CAS"}, "");
   std::string expected;
   for (const std::string& name : listing(box.work() / "sub")) {
-    if (name == "ONLY.CAS") expected += "ONLY.CAS\r\n" + open_error("ONLY.CAS");
+    if (name == "ONLY.CAS") expected += "ONLY.CAS\r\n" + fixtures::open_error("ONLY.CAS");
     if (name == "BOTH.CAS") expected += "BOTH.CAS\r\n" + game_lines("BOTH.CAS");
   }
-  EXPECT_EQ(outcome.out, expected + std::string(kClosing));
-  EXPECT_EQ(box.read("torol.bat"), del_line("BOTH.CAS"));
+  EXPECT_EQ(outcome.out, expected + std::string(fixtures::kClosing));
+  EXPECT_EQ(box.read("torol.bat"), fixtures::del_line("BOTH.CAS"));
 }
 
 // Every argument is a pattern, as a shell hands over `*.cas` expanded; an entry is checked for
@@ -288,16 +296,17 @@ class Patterns : public testing::TestWithParam<PatternsCase> {};
 
 TEST_P(Patterns, EachEntryIsCheckedOnceInArgumentOrder) {
   Sandbox box;
-  box.write("quernixa.txt", catalogue({kGame, kOther}));
-  box.write("GAME.CAS", game_image());
-  box.write("A1.CAS", cas_image(1, 17, "\x07"));
-  box.write("ZZ.CAS", cas_image(1, 17, "\x08"));
+  box.write("quernixa.txt", fixtures::catalogue({kGame, kOther}));
+  box.write("GAME.CAS", fixtures::game_image());
+  box.write("A1.CAS", fixtures::cas_image(1, 17, "\x07"));
+  box.write("ZZ.CAS", fixtures::cas_image(1, 17, "\x08"));
   box.write("ABC.DAT", "not a cassette");
   const Blocks blocks = {
       {"GAME.CAS", game_lines("GAME.CAS")},
-      {"A1.CAS", lines({"1", "17"}) + found("A1.CAS", "M\xA0sik", kOther.file, kOther.crc)},
-      {"ZZ.CAS", lines({"1", "17"}) + not_found("ZZ.CAS", 8)},
-      {"ABC.DAT", not_cas("ABC.DAT")},
+      {"A1.CAS", fixtures::lines({"1", "17"}) +
+                     fixtures::found("A1.CAS", "M\xA0sik", kOther.file, kOther.crc)},
+      {"ZZ.CAS", fixtures::lines({"1", "17"}) + fixtures::not_found("ZZ.CAS", 8)},
+      {"ABC.DAT", fixtures::not_cas("ABC.DAT")},
   };
   const Outcome outcome = run(box, GetParam().args, "");
   std::string expected;
@@ -311,7 +320,7 @@ TEST_P(Patterns, EachEntryIsCheckedOnceInArgumentOrder) {
                  [](const std::string& name) { return name == "GAME.CAS" || name == "A1.CAS"; });
     batch += batch_in_listing_order(box, identified);
   }
-  EXPECT_EQ(outcome.out, expected + std::string(kClosing));
+  EXPECT_EQ(outcome.out, expected + std::string(fixtures::kClosing));
   EXPECT_EQ(outcome.err, "");
   EXPECT_EQ(outcome.status, 0);
   EXPECT_EQ(box.read("torol.bat"), batch);
@@ -339,30 +348,32 @@ INSTANTIATE_TEST_SUITE_P(
 // the first pattern and for the later ones alike.
 TEST_F(Scan, NameMatchesEverySpellingOfItAlsoAfterOtherPatterns) {
   if (windows_program()) GTEST_SKIP() << "a Windows folder holds one spelling of a name";
-  box.write("a1.cas", game_image());
-  box.write("A1.CAS", game_image());
-  box.write("ZZ.CAS", cas_image(1, 17, "\x08"));
+  box.write("a1.cas", fixtures::game_image());
+  box.write("A1.CAS", fixtures::game_image());
+  box.write("ZZ.CAS", fixtures::cas_image(1, 17, "\x08"));
   const Blocks both = {{"a1.cas", game_lines("a1.cas")}, {"A1.CAS", game_lines("A1.CAS")}};
   const Outcome alone = run(box, {"a1.CAS"}, "");
-  EXPECT_EQ(alone.out, in_listing_order(box, both) + std::string(kClosing));
+  EXPECT_EQ(alone.out, in_listing_order(box, both) + std::string(fixtures::kClosing));
   const Outcome later = run(box, {"ZZ.CAS", "*.nothing", "a1.CAS", "A1.cas", "zz.cas"}, "");
-  EXPECT_EQ(later.out, "ZZ.CAS\r\n" + lines({"1", "17"}) + not_found("ZZ.CAS", 8) +
-                           in_listing_order(box, both) + std::string(kClosing));
+  EXPECT_EQ(later.out, "ZZ.CAS\r\n" + fixtures::lines({"1", "17"}) +
+                           fixtures::not_found("ZZ.CAS", 8) + in_listing_order(box, both) +
+                           std::string(fixtures::kClosing));
   EXPECT_EQ(box.read("torol.bat"), batch_in_listing_order(box, {"a1.cas", "A1.CAS"}));
 }
 
 TEST_F(Scan, PatternIsCutTo255Bytes) {
-  box.write("A.CAS", game_image());
+  box.write("A.CAS", fixtures::game_image());
   // Cut to 255 bytes the pattern ends in stars; whole it would need a final Z.
   const std::string pattern = "?.CAS" + std::string(250, '*') + "Z";
   const Outcome outcome = run(box, {pattern}, "");
-  EXPECT_EQ(outcome.out, "A.CAS\r\n" + game_lines("A.CAS") + std::string(kClosing));
+  EXPECT_EQ(outcome.out, "A.CAS\r\n" + game_lines("A.CAS") + std::string(fixtures::kClosing));
 }
 
 TEST_F(Scan, PercentSignsAreDoubledInTheBatch) {
-  box.write("100% JO.CAS", game_image());
+  box.write("100% JO.CAS", fixtures::game_image());
   const Outcome outcome = run(box, {"100*"}, "");
-  EXPECT_EQ(outcome.out, "100% JO.CAS\r\n" + game_lines("100% JO.CAS") + std::string(kClosing));
+  EXPECT_EQ(outcome.out,
+            "100% JO.CAS\r\n" + game_lines("100% JO.CAS") + std::string(fixtures::kClosing));
   EXPECT_EQ(box.read("torol.bat"), "DEL \"100%% JO.CAS\"\r\n");
 }
 
@@ -371,15 +382,15 @@ TEST_F(Scan, ShortImageStopsTheScanAndKeepsTheLinesFoundBeforeIt) {
   std::vector<std::string> names;
   for (int i = 0; i < 40; ++i) {
     names.push_back("GAME" + std::to_string(i) + ".CAS");
-    box.write(names.back(), game_image());
+    box.write(names.back(), fixtures::game_image());
   }
-  box.write("SHORT.CAS", cas_image(2, 16, std::string(10, '\x03')));
+  box.write("SHORT.CAS", fixtures::cas_image(2, 16, std::string(10, '\x03')));
   const Outcome outcome = run(box, {"*.CAS"}, "");
   std::string expected;
   std::vector<std::string> before;
   for (const std::string& name : listing(box.work())) {
     if (name == "SHORT.CAS") {
-      expected += "SHORT.CAS\r\n" + lines({"2", "16"});
+      expected += "SHORT.CAS\r\n" + fixtures::lines({"2", "16"});
       break;
     }
     if (name.ends_with(".CAS")) {
@@ -388,7 +399,7 @@ TEST_F(Scan, ShortImageStopsTheScanAndKeepsTheLinesFoundBeforeIt) {
     }
   }
   EXPECT_EQ(outcome.out, expected);
-  EXPECT_EQ(report_number(outcome.err), 100) << outcome.err;
+  EXPECT_EQ(fixtures::report_number(outcome.err), 100) << outcome.err;
   EXPECT_EQ(outcome.status, 100);
   EXPECT_EQ(box.read("torol.bat"), batch_in_listing_order(box, before));
 }
@@ -398,14 +409,14 @@ TEST_F(Scan, NamesThatCannotStandInABatchLineGetNoDelLine) {
   if (windows_program()) GTEST_SKIP() << "Windows names hold no quote or control byte";
   const std::vector<std::string> unsafe = {"Q\"UOTE.CAS", "C\rR.CAS", "L\nF.CAS",
                                            "A\" & echo x & \".CAS"};
-  for (const std::string& name : unsafe) box.write(name, game_image());
-  box.write("SAFE.CAS", game_image());
+  for (const std::string& name : unsafe) box.write(name, fixtures::game_image());
+  box.write("SAFE.CAS", fixtures::game_image());
   const Outcome outcome = run(box, {"*.CAS"}, "");
   Blocks blocks;
   for (const std::string& name : unsafe) blocks[name] = game_lines(name);
   blocks["SAFE.CAS"] = game_lines("SAFE.CAS");
-  EXPECT_EQ(outcome.out, in_listing_order(box, blocks) + std::string(kClosing));
-  EXPECT_EQ(box.read("torol.bat"), del_line("SAFE.CAS"));
+  EXPECT_EQ(outcome.out, in_listing_order(box, blocks) + std::string(fixtures::kClosing));
+  EXPECT_EQ(box.read("torol.bat"), fixtures::del_line("SAFE.CAS"));
 }
 
 }  // namespace

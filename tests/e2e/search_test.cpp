@@ -5,17 +5,18 @@
 #include <filesystem>
 #include <functional>
 
-#include "fixtures.h"
 #include "harness.h"
+#include "support/fixtures.h"
+#include "support/report_texts.h"
 
 namespace e2e {
 namespace {
 
 namespace fs = std::filesystem;
 
-const Record kGame{"J\xE1t\xE9k", "GAME.CAS", std::string(kGameCrc)};
-const std::string kGameLines =
-    "GAME.CAS\r\n" + lines({"2", "16"}) + found("GAME.CAS", "J\xA0t\x82k", kGame.file, kGame.crc);
+const fixtures::Record kGame{"J\xE1t\xE9k", "GAME.CAS", std::string(fixtures::kGameCrc)};
+const std::string kGameLines = "GAME.CAS\r\n" + fixtures::lines({"2", "16"}) +
+                               fixtures::found("GAME.CAS", "J\xA0t\x82k", kGame.file, kGame.crc);
 
 struct FolderCase {
   std::string name;
@@ -46,7 +47,7 @@ std::vector<FolderCase> folder_cases() {
        unprivileged(),
        kGameLines,
        5,
-       del_line("GAME.CAS")},
+       fixtures::del_line("GAME.CAS")},
       {"NoDescriptorForTheFolder", {"*.CAS"}, few_descriptors, "", 4, ""},
   };
 }
@@ -63,17 +64,17 @@ TEST_P(UnsearchableFolder, StopsWithTheFailureAfterTheCandidatesBefore) {
     GTEST_SKIP() << "the sanitizers' runtime needs descriptors of its own";
   }
   Sandbox box;
-  box.write("quernixa.txt", catalogue({kGame}));
-  box.write("GAME.CAS", game_image());
+  box.write("quernixa.txt", fixtures::catalogue({kGame}));
+  box.write("GAME.CAS", fixtures::game_image());
   fs::permissions(box.work() / "GAME.CAS", fs::perms(0666));  // the unprivileged user's too
   box.write("torol.bat", "DEL \"OLD.CAS\"\r\n");
   fs::permissions(box.work() / "torol.bat", fs::perms(0666));
   box.make_directory("locked");
-  box.write("locked/OTHER.CAS", game_image());
+  box.write("locked/OTHER.CAS", fixtures::game_image());
   fs::permissions(box.work() / "locked", fs::perms::none);
   const Outcome outcome = run(box, c.args, "", c.options);
   EXPECT_EQ(outcome.out, c.out);
-  EXPECT_EQ(report_number(outcome.err), c.number) << outcome.err;
+  EXPECT_EQ(fixtures::report_number(outcome.err), c.number) << outcome.err;
   EXPECT_EQ(outcome.status, c.number);
   EXPECT_EQ(box.read("torol.bat"), c.batch);
 }
@@ -84,13 +85,13 @@ INSTANTIATE_TEST_SUITE_P(Cases, UnsearchableFolder, testing::ValuesIn(folder_cas
 // What stays as it was: nothing to search is no failure.
 TEST(SearchableFolder, NothingToSearchIsNoFailure) {
   Sandbox box;
-  box.write("quernixa.txt", catalogue({kGame}));
-  box.write("GAME.CAS", game_image());
+  box.write("quernixa.txt", fixtures::catalogue({kGame}));
+  box.write("GAME.CAS", fixtures::game_image());
   // On Windows also a file used as a folder and a name that no folder can hold.
   for (const std::string pattern :
        {"missing/*.CAS", "GAME.CAS/*", "GAME.CAS\\*", "missing\\*", "a|b", "*.none", ""}) {
     const Outcome outcome = run(box, {"GAME.CAS", pattern}, "");
-    EXPECT_EQ(outcome.out, kGameLines + std::string(kClosing)) << pattern;
+    EXPECT_EQ(outcome.out, kGameLines + std::string(fixtures::kClosing)) << pattern;
     EXPECT_EQ(outcome.err, "");
     EXPECT_EQ(outcome.status, 0);
   }

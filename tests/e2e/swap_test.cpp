@@ -11,8 +11,9 @@
 #include <csignal>
 #include <filesystem>
 
-#include "fixtures.h"
 #include "harness.h"
+#include "support/fixtures.h"
+#include "support/report_texts.h"
 
 namespace e2e {
 namespace {
@@ -22,9 +23,9 @@ namespace fs = std::filesystem;
 TEST(Swap, AFifoSwappedInUnderTheNameIsNeverOpened) {
   if (windows_program()) GTEST_SKIP() << "a Windows folder holds no FIFO";
   Sandbox box;
-  const Record game{"J\xE1t\xE9k", "GAME.CAS", std::string(kGameCrc)};
-  box.write("quernixa.txt", catalogue({game}));
-  box.write("IMAGE", game_image());
+  const fixtures::Record game{"J\xE1t\xE9k", "GAME.CAS", std::string(fixtures::kGameCrc)};
+  box.write("quernixa.txt", fixtures::catalogue({game}));
+  box.write("IMAGE", fixtures::game_image());
   box.make_fifo("PIPE");
   const fs::path work = box.work();
   fs::copy_file(work / "IMAGE", work / "GAME.CAS");
@@ -60,10 +61,11 @@ TEST(Swap, AFifoSwappedInUnderTheNameIsNeverOpened) {
       }
     }
   }
-  const std::string image = "GAME.CAS\r\n" + lines({"2", "16"}) +
-                            found("GAME.CAS", "J\xA0t\x82k", game.file, game.crc) +
-                            std::string(kClosing);
-  const std::string refused = "GAME.CAS\r\n" + open_error("GAME.CAS") + std::string(kClosing);
+  const std::string image = "GAME.CAS\r\n" + fixtures::lines({"2", "16"}) +
+                            fixtures::found("GAME.CAS", "J\xA0t\x82k", game.file, game.crc) +
+                            std::string(fixtures::kClosing);
+  const std::string refused =
+      "GAME.CAS\r\n" + fixtures::open_error("GAME.CAS") + std::string(fixtures::kClosing);
   int checked = 0;
   for (int i = 0; i < 200; ++i) {
     const Outcome outcome = run(box, {"GAME.CAS"}, "");
@@ -82,8 +84,9 @@ TEST(WithoutProc, OnlyRegularFilesAreStillOpened) {
   if (windows_program()) GTEST_SKIP() << "/proc is a Linux matter";
   if (kSanitized) GTEST_SKIP() << "the sanitizers' runtime needs /proc";
   Sandbox box;
-  box.write("quernixa.txt", catalogue({{"J\xE1t\xE9k", "GAME.CAS", std::string(kGameCrc)}}));
-  box.write("GAME.CAS", game_image());
+  box.write("quernixa.txt",
+            fixtures::catalogue({{"J\xE1t\xE9k", "GAME.CAS", std::string(fixtures::kGameCrc)}}));
+  box.write("GAME.CAS", fixtures::game_image());
   box.make_fifo("PIPE.CAS");
   box.make_directory("DIR.CAS");
   fs::create_symlink("GAME.CAS", box.work() / "LINK.CAS");
@@ -92,14 +95,14 @@ TEST(WithoutProc, OnlyRegularFilesAreStillOpened) {
   const Outcome outcome = run(box, {"GAME.CAS", "PIPE.CAS", "DIR.CAS", "LINK.CAS"}, "", options);
   if (outcome.status == kNoNamespace) GTEST_SKIP() << "no mount namespace can be made here";
   const auto image = [](std::string_view name) {
-    return std::string(name) + "\r\n" + lines({"2", "16"}) +
-           found(name, "J\xA0t\x82k", "GAME.CAS", kGameCrc);
+    return std::string(name) + "\r\n" + fixtures::lines({"2", "16"}) +
+           fixtures::found(name, "J\xA0t\x82k", "GAME.CAS", fixtures::kGameCrc);
   };
-  EXPECT_EQ(outcome.out, image("GAME.CAS") + "PIPE.CAS\r\n" + open_error("PIPE.CAS") +
-                             "DIR.CAS\r\n" + open_error("DIR.CAS") + image("LINK.CAS") +
-                             std::string(kClosing));
+  EXPECT_EQ(outcome.out, image("GAME.CAS") + "PIPE.CAS\r\n" + fixtures::open_error("PIPE.CAS") +
+                             "DIR.CAS\r\n" + fixtures::open_error("DIR.CAS") + image("LINK.CAS") +
+                             std::string(fixtures::kClosing));
   EXPECT_EQ(outcome.status, 0) << outcome.err;
-  EXPECT_EQ(box.read("torol.bat"), del_line("GAME.CAS") + del_line("LINK.CAS"));
+  EXPECT_EQ(box.read("torol.bat"), fixtures::del_line("GAME.CAS") + fixtures::del_line("LINK.CAS"));
 }
 
 }  // namespace

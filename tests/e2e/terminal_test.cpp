@@ -4,14 +4,15 @@
 // every other run.
 #include <gtest/gtest.h>
 
-#include "fixtures.h"
 #include "harness.h"
+#include "support/fixtures.h"
+#include "support/report_texts.h"
 
 namespace e2e {
 namespace {
 
 // Full name in code page 1250 (Játék Ő), shown as code page 852 or as UTF-8.
-const Record kGame{"J\xE1t\xE9k \xD5", "G\xC1ME.CAS", "384"};
+const fixtures::Record kGame{"J\xE1t\xE9k \xD5", "G\xC1ME.CAS", "384"};
 constexpr std::string_view kGame852 = "J\xA0t\x82k \x8A";
 constexpr std::string_view kGameUtf8 = "J\xC3\xA1t\xC3\xA9k \xC5\x90";
 
@@ -36,7 +37,7 @@ class Shown : public testing::TestWithParam<ShownCase> {
  protected:
   void SetUp() override {
     if (windows_program()) GTEST_SKIP() << "a Windows program writes its bytes as they are";
-    box.write("quernixa.txt", catalogue({kGame}));
+    box.write("quernixa.txt", fixtures::catalogue({kGame}));
   }
 
   RunOptions options() const {
@@ -47,40 +48,42 @@ class Shown : public testing::TestWithParam<ShownCase> {
   }
   std::string full() const { return std::string(GetParam().utf8 ? kGameUtf8 : kGame852); }
   std::string not_found_line(std::string_view name, std::int64_t fcrc) const {
-    return GetParam().utf8 ? utf8_not_found(name, fcrc) : not_found(name, fcrc);
+    return GetParam().utf8 ? utf8_not_found(name, fcrc) : fixtures::not_found(name, fcrc);
   }
 
   Sandbox box;
 };
 
 TEST_P(Shown, ScanMessagesAndReports) {
-  box.write("GAME.CAS", game_image());
-  box.write(kUtf8Name, cas_image(1, 17, "\x08"));
+  box.write("GAME.CAS", fixtures::game_image());
+  box.write(kUtf8Name, fixtures::cas_image(1, 17, "\x08"));
   box.write("TEXT.CAS", "not a cassette");
-  box.write("EMPTY.CAS", cas_image(0, 0, ""));
+  box.write("EMPTY.CAS", fixtures::cas_image(0, 0, ""));
   box.make_directory("DIR.CAS");
   const Outcome outcome =
       run(box, {"GAME.CAS", kUtf8Name, "TEXT.CAS", "EMPTY.CAS", "DIR.CAS"}, "", options());
   const std::string expected =
-      "GAME.CAS\r\n2\r\n16\r\n" + found("GAME.CAS", full(), kGame.file, kGame.crc) + kUtf8Name +
-      "\r\n1\r\n17\r\n" + not_found_line(kUtf8Name, 8) + "TEXT.CAS\r\n" + not_cas("TEXT.CAS") +
-      "EMPTY.CAS\r\n0\r\n0\r\n" + bad_header("EMPTY.CAS") + "DIR.CAS\r\n" + open_error("DIR.CAS") +
-      std::string(kClosing);
+      "GAME.CAS\r\n2\r\n16\r\n" + fixtures::found("GAME.CAS", full(), kGame.file, kGame.crc) +
+      kUtf8Name + "\r\n1\r\n17\r\n" + not_found_line(kUtf8Name, 8) + "TEXT.CAS\r\n" +
+      fixtures::not_cas("TEXT.CAS") + "EMPTY.CAS\r\n0\r\n0\r\n" +
+      fixtures::bad_header("EMPTY.CAS") + "DIR.CAS\r\n" + fixtures::open_error("DIR.CAS") +
+      std::string(fixtures::kClosing);
   EXPECT_EQ(outcome.out, expected);
   EXPECT_EQ(outcome.err, "");
   EXPECT_EQ(outcome.status, 0);
-  EXPECT_EQ(box.read("torol.bat"), del_line("GAME.CAS"));
+  EXPECT_EQ(box.read("torol.bat"), fixtures::del_line("GAME.CAS"));
 }
 
 // The prompt and ENTER are the program's own; the typed text is shown as it was typed.
 TEST_P(Shown, QueryPromptAndTypedText) {
   const std::string typed = "\xA0\x82 \xC3\xA9";
   const Outcome unknown = run(box, {}, typed + "\r\n\r\n", options());
-  EXPECT_EQ(unknown.out,
-            std::string(kPrompt) + not_found_line(typed, 0) + "ENTER" + std::string(kClosing));
+  EXPECT_EQ(unknown.out, std::string(fixtures::kPrompt) + not_found_line(typed, 0) + "ENTER" +
+                             std::string(fixtures::kClosing));
   const Outcome known = run(box, {}, "384\r\n\r\n", options());
-  EXPECT_EQ(known.out, std::string(kPrompt) + found("384", full(), kGame.file, kGame.crc) +
-                           "ENTER" + std::string(kClosing));
+  EXPECT_EQ(known.out, std::string(fixtures::kPrompt) +
+                           fixtures::found("384", full(), kGame.file, kGame.crc) + "ENTER" +
+                           std::string(fixtures::kClosing));
   EXPECT_EQ(known.status, 0);
 }
 
@@ -96,7 +99,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(StopInWordsNot, WithoutAStopStandardErrorStaysEmpty) {
   if (windows_program()) GTEST_SKIP() << "the terminal runs are Linux ones";
   Sandbox box;
-  box.write("quernixa.txt", catalogue({kGame}));
+  box.write("quernixa.txt", fixtures::catalogue({kGame}));
   RunOptions options;
   options.stderr_to = Output::Terminal;
   const Outcome outcome = run(box, {"*.CAS"}, "", options);
@@ -109,9 +112,9 @@ TEST(StopInWordsNot, WithoutAStopStandardErrorStaysEmpty) {
 TEST(NoDelLine, IsSaidOnATerminalOnly) {
   if (windows_program()) GTEST_SKIP() << "the terminal runs are Linux ones";
   Sandbox box;
-  box.write("quernixa.txt", catalogue({kGame, {"Pont", "PONT.CAS", "384."}}));
-  box.write("TRAIL.", game_image());
-  box.write("GAME.CAS", game_image());
+  box.write("quernixa.txt", fixtures::catalogue({kGame, {"Pont", "PONT.CAS", "384."}}));
+  box.write("TRAIL.", fixtures::game_image());
+  box.write("GAME.CAS", fixtures::game_image());
   const auto said = [](std::string_view name) {
     return "quernix: " + std::string(name) +
            ": found, but given no DEL line: the name could name another file\r\n";
@@ -121,16 +124,18 @@ TEST(NoDelLine, IsSaidOnATerminalOnly) {
     RunOptions options;
     options.stderr_to = terminal ? Output::Terminal : Output::File;
     const Outcome scan = run(box, {"TRAIL.", "GAME.CAS"}, "", options);
-    EXPECT_EQ(scan.out, "TRAIL.\r\n2\r\n16\r\n" + found("TRAIL.", kGame852, kGame.file, kGame.crc) +
+    EXPECT_EQ(scan.out, "TRAIL.\r\n2\r\n16\r\n" +
+                            fixtures::found("TRAIL.", kGame852, kGame.file, kGame.crc) +
                             "GAME.CAS\r\n2\r\n16\r\n" +
-                            found("GAME.CAS", kGame852, kGame.file, kGame.crc) +
-                            std::string(kClosing));
+                            fixtures::found("GAME.CAS", kGame852, kGame.file, kGame.crc) +
+                            std::string(fixtures::kClosing));
     EXPECT_EQ(scan.err, terminal ? said("TRAIL.") : "");
     EXPECT_EQ(scan.status, 0);
-    EXPECT_EQ(box.read("torol.bat"), del_line("GAME.CAS"));
+    EXPECT_EQ(box.read("torol.bat"), fixtures::del_line("GAME.CAS"));
     const Outcome query = run(box, {}, "384.\r\n\r\n", options);
-    EXPECT_EQ(query.out, std::string(kPrompt) + found("384.", "Pont", "PONT.CAS", "384.") +
-                             "ENTER" + std::string(kClosing));
+    EXPECT_EQ(query.out, std::string(fixtures::kPrompt) +
+                             fixtures::found("384.", "Pont", "PONT.CAS", "384.") + "ENTER" +
+                             std::string(fixtures::kClosing));
     EXPECT_EQ(query.err, terminal ? said("384.") : "");
     EXPECT_EQ(box.read("torol.bat"), "");
   }

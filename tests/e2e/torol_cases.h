@@ -11,15 +11,16 @@
 #include <string_view>
 #include <vector>
 
-#include "fixtures.h"
 #include "harness.h"
+#include "support/fixtures.h"
+#include "support/report_texts.h"
 
 namespace e2e {
 
-inline const Record kGame{"J\xE1t\xE9k", "GAME.CAS", "384"};
-inline const Record kOther{"M\xE1sik", "OTHER.CAS", "7"};
+inline const fixtures::Record kGame{"J\xE1t\xE9k", "GAME.CAS", "384"};
+inline const fixtures::Record kOther{"M\xE1sik", "OTHER.CAS", "7"};
 // 145 bytes; game_image() has 272.
-inline std::string other_image() { return cas_image(1, 17, "\x07"); }
+inline std::string other_image() { return fixtures::cas_image(1, 17, "\x07"); }
 
 inline constexpr std::string_view kBatch = "DEL \"GAME.CAS\"\r\nDEL \"OTHER.CAS\"\r\n";
 
@@ -32,8 +33,8 @@ inline Outcome torol(const Sandbox& box, const std::vector<std::string>& args,
 
 // The catalogue and the two images it names.
 inline void make_folder(const Sandbox& box) {
-  box.write("quernixa.txt", catalogue({kGame, kOther}));
-  box.write("GAME.CAS", game_image());
+  box.write("quernixa.txt", fixtures::catalogue({kGame, kOther}));
+  box.write("GAME.CAS", fixtures::game_image());
   box.write("OTHER.CAS", other_image());
 }
 

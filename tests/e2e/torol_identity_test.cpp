@@ -6,8 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "fixtures.h"
 #include "harness.h"
+#include "support/fixtures.h"
+#include "support/report_texts.h"
 #include "torol_cases.h"
 
 namespace e2e {
@@ -33,9 +34,9 @@ TEST_P(TorolIdentity, TheNameIsWeighedWithTheRawCrc) {
   const IdentityCase& c = GetParam();
   Sandbox box;
   box.make_directory("kept");
-  box.write("quernixa.txt", catalogue({kGame, kOther, {"Harmadik", "THIRD.CAS", "7"}}));
-  box.write("game.cas", game_image());
-  box.write("BOMB.CAS", game_image());
+  box.write("quernixa.txt", fixtures::catalogue({kGame, kOther, {"Harmadik", "THIRD.CAS", "7"}}));
+  box.write("game.cas", fixtures::game_image());
+  box.write("BOMB.CAS", fixtures::game_image());
   box.write("THIRD.CAS", other_image());
   box.write("torol.bat", "DEL \"game.cas\"\r\nDEL \"BOMB.CAS\"\r\nDEL \"THIRD.CAS\"\r\n");
   const Outcome outcome = torol(box, c.args);

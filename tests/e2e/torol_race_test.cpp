@@ -19,8 +19,9 @@
 #include <thread>
 #include <vector>
 
-#include "fixtures.h"
 #include "harness.h"
+#include "support/fixtures.h"
+#include "support/report_texts.h"
 #include "torol_cases.h"
 
 namespace e2e {
@@ -107,8 +108,8 @@ TEST_P(TorolRace, OnlyTheCheckedFileGoes) {
     if (c.across && !other.folder()) GTEST_SKIP() << OtherFileSystem::kMissing;
     const fs::path into = c.across ? *other.folder() : box.work() / "kept";
     if (!c.across) box.make_directory("kept");
-    box.write("quernixa.txt", catalogue({kGame}));
-    box.write("GAME.CAS", game_image());
+    box.write("quernixa.txt", fixtures::catalogue({kGame}));
+    box.write("GAME.CAS", fixtures::game_image());
     box.write("KEEP.CAS", kKept);
     box.write("torol.bat", "DEL \"GAME.CAS\"\r\n");
     std::vector<std::string> args = c.args;
@@ -136,9 +137,9 @@ TEST_P(TorolRace, OnlyTheCheckedFileGoes) {
     std::sort(here.begin(), here.end());
     std::vector<std::string> expect_here =
         went ? std::vector<std::string>{std::string(kKept)}
-             : std::vector<std::string>{game_image(), std::string(kKept)};
+             : std::vector<std::string>{fixtures::game_image(), std::string(kKept)};
     std::vector<std::string> expect_kept;
-    if (went && c.args.back() == "--move-to") expect_kept.push_back(game_image());
+    if (went && c.args.back() == "--move-to") expect_kept.push_back(fixtures::game_image());
     std::sort(expect_here.begin(), expect_here.end());
     if (here != expect_here || kept != expect_kept ||
         (outcome.status != 0 && outcome.status != 1)) {
@@ -173,8 +174,8 @@ TEST_P(TorolSwappedIn, IsNeverOpened) {
   int opened = 0;
   for (int round = 0; round < kSwapRounds; ++round) {
     Sandbox box;
-    box.write("quernixa.txt", catalogue({kGame}));
-    box.write("GAME.CAS", game_image());
+    box.write("quernixa.txt", fixtures::catalogue({kGame}));
+    box.write("GAME.CAS", fixtures::game_image());
     box.write("torol.bat", "DEL \"GAME.CAS\"\r\n");
     if (!GetParam().make(box.work() / "SWAP.CAS")) GTEST_SKIP() << "making a device needs root";
     const int watch = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
@@ -212,9 +213,9 @@ INSTANTIATE_TEST_SUITE_P(Kinds, TorolSwappedIn,
 TEST(TorolKill, AKilledCopyLeavesNoCutFile) {
   if (windows_program()) GTEST_SKIP() << "quernix-torol is a Linux program";
   // Bytes past the declared size are copied too: a copy that takes a while.
-  const std::string image = game_image() + std::string(std::size_t{24} << 20, 'z');
+  const std::string image = fixtures::game_image() + std::string(std::size_t{24} << 20, 'z');
   const auto prepare = [&](const Sandbox& box) {
-    box.write("quernixa.txt", catalogue({kGame}));
+    box.write("quernixa.txt", fixtures::catalogue({kGame}));
     box.write("GAME.CAS", image);
     box.write("torol.bat", "DEL \"GAME.CAS\"\r\n");
   };

@@ -10,8 +10,9 @@
 #include <string>
 #include <vector>
 
-#include "fixtures.h"
 #include "harness.h"
+#include "support/fixtures.h"
+#include "support/report_texts.h"
 #include "torol_cases.h"
 
 namespace e2e {
@@ -51,7 +52,7 @@ std::vector<Leftover> leftovers() {
   const std::string held(kHeld);
   const auto set_aside = [held](const Sandbox& box) {
     fs::remove(box.work() / "GAME.CAS");
-    leave_private_dir(box, held, "GAME.CAS", game_image());
+    leave_private_dir(box, held, "GAME.CAS", fixtures::game_image());
     return true;
   };
   return {
@@ -62,7 +63,7 @@ std::vector<Leftover> leftovers() {
            "/GAME.CAS, left by an interrupted run\n"
            "line 1: GAME.CAS: left alone: no such file\n"
            "1 line: 0 would be deleted (0 bytes), 1 left alone\n",
-       {{held + "/GAME.CAS", game_image()}}},
+       {{held + "/GAME.CAS", fixtures::game_image()}}},
       {"apply: put back, then acted on",
        set_aside,
        {"--apply"},
@@ -74,7 +75,7 @@ std::vector<Leftover> leftovers() {
       {"the name taken meanwhile",
        [held](const Sandbox& box) {
          box.write("GAME.CAS", "new");
-         leave_private_dir(box, held, "GAME.CAS", game_image());
+         leave_private_dir(box, held, "GAME.CAS", fixtures::game_image());
          return true;
        },
        {"--apply"},
@@ -83,7 +84,7 @@ std::vector<Leftover> leftovers() {
            "line 1: GAME.CAS: left alone: not identified now: no raw CRC (not a CAS image, an "
            "empty header or no data)\n"
            "1 line: 0 deleted (0 bytes), 1 left alone\n",
-       {{"GAME.CAS", "new"}, {held + "/GAME.CAS", game_image()}}},
+       {{"GAME.CAS", "new"}, {held + "/GAME.CAS", fixtures::game_image()}}},
       {"a directory others may enter is not one of ours",
        [held](const Sandbox& box) {
          leave_private_dir(box, held, "OTHER.CAS", "planted", fs::perms::all);
@@ -113,7 +114,7 @@ std::vector<Leftover> leftovers() {
            "/GAME.CAS, an unfinished copy of an interrupted run\n"
            "line 1: GAME.CAS: moved to kept/GAME.CAS (272 bytes), named so in the catalogue\n"
            "1 line: 1 moved (272 bytes), 0 left alone\n",
-       {{"kept/GAME.CAS", game_image()}}},
+       {{"kept/GAME.CAS", fixtures::game_image()}}},
   };
 }
 
@@ -179,8 +180,8 @@ std::string image_that_catalogues_itself(const std::string& name) {
     const std::string pad(static_cast<std::size_t>(tries / 2000), ' ');
     const std::string data = pad + "\r\n" + name + "\r\n" + std::to_string(crc) + "\r\n";
     const std::size_t size = fixtures::kCasHeaderSize + data.size();
-    const std::string image = cas_image(static_cast<std::uint16_t>(size / 128),
-                                        static_cast<std::uint16_t>(size % 128), data, 'x');
+    const std::string image = fixtures::cas_image(
+        static_cast<std::uint16_t>(size / 128), static_cast<std::uint16_t>(size % 128), data, 'x');
     if (fixtures::raw_crc(image) == crc) return image;
   }
   return {};
@@ -231,7 +232,7 @@ TEST_F(TorolSafety, AFailedCopyLeavesTheDestinationAsItWas) {
             "line 1: GAME.CAS: left alone: cannot be copied into the folder (File too large)\n"
             "1 line: 0 moved (0 bytes), 1 left alone\n");
   EXPECT_EQ(outcome.status, 1);
-  EXPECT_EQ(box.read("GAME.CAS"), game_image());
+  EXPECT_EQ(box.read("GAME.CAS"), fixtures::game_image());
   EXPECT_TRUE(fs::is_empty(*other.folder()));
   for (const auto& entry : fs::directory_iterator(box.work())) {
     EXPECT_FALSE(entry.path().filename().string().starts_with(".quernix-torol")) << entry.path();
@@ -260,7 +261,7 @@ TEST_F(TorolSafety, WithoutProcOnlyRegularFilesAreOpenedAndCopiesStillHideUntilW
                 "/GAME.CAS (272 bytes), named so in the catalogue\n"
                 "3 lines: 1 moved (272 bytes), 2 left alone\n");
   EXPECT_EQ(outcome.err, "");
-  EXPECT_EQ(box.read(*other.folder() / "GAME.CAS"), game_image());
+  EXPECT_EQ(box.read(*other.folder() / "GAME.CAS"), fixtures::game_image());
   std::vector<std::string> there;
   for (const auto& entry : fs::directory_iterator(*other.folder())) {
     there.push_back(entry.path().filename().string());
@@ -273,11 +274,12 @@ TEST_F(TorolSafety, WithoutProcOnlyRegularFilesAreOpenedAndCopiesStillHideUntilW
 TEST_F(TorolSafety, AMemoryFailureStaysWithItsFile) {
   if (kSanitized) GTEST_SKIP() << "the sanitizers reserve more address space than the limit";
   // OTHER.CAS's record lies past a line longer than the memory the run may take.
-  box.write("quernixa.txt", catalogue({kGame,
-                                       {"Harmadik", "THIRD.CAS", "9"},
-                                       {std::string(std::size_t{40} << 20, 'y'), "BIG.CAS", "99"},
-                                       kOther}));
-  box.write("THIRD.CAS", cas_image(1, 17, "\x09"));
+  box.write("quernixa.txt",
+            fixtures::catalogue({kGame,
+                                 {"Harmadik", "THIRD.CAS", "9"},
+                                 {std::string(std::size_t{40} << 20, 'y'), "BIG.CAS", "99"},
+                                 kOther}));
+  box.write("THIRD.CAS", fixtures::cas_image(1, 17, "\x09"));
   box.write("torol.bat", "DEL \"GAME.CAS\"\r\nDEL \"OTHER.CAS\"\r\nDEL \"THIRD.CAS\"\r\n");
   RunOptions options;
   options.address_space = std::size_t{24} << 20;

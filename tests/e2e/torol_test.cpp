@@ -9,8 +9,9 @@
 #include <functional>
 #include <memory>
 
-#include "fixtures.h"
 #include "harness.h"
+#include "support/fixtures.h"
+#include "support/report_texts.h"
 #include "torol_cases.h"
 
 namespace e2e {
@@ -32,8 +33,8 @@ class Torol : public testing::Test {
 
 TEST_F(Torol, DryRunSaysWhatItWouldDoAndChangesNothing) {
   // A second record of the same raw CRC names the third file.
-  box.write("quernixa.txt", catalogue({kGame, kOther, {"Harmadik", "\xE1%.CAS", "384"}}));
-  box.write("\xE1%.CAS", game_image());
+  box.write("quernixa.txt", fixtures::catalogue({kGame, kOther, {"Harmadik", "\xE1%.CAS", "384"}}));
+  box.write("\xE1%.CAS", fixtures::game_image());
   const std::string batch = std::string(kBatch) + "DEL \"\xE1%%.CAS\"\n";
   box.write("torol.bat", batch);
   const Outcome outcome = torol(box, {});
@@ -44,14 +45,14 @@ TEST_F(Torol, DryRunSaysWhatItWouldDoAndChangesNothing) {
             "3 lines: 3 would be deleted (689 bytes), 0 left alone\n");
   EXPECT_EQ(outcome.err, "");
   EXPECT_EQ(outcome.status, 0);
-  EXPECT_EQ(box.read("GAME.CAS"), game_image());
+  EXPECT_EQ(box.read("GAME.CAS"), fixtures::game_image());
   EXPECT_EQ(box.read("OTHER.CAS"), other_image());
   EXPECT_TRUE(box.exists("\xE1%.CAS"));
   EXPECT_EQ(box.read("torol.bat"), batch);
 }
 
 TEST_F(Torol, ApplyDeletesWhatTheScanFound) {
-  box.write("NEW.CAS", cas_image(1, 17, "\x08"));  // not in the catalogue: no DEL line
+  box.write("NEW.CAS", fixtures::cas_image(1, 17, "\x08"));  // not in the catalogue: no DEL line
   ASSERT_EQ(run(box, {"*.CAS"}, "").status, 0);
   const std::string batch = box.read("torol.bat");
   const Outcome outcome = torol(box, {"--apply"});
@@ -92,7 +93,7 @@ TEST_F(Torol, MoveToPutsTheFilesIntoTheFolder) {
   EXPECT_EQ(outcome.status, 0);
   EXPECT_FALSE(box.exists("GAME.CAS"));
   EXPECT_FALSE(box.exists("OTHER.CAS"));
-  EXPECT_EQ(box.read("kept/GAME.CAS"), game_image());
+  EXPECT_EQ(box.read("kept/GAME.CAS"), fixtures::game_image());
   EXPECT_EQ(box.read("kept/OTHER.CAS"), other_image());
   expect_mode_and_time(box.work() / "kept/GAME.CAS");
 }
@@ -113,7 +114,7 @@ TEST_F(Torol, MoveToAnotherFileSystemCopiesThenRemoves) {
   EXPECT_EQ(outcome.status, 0);
   EXPECT_FALSE(box.exists("GAME.CAS"));
   EXPECT_FALSE(box.exists("OTHER.CAS"));
-  EXPECT_EQ(box.read(folder / "GAME.CAS"), game_image());
+  EXPECT_EQ(box.read(folder / "GAME.CAS"), fixtures::game_image());
   expect_mode_and_time(folder / "GAME.CAS");
 }
 
@@ -238,14 +239,14 @@ TEST_F(Torol, RefusesAndChangesNothing) {
     EXPECT_EQ(outcome.out, "");
     EXPECT_EQ(outcome.err, c.err);
     EXPECT_EQ(outcome.status, 2);
-    EXPECT_EQ(case_box.read("GAME.CAS"), game_image());
+    EXPECT_EQ(case_box.read("GAME.CAS"), fixtures::game_image());
     EXPECT_EQ(case_box.read("OTHER.CAS"), other_image());
   }
 }
 
 TEST_F(Torol, RefusesABatchThatARunningScanHolds) {
   Running scan(box, {});  // query mode holds torol.bat while it waits at its prompt
-  ASSERT_TRUE(scan.wait_for_output(kPrompt));
+  ASSERT_TRUE(scan.wait_for_output(fixtures::kPrompt));
   const Outcome outcome = torol(box, {"--apply"});
   EXPECT_EQ(outcome.err, "quernix-torol: torol.bat: held by a running scan; nothing changed\n");
   EXPECT_EQ(outcome.status, 2);
@@ -296,12 +297,12 @@ std::vector<Hostile> hostile_cases() {
        {"SUB.CAS"}},
       {"missing", none, "DEL \"GONE.CAS\"\r\n", "line 2: GONE.CAS: left alone: no such file", {}},
       {"changed file",
-       [](const Sandbox& box) { box.write("OTHER.CAS", cas_image(1, 17, "\x09")); },
+       [](const Sandbox& box) { box.write("OTHER.CAS", fixtures::cas_image(1, 17, "\x09")); },
        "DEL \"OTHER.CAS\"\r\n",
        "line 2: OTHER.CAS: left alone: not identified now: raw CRC 9 is not in quernixa.txt",
        {"OTHER.CAS"}},
       {"changed catalogue",
-       [](const Sandbox& box) { box.write("quernixa.txt", catalogue({kGame})); },
+       [](const Sandbox& box) { box.write("quernixa.txt", fixtures::catalogue({kGame})); },
        "DEL \"OTHER.CAS\"\r\n",
        "line 2: OTHER.CAS: left alone: not identified now: raw CRC 7 is not in quernixa.txt",
        {"OTHER.CAS"}},

@@ -2,16 +2,17 @@
 // attributes set by Windows tools.
 #include <gtest/gtest.h>
 
-#include "fixtures.h"
 #include "harness.h"
+#include "support/fixtures.h"
+#include "support/report_texts.h"
 
 namespace e2e {
 namespace {
 
-const Record kGame{"Game", "GAME.CAS", std::string(kGameCrc)};
+const fixtures::Record kGame{"Game", "GAME.CAS", std::string(fixtures::kGameCrc)};
 
 std::string game_report(std::string_view name) {
-  return std::string(name) + "\r\n" + lines({"2", "16"}) + found(name, kGame);
+  return std::string(name) + "\r\n" + fixtures::lines({"2", "16"}) + fixtures::found(name, kGame);
 }
 
 struct LineCase {
@@ -27,9 +28,9 @@ class CommandLine : public testing::TestWithParam<LineCase> {};
 TEST_P(CommandLine, IsSplitAsTheProgramReadsIt) {
   if (!have_launcher()) GTEST_SKIP() << "needs the Windows build and its launcher";
   Sandbox box;
-  box.write("quernixa.txt", catalogue({kGame}));
-  box.write("GAME.CAS", game_image());
-  box.write("MY GAME.CAS", game_image());
+  box.write("quernixa.txt", fixtures::catalogue({kGame}));
+  box.write("GAME.CAS", fixtures::game_image());
+  box.write("MY GAME.CAS", fixtures::game_image());
   RunOptions options;
   options.command_line = GetParam().line;
   const Outcome outcome = run(box, {}, "", options);
@@ -37,8 +38,8 @@ TEST_P(CommandLine, IsSplitAsTheProgramReadsIt) {
   EXPECT_EQ(outcome.status, 0);
 }
 
-const std::string kQuery =
-    std::string(kPrompt) + not_found("", 0) + "ENTER" + std::string(kClosing);
+const std::string kQuery = std::string(fixtures::kPrompt) + fixtures::not_found("", 0) + "ENTER" +
+                           std::string(fixtures::kClosing);
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, CommandLine,
@@ -46,28 +47,31 @@ INSTANTIATE_TEST_SUITE_P(
         LineCase{"NameOnlyIsQueryMode", "quernix", kQuery},
         LineCase{"SeparatorsOnlyIsQueryMode", "quernix \t  ", kQuery},
         LineCase{"QuotedNameWithBlanks", "\"C:\\Program Files\\Q X\\quernix.exe\" GAME.CAS",
-                 game_report("GAME.CAS") + std::string(kClosing)},
-        LineCase{"EmptyQuotesAreAnEmptyPattern", "quernix \"\"", std::string(kClosing)},
+                 game_report("GAME.CAS") + std::string(fixtures::kClosing)},
+        LineCase{"EmptyQuotesAreAnEmptyPattern", "quernix \"\"", std::string(fixtures::kClosing)},
         LineCase{"PairOfQuotesAddsNothing", "quernix GA\"\"ME.CAS",
-                 game_report("GAME.CAS") + std::string(kClosing)},
+                 game_report("GAME.CAS") + std::string(fixtures::kClosing)},
         LineCase{"QuotedBlankBelongsToTheWord", "quernix MY\" \"GAME.CAS",
-                 game_report("MY GAME.CAS") + std::string(kClosing)},
-        LineCase{"QuotedPattern", "quernix \"MY GAME.CAS\" GAME.CAS",
-                 game_report("MY GAME.CAS") + game_report("GAME.CAS") + std::string(kClosing)},
-        LineCase{"EveryWordIsAPatternEachEntryOnce",
-                 "quernix GAME.CAS MY\" \"GAME.CAS game.cas \"MY GAME.CAS\"",
-                 game_report("GAME.CAS") + game_report("MY GAME.CAS") + std::string(kClosing)},
+                 game_report("MY GAME.CAS") + std::string(fixtures::kClosing)},
+        LineCase{
+            "QuotedPattern", "quernix \"MY GAME.CAS\" GAME.CAS",
+            game_report("MY GAME.CAS") + game_report("GAME.CAS") + std::string(fixtures::kClosing)},
+        LineCase{
+            "EveryWordIsAPatternEachEntryOnce",
+            "quernix GAME.CAS MY\" \"GAME.CAS game.cas \"MY GAME.CAS\"",
+            game_report("GAME.CAS") + game_report("MY GAME.CAS") + std::string(fixtures::kClosing)},
         LineCase{"TabSeparates", "quernix\tGAME.CAS\tMY",
-                 game_report("GAME.CAS") + std::string(kClosing)}),
+                 game_report("GAME.CAS") + std::string(fixtures::kClosing)}),
     [](const auto& p) { return p.param.name; });
 
 TEST(WindowsAttributes, ReadOnlyImageSetWithAttrib) {
   if (!windows_program()) GTEST_SKIP() << "needs the Windows build";
   Sandbox box;
-  box.write("GAME.CAS", game_image());
+  box.write("GAME.CAS", fixtures::game_image());
   ASSERT_EQ(run_windows_tool(box, {"attrib", "+r", "GAME.CAS"}), 0);
   const Outcome outcome = run(box, {"GAME.CAS"}, "");
-  EXPECT_EQ(outcome.out, "GAME.CAS\r\n" + open_error("GAME.CAS") + std::string(kClosing));
+  EXPECT_EQ(outcome.out,
+            "GAME.CAS\r\n" + fixtures::open_error("GAME.CAS") + std::string(fixtures::kClosing));
   EXPECT_EQ(outcome.status, 0);
 }
 
@@ -82,7 +86,7 @@ TEST_P(BatchAttribute, IsRefusedAndKept) {
   ASSERT_EQ(run_windows_tool(box, {"attrib", GetParam(), "torol.bat"}), 0);
   const Outcome outcome = run(box, {"*"}, "");
   EXPECT_EQ(outcome.out, "");
-  EXPECT_EQ(report_number(outcome.err), 5) << outcome.err;
+  EXPECT_EQ(fixtures::report_number(outcome.err), 5) << outcome.err;
   EXPECT_EQ(outcome.status, 5);
   EXPECT_EQ(box.read("torol.bat"), "DEL \"KEEP.CAS\"\r\n");
 }
