@@ -19,12 +19,6 @@
 namespace report {
 namespace {
 
-#if defined(_WIN32)
-constexpr std::string_view kLineEnd = "\r\n";
-#else
-constexpr std::string_view kLineEnd = "\n";
-#endif
-
 constexpr std::size_t kImageBuffer = 1 << 16;
 constexpr std::size_t kFlushAt = 1 << 16;
 

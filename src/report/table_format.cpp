@@ -11,12 +11,6 @@ std::unique_ptr<Writer> make_machine_writer(Format format);
 
 namespace {
 
-#if defined(_WIN32)
-constexpr std::string_view kLineEnd = "\r\n";
-#else
-constexpr std::string_view kLineEnd = "\n";
-#endif
-
 constexpr std::size_t kStatusWidth = 12;
 constexpr std::size_t kCrcWidth = 10;
 constexpr std::size_t kNameWidth = 16;
