@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <optional>
 
 #include "ioerror.h"
 #include "platform_posix.h"
@@ -51,9 +52,10 @@ class CandidateFile final : public platform::File {
   platform::posix::FdGuard fd_;
 };
 
-// The scan's rule for a candidate: a regular file with a write bit, also for root.
+// The scan's rule for a candidate (a regular file with a write bit, also for root); the batch's
+// own file is kept out by the runner, which knows it by its held descriptor.
 bool may_be_candidate(const struct stat& st) {
-  return S_ISREG(st.st_mode) && !platform::posix::no_write_bits(st);
+  return platform::posix::may_open_as_candidate(st, std::nullopt);
 }
 
 // The name's own entry, looked at and opened as the scan looks before it opens, but without
