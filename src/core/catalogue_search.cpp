@@ -1,14 +1,13 @@
 #include "catalogue_search.h"
 
-#include <algorithm>
 #include <array>
+
+#include "name_match.h"
 
 namespace quernix {
 namespace {
 
 using Record = std::array<platform::TextIn::Line, 3>;
-
-char ascii_lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
 
 }  // namespace
 
@@ -51,7 +50,7 @@ NameSearch any_record_names(platform::TextIn& reader, platform::File& catalogue,
       return failed(error);
     }
     if (reader.text(record[2]) == raw_crc &&
-        same_name_ignoring_case(reader.text(record[1]), file_name)) {
+        names_agree(file_name, reader.text(record[1]))) {
       search.outcome = NameOutcome::Named;
       break;
     }
@@ -59,10 +58,6 @@ NameSearch any_record_names(platform::TextIn& reader, platform::File& catalogue,
   }
   reader.detach();
   return search;
-}
-
-bool same_name_ignoring_case(std::string_view a, std::string_view b) {
-  return std::ranges::equal(a, b, [](char x, char y) { return ascii_lower(x) == ascii_lower(y); });
 }
 
 }  // namespace quernix

@@ -7,6 +7,7 @@
 #include "ioerror.h"
 #include "options.h"
 #include "quernix.h"
+#include "visible_text.h"
 
 namespace quernix {
 namespace {
@@ -27,10 +28,12 @@ Quernix::Quernix(platform::System& system)
       utf8_output_(system.output_shows_utf8()) {}
 
 void Quernix::append(const Piece& piece) {
-  if (piece.console_text && utf8_output_) {
+  if (!utf8_output_ || piece.shown == Shown::AsIs) {
+    statement_.append(piece.bytes);
+  } else if (piece.shown == Shown::Own) {
     append_cp852_as_utf8(statement_, piece.bytes);
   } else {
-    statement_.append(piece.bytes);
+    append_visible_catalogue(statement_, piece.catalogue_line, Visible::Person);
   }
 }
 

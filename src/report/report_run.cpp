@@ -7,6 +7,7 @@
 #include "field_text.h"
 #include "formats.h"
 #include "identify.h"
+#include "name_match.h"
 #include "options.h"
 #include "progress.h"
 #include "summary.h"
@@ -129,7 +130,7 @@ class Reporter final : public collection::Visitor {
     bool agrees = false;
     for (std::optional<quernix::CatalogueIndex::Index> i = found; i && !agrees;
          i = index_.next_same(*i)) {
-      agrees = names_agree(bare, index_.record(*i).file_name);
+      agrees = quernix::names_agree(bare, index_.record(*i).file_name);
     }
     r.name_agrees = agrees;
   }
