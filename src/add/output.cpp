@@ -1,7 +1,6 @@
-#include "output.h"
+#include "add/output.h"
 
-#include "codepage.h"
-#include "visible_text.h"
+#include "core/visible_text.h"
 
 namespace add {
 namespace {
@@ -9,18 +8,17 @@ namespace {
 // A path by the rule of the reader's terminal: nothing in it may move the cursor, break or
 // reorder the report's lines.
 void append_path(std::string& out, std::string_view path, Names names) {
-  quernix::append_visible(out, path,
-                          names == Names::Utf8 ? quernix::Visible::Person
-                                               : quernix::Visible::SingleByte);
+  core::append_visible(out, path,
+                       names == Names::Utf8 ? core::Visible::Person : core::Visible::SingleByte);
 }
 
 // A catalogue text (code page 1250): its characters in UTF-8, or its bytes as the catalogue
 // holds them; by the same rule.
 void append_name(std::string& out, std::string_view text, Names names) {
   if (names == Names::Utf8) {
-    quernix::append_visible_catalogue(out, text, quernix::Visible::Person);
+    core::append_visible_catalogue(out, text, core::Visible::Person);
   } else {
-    quernix::append_visible(out, text, quernix::Visible::SingleByte);
+    core::append_visible(out, text, core::Visible::SingleByte);
   }
 }
 

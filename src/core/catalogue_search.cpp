@@ -1,17 +1,17 @@
-#include "catalogue_search.h"
+#include "core/catalogue_search.h"
 
 #include <array>
 
-#include "name_match.h"
+#include "core/name_match.h"
 
-namespace quernix {
+namespace core {
 namespace {
 
-using Record = std::array<platform::TextIn::Line, 3>;
+using Record = std::array<core::TextIn::Line, 3>;
 
 }  // namespace
 
-CatalogueSearch find_raw_crc(platform::TextIn& reader, platform::File& catalogue,
+CatalogueSearch find_raw_crc(core::TextIn& reader, platform::File& catalogue,
                              std::string_view raw_crc) {
   CatalogueSearch search;
   reader.attach(catalogue);
@@ -33,7 +33,7 @@ CatalogueSearch find_raw_crc(platform::TextIn& reader, platform::File& catalogue
   return search;
 }
 
-NameSearch any_record_names(platform::TextIn& reader, platform::File& catalogue,
+NameSearch any_record_names(core::TextIn& reader, platform::File& catalogue,
                             std::string_view raw_crc, std::string_view file_name) {
   NameSearch search;
   reader.attach(catalogue);
@@ -60,4 +60,4 @@ NameSearch any_record_names(platform::TextIn& reader, platform::File& catalogue,
   return search;
 }
 
-}  // namespace quernix
+}  // namespace core

@@ -1,11 +1,11 @@
-#include "display_width.h"
+#include "core/display_width.h"
 
 #include <algorithm>
 #include <array>
 
-#include "utf8.h"
+#include "core/utf8.h"
 
-namespace quernix {
+namespace core {
 namespace {
 
 struct Range {
@@ -131,4 +131,4 @@ std::size_t display_width(std::string_view text) {
   return width;
 }
 
-}  // namespace quernix
+}  // namespace core

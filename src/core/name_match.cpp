@@ -1,13 +1,13 @@
-#include "name_match.h"
+#include "core/name_match.h"
 
 #include <algorithm>
 #include <array>
 #include <string>
 
-#include "codepage.h"
-#include "utf8.h"
+#include "core/codepage.h"
+#include "core/utf8.h"
 
-namespace quernix {
+namespace core {
 namespace {
 
 // Each byte of code page 1250 to its small letter: A-Z; the upper-case letters among 0x8A-0xBC
@@ -58,4 +58,4 @@ bool names_agree(std::string_view file_name, std::string_view record_line) {
   return utf8_to_cp1250(file_name, in_1250) && same_ignoring_case(in_1250, record_line);
 }
 
-}  // namespace quernix
+}  // namespace core

@@ -5,7 +5,7 @@
 
 #include <string_view>
 
-namespace quernix {
+namespace core {
 
 // `file_name` is a name as the system gives it (UTF-8 on Linux, and as the companions carry
 // names on Windows); one that is not valid UTF-8 is taken as its bytes. `record_line` is a
@@ -15,4 +15,4 @@ namespace quernix {
 // lacks, and the five bytes it leaves undefined, agree with nothing.
 bool names_agree(std::string_view file_name, std::string_view record_line);
 
-}  // namespace quernix
+}  // namespace core

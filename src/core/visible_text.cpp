@@ -1,9 +1,9 @@
-#include "visible_text.h"
+#include "core/visible_text.h"
 
-#include "codepage.h"
-#include "utf8.h"
+#include "core/codepage.h"
+#include "core/utf8.h"
 
-namespace quernix {
+namespace core {
 namespace {
 
 void append_hex(std::string& out, std::string_view bytes) {
@@ -56,4 +56,4 @@ void append_visible_catalogue(std::string& out, std::string_view line, Visible r
   append_visible(out, decoded, rule);
 }
 
-}  // namespace quernix
+}  // namespace core

@@ -1,10 +1,10 @@
 // The table for people: status, raw CRC, name, full name (or why there is none), one line a
 // result. The columns have fixed widths, counted in the columns the terminal shows, so the table
 // is written as the results come.
-#include "codepage.h"
-#include "display_width.h"
-#include "formats.h"
-#include "visible_text.h"
+#include "core/codepage.h"
+#include "core/display_width.h"
+#include "core/visible_text.h"
+#include "report/formats.h"
 
 namespace report {
 
@@ -44,7 +44,7 @@ class TableWriter final : public Writer {
     // An image by its path, a record no image matched by its file name.
     const std::size_t name = out.size();
     if (r.path) {
-      quernix::append_visible(out, *r.path, escape());
+      core::append_visible(out, *r.path, escape());
     } else if (r.file_name) {
       catalogue_text(out, *r.file_name);
     }
@@ -55,12 +55,12 @@ class TableWriter final : public Writer {
     }
     if (r.reason) {
       out += "  (";
-      quernix::append_visible(out, *r.reason, escape());
+      core::append_visible(out, *r.reason, escape());
       out += ")";
     }
     if (r.duplicate_of) {
       out += "  (as ";
-      quernix::append_visible(out, *r.duplicate_of, escape());
+      core::append_visible(out, *r.duplicate_of, escape());
       out += ")";
     }
     while (out.size() > start && out.back() == ' ') out.pop_back();
@@ -72,23 +72,21 @@ class TableWriter final : public Writer {
   // single-byte code page, a character one or two (or none) in UTF-8.
   void pad(std::string& out, std::size_t from, std::size_t width) const {
     const std::string_view shown = std::string_view(out).substr(from);
-    const std::size_t taken =
-        charset_ == Charset::Utf8 ? quernix::display_width(shown) : shown.size();
+    const std::size_t taken = charset_ == Charset::Utf8 ? core::display_width(shown) : shown.size();
     if (taken < width) out.append(width - taken, ' ');
   }
 
-  quernix::Visible escape() const {
-    return charset_ == Charset::Utf8 ? quernix::Visible::Person : quernix::Visible::SingleByte;
+  core::Visible escape() const {
+    return charset_ == Charset::Utf8 ? core::Visible::Person : core::Visible::SingleByte;
   }
 
   // The catalogue's code page 1250 as the terminal shows it: the whole code page in UTF-8, or
   // the Hungarian letters in code page 852 as quernix shows them.
   void catalogue_text(std::string& out, std::string_view text) const {
     if (charset_ == Charset::Utf8) {
-      quernix::append_visible_catalogue(out, text, quernix::Visible::Person);
+      core::append_visible_catalogue(out, text, core::Visible::Person);
     } else {
-      quernix::append_visible(out, quernix::WIN2DOS(std::string(text)),
-                              quernix::Visible::SingleByte);
+      core::append_visible(out, core::WIN2DOS(std::string(text)), core::Visible::SingleByte);
     }
   }
 

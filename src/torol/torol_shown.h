@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-#include "visible_text.h"
+#include "core/visible_text.h"
 
 namespace torol {
 
@@ -13,13 +13,13 @@ namespace torol {
 // UTF-8 character, the line separators and bidirectional controls, and the backslash written
 // visibly, byte by byte: `\x1b`, `\xe1`, `\\`.
 inline std::string shown(std::string_view bytes) {
-  return quernix::visible(bytes, quernix::Visible::Guarded);
+  return core::visible(bytes, core::Visible::Guarded);
 }
 
 // A catalogue line, which is in code page 1250, in the characters it means, shown as above.
 inline std::string shown_catalogue(std::string_view line) {
   std::string out;
-  quernix::append_visible_catalogue(out, line, quernix::Visible::Guarded);
+  core::append_visible_catalogue(out, line, core::Visible::Guarded);
   return out;
 }
 

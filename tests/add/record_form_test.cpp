@@ -1,11 +1,11 @@
 // The record quernix-add proposes for an image's name, or why it proposes none.
-#include "record_form.h"
+#include "add/record_form.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 
-#include "name_match.h"
+#include "core/name_match.h"
 
 namespace {
 
@@ -33,7 +33,7 @@ TEST_P(FormRecord, NamesInCodePage1250OrTheReason) {
   EXPECT_EQ(record.file_name, c.file_name);
   EXPECT_EQ(record.raw_crc, "2147483647");
   // The record names the image it was made from, by the rule every program weighs names by.
-  EXPECT_TRUE(quernix::names_agree(c.bare_name, record.file_name));
+  EXPECT_TRUE(core::names_agree(c.bare_name, record.file_name));
 }
 
 INSTANTIATE_TEST_SUITE_P(
