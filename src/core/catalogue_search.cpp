@@ -49,8 +49,7 @@ NameSearch any_record_names(core::TextIn& reader, platform::File& catalogue,
     if (const platform::IoResult error = reader.read_record(record); error != 0) {
       return failed(error);
     }
-    if (reader.text(record[2]) == raw_crc &&
-        names_agree(file_name, reader.text(record[1]))) {
+    if (reader.text(record[2]) == raw_crc && names_agree(file_name, reader.text(record[1]))) {
       search.outcome = NameOutcome::Named;
       break;
     }

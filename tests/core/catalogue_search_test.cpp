@@ -115,8 +115,7 @@ INSTANTIATE_TEST_SUITE_P(
                     NameCase{"CrcInNoRecord", "8", "EGY.CAS", NameOutcome::NotNamed},
                     // The record's 0xC1 is Á in code page 1250; the file's name is UTF-8.
                     NameCase{"AccentedLetterSame", "9", "\xC3\x81.cas", NameOutcome::Named},
-                    NameCase{"AccentedLetterInEitherCase", "9", "\xC3\xA1.cas",
-                             NameOutcome::Named},
+                    NameCase{"AccentedLetterInEitherCase", "9", "\xC3\xA1.cas", NameOutcome::Named},
                     NameCase{"AccentDropped", "9", "A.CAS", NameOutcome::NotNamed},
                     // A name that is not UTF-8 stands for its bytes.
                     NameCase{"NotUtf8ByItsBytes", "9", "\xE1.cas", NameOutcome::Named}),

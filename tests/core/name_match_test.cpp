@@ -51,7 +51,10 @@ INSTANTIATE_TEST_SUITE_P(
         // The code page's undefined bytes are no character: U+FFFD does not stand for them.
         NamePair{"UndefinedByte", "\xEF\xBF\xBD.CAS", "\x81.CAS", false},
         NamePair{"LengthDiffers", "GAME.CAS", "GAME.CAS ", false},
-        NamePair{"NoFoldingBeyondCase", "STRASSE.CAS", "STRA\xDF" "E.CAS", false},
+        NamePair{"NoFoldingBeyondCase", "STRASSE.CAS",
+                 "STRA\xDF"
+                 "E.CAS",
+                 false},
         NamePair{"BothEmpty", "", "", true}),
     [](const auto& p) { return p.param.label; });
 

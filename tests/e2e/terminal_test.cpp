@@ -65,12 +65,12 @@ TEST_P(Shown, ScanMessagesAndReports) {
   box.make_directory("DIR.CAS");
   const Outcome outcome =
       run(box, {"GAME.CAS", kUtf8Name, "TEXT.CAS", "EMPTY.CAS", "DIR.CAS"}, "", options());
-  const std::string expected =
-      "GAME.CAS\r\n2\r\n16\r\n" + fixtures::found("GAME.CAS", full(), file(), kGame.crc) +
-      kUtf8Name + "\r\n1\r\n17\r\n" + not_found_line(kUtf8Name, 8) + "TEXT.CAS\r\n" +
-      fixtures::not_cas("TEXT.CAS") + "EMPTY.CAS\r\n0\r\n0\r\n" +
-      fixtures::bad_header("EMPTY.CAS") + "DIR.CAS\r\n" + fixtures::open_error("DIR.CAS") +
-      std::string(fixtures::kClosing);
+  const std::string expected = "GAME.CAS\r\n2\r\n16\r\n" +
+                               fixtures::found("GAME.CAS", full(), file(), kGame.crc) + kUtf8Name +
+                               "\r\n1\r\n17\r\n" + not_found_line(kUtf8Name, 8) + "TEXT.CAS\r\n" +
+                               fixtures::not_cas("TEXT.CAS") + "EMPTY.CAS\r\n0\r\n0\r\n" +
+                               fixtures::bad_header("EMPTY.CAS") + "DIR.CAS\r\n" +
+                               fixtures::open_error("DIR.CAS") + std::string(fixtures::kClosing);
   EXPECT_EQ(outcome.out, expected);
   EXPECT_EQ(outcome.err, "");
   EXPECT_EQ(outcome.status, 0);
@@ -104,8 +104,12 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(ShownCatalogue, TheFoundReportsNamesOnAUtf8Terminal) {
   if (windows_program()) GTEST_SKIP() << "a Windows program writes its bytes as they are";
   // "Šťastný \x1b[2K Ő" and "ŁÓDŹ\x1b[1G\x7f.CAS" in code page 1250.
-  const fixtures::Record forged{"\x8A\x9D" "astn\xFD \x1B[2K \xD5",
-                                "\xA3\xD3" "D\x8F\x1B[1G\x7F.CAS", "384"};
+  const fixtures::Record forged{
+      "\x8A\x9D"
+      "astn\xFD \x1B[2K \xD5",
+      "\xA3\xD3"
+      "D\x8F\x1B[1G\x7F.CAS",
+      "384"};
   Sandbox box;
   box.write("quernixa.txt", fixtures::catalogue({forged}));
   box.write("GAME.CAS", fixtures::game_image());
@@ -113,17 +117,22 @@ TEST(ShownCatalogue, TheFoundReportsNamesOnAUtf8Terminal) {
   terminal.locale = "C.UTF-8";
   terminal.stdout_to = Output::Terminal;
   const Outcome shown = run(box, {"GAME.CAS"}, "", terminal);
-  EXPECT_EQ(shown.out,
-            "GAME.CAS\r\n2\r\n16\r\n" +
-                fixtures::found("GAME.CAS", "\xC5\xA0\xC5\xA5" "astn\xC3\xBD \\x1b[2K \xC5\x90",
-                                "\xC5\x81\xC3\x93" "D\xC5\xB9\\x1b[1G\\x7f.CAS", "384") +
-                std::string(fixtures::kClosing));
+  EXPECT_EQ(shown.out, "GAME.CAS\r\n2\r\n16\r\n" +
+                           fixtures::found("GAME.CAS",
+                                           "\xC5\xA0\xC5\xA5"
+                                           "astn\xC3\xBD \\x1b[2K \xC5\x90",
+                                           "\xC5\x81\xC3\x93"
+                                           "D\xC5\xB9\\x1b[1G\\x7f.CAS",
+                                           "384") +
+                           std::string(fixtures::kClosing));
   EXPECT_EQ(shown.status, 0);
   RunOptions file;
   file.locale = "C.UTF-8";
   const Outcome written = run(box, {"GAME.CAS"}, "", file);
   EXPECT_EQ(written.out, "GAME.CAS\r\n2\r\n16\r\n" +
-                             fixtures::found("GAME.CAS", "\x8A\x9D" "astn\xFD \x1B[2K \x8A",
+                             fixtures::found("GAME.CAS",
+                                             "\x8A\x9D"
+                                             "astn\xFD \x1B[2K \x8A",
                                              forged.file, "384") +
                              std::string(fixtures::kClosing));
   EXPECT_EQ(box.read("torol.bat"), fixtures::del_line("GAME.CAS"));

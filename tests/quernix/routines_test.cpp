@@ -62,13 +62,14 @@ INSTANTIATE_TEST_SUITE_P(
                                                {std::string(kEnter)},
                                                closing_statements()}),
                                    del_line("7")},
-                    StatementsCase{
-                        "Utf8Terminal", true, "\xC1lom\r\n\xC1LOM.CAS\r\n\xE9\r\n", "\xE9",
-                        statements({{std::string(kPrompt)},
-                                    found_statements("\xE9", "\xC3\x81lom", "\xC3\x81LOM.CAS", "\xE9"),
-                                    {std::string(kEnter)},
-                                    closing_statements()}),
-                        del_line("\xE9")}),
+                    StatementsCase{"Utf8Terminal", true, "\xC1lom\r\n\xC1LOM.CAS\r\n\xE9\r\n",
+                                   "\xE9",
+                                   statements({{std::string(kPrompt)},
+                                               found_statements("\xE9", "\xC3\x81lom",
+                                                                "\xC3\x81LOM.CAS", "\xE9"),
+                                               {std::string(kEnter)},
+                                               closing_statements()}),
+                                   del_line("\xE9")}),
     [](const auto& p) { return p.param.name; });
 
 class ReadSize : public testing::TestWithParam<std::size_t> {};
