@@ -17,17 +17,21 @@
 #include "core/batch_line.h"
 #include "core/catalogue.h"
 #include "platform/platform.h"
+#include "platform/walk.h"
 #include "system/posix/platform_posix.h"
 #include "torol/torol_act.h"
 #include "torol/torol_batch.h"
 #include "torol/torol_leftovers.h"
+#include "torol/torol_library.h"
 #include "torol/torol_outcome.h"
 #include "torol/torol_run.h"
+#include "torol/torol_trash.h"
 
 namespace torol {
 namespace {
 
-constexpr std::string_view kUsage = "Usage: quernix-torol [--apply | --move-to DIR] [--by-crc]\n";
+constexpr std::string_view kUsage =
+    "Usage: quernix-torol [--apply | --move-to DIR | --trash] [--keep-in LIBRARY] [--by-crc]\n";
 constexpr std::string_view kHelp =
     "Acts on torol.bat, the delete batch a scan wrote in the current folder. Every file\n"
     "named there is checked again as the scan checks it, and only a file that is still\n"
@@ -36,10 +40,17 @@ constexpr std::string_view kHelp =
     "  --apply          delete the files that are still identified\n"
     "  --move-to DIR    move them into the existing folder DIR instead, never\n"
     "                   replacing a file there\n"
+    "  --trash          put them into the desktop's trash instead, from where its\n"
+    "                   tools restore them\n"
+    "  --keep-in LIBRARY  act only on a file of which the folder LIBRARY or one of\n"
+    "                   its subfolders holds another copy, the same byte for byte\n"
+    "                   (its name then need not be the catalogue's)\n"
     "  --by-crc         act also on a file whose raw CRC is catalogued under another\n"
     "                   file name (alone: show what that would do)\n"
     "  --help           show this help\n"
     "  --version        show the version\n"
+    "The catalogue keeps no copy of an image: prefer --trash or --keep-in to a bare\n"
+    "--apply.\n"
     "Exit status: 0 every line acted on, 1 some left alone, 2 refused (nothing changed).\n";
 
 // The exit statuses, as --help and the manual page give them.
@@ -53,6 +64,7 @@ struct Options {
   Mode mode = Mode::DryRun;
   Match match = Match::NameAndRawCrc;
   std::string folder;
+  std::optional<std::string> library;  // --keep-in
   bool help = false;
   bool version = false;
 };
@@ -80,6 +92,7 @@ Exit usage_error(std::string_view why) {
 Outcome parse_options(const std::vector<std::string_view>& words, Options& options) {
   bool apply = false;
   bool move = false;
+  bool trash = false;
   for (std::size_t i = 0; i < words.size(); ++i) {
     const std::string_view word = words[i];
     if (word == "--help") {
@@ -90,6 +103,11 @@ Outcome parse_options(const std::vector<std::string_view>& words, Options& optio
       options.match = Match::RawCrc;
     } else if (word == "--apply") {
       apply = true;
+    } else if (word == "--trash") {
+      trash = true;
+    } else if (word == "--keep-in") {
+      if (i + 1 == words.size()) return Outcome::failed("--keep-in needs a folder");
+      options.library = words[++i];
     } else if (word == "--move-to") {
       if (i + 1 == words.size()) return Outcome::failed("--move-to needs a folder");
       move = true;
@@ -101,7 +119,11 @@ Outcome parse_options(const std::vector<std::string_view>& words, Options& optio
     }
   }
   if (apply && move) return Outcome::failed("--apply and --move-to exclude each other");
-  options.mode = apply ? Mode::Apply : move ? Mode::Move : Mode::DryRun;
+  if (trash && (apply || move)) {
+    return Outcome::failed(std::string("--trash and ") + (apply ? "--apply" : "--move-to") +
+                           " exclude each other");
+  }
+  options.mode = apply ? Mode::Apply : move ? Mode::Move : trash ? Mode::Trash : Mode::DryRun;
   return {};
 }
 
@@ -172,6 +194,10 @@ Exit run(int argc, char** argv) {
     if (fd < 0) return usage_error(options.folder + ": not an existing directory");
     folder.emplace(fd);
   }
+  if (options.library) {
+    const Held library(::open(options.library->c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (library.get() < 0) return usage_error(*options.library + ": not an existing directory");
+  }
   std::optional<Held> batch;
   platform::FileIdentity batch_id;
   if (const Outcome opened = open_batch_file(batch, batch_id); !opened) {
@@ -180,6 +206,16 @@ Exit run(int argc, char** argv) {
   if (const Outcome readable = catalogue_readable(); !readable) return refuse(readable.reason());
   Runner runner(*system, options.mode, options.match, options.folder, folder ? &*folder : nullptr,
                 batch_id);
+  const std::unique_ptr<platform::Walk> walk = platform::open_walk();
+  std::optional<Library> library;
+  if (options.library) {
+    // Walked once, before any file goes: the copies that count are those there now.
+    library.emplace(*walk, *options.library);
+    if (const Outcome indexed = library->index(); !indexed) return refuse(indexed.reason());
+    runner.keep_in(*library);
+  }
+  std::optional<Trash> trash;
+  if (options.mode == Mode::Trash) runner.trash_into(trash.emplace());
   // The report is what tells the user which files went: one that could not be written must not
   // end the run as if all went well.
   bool reported = true;

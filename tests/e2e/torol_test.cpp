@@ -18,7 +18,8 @@ namespace e2e {
 namespace {
 namespace fs = std::filesystem;
 
-constexpr std::string_view kUsage = "Usage: quernix-torol [--apply | --move-to DIR] [--by-crc]\n";
+constexpr std::string_view kUsage =
+    "Usage: quernix-torol [--apply | --move-to DIR | --trash] [--keep-in LIBRARY] [--by-crc]\n";
 
 class Torol : public testing::Test {
  protected:
