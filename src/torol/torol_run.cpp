@@ -189,10 +189,10 @@ Outcome Runner::act(const std::string& name, Identified& checked, std::string& d
 }
 
 std::string Runner::summary() const {
-  const char* verb = mode_ == Mode::Apply  ? " deleted"
+  const char* verb = mode_ == Mode::Apply   ? " deleted"
                      : mode_ == Mode::Move  ? " moved"
                      : mode_ == Mode::Trash ? " put in the trash"
-                                           : " would be deleted";
+                                            : " would be deleted";
   return std::to_string(lines_) + (lines_ == 1 ? " line: " : " lines: ") + std::to_string(acted_) +
          verb + " (" + std::to_string(bytes_) + " bytes), " + std::to_string(left_) + " left alone";
 }

@@ -155,7 +155,8 @@ std::unique_ptr<Trash::Can> Trash::home_can(std::uint64_t device, std::string& r
   const FdGuard dir(::open(home_trash_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
   struct stat st;
   if (dir.get() < 0 || ::fstat(dir.get(), &st) != 0) {
-    reason = "the home trash " + shown(home_trash_) + " cannot be made (" + system_text(errno) + ")";
+    reason =
+        "the home trash " + shown(home_trash_) + " cannot be made (" + system_text(errno) + ")";
     return nullptr;
   }
   if (st.st_dev != device) return nullptr;
@@ -164,7 +165,8 @@ std::unique_ptr<Trash::Can> Trash::home_can(std::uint64_t device, std::string& r
   can->files.reset(own_folder(dir.get(), "files", error));
   if (can->files.get() >= 0) can->info.reset(own_folder(dir.get(), "info", error));
   if (can->info.get() < 0) {
-    reason = "the home trash " + shown(home_trash_) + " cannot be used (" + system_text(error) + ")";
+    reason =
+        "the home trash " + shown(home_trash_) + " cannot be used (" + system_text(error) + ")";
     return nullptr;
   }
   can->path = home_trash_;

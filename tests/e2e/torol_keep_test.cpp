@@ -97,9 +97,7 @@ std::vector<KeepCase> keep_cases() {
        1,
        {}},
       {"TheSameInodeThroughALinkToTheFolder",
-       [](const Sandbox& box) {
-         fs::create_directory_symlink(".", box.work() / "mirror");
-       },
+       [](const Sandbox& box) { fs::create_directory_symlink(".", box.work() / "mirror"); },
        "DEL \"GAME.CAS\"\r\n",
        {"--apply", "--keep-in", "mirror"},
        "line 1: GAME.CAS: left alone: no copy in mirror (mirror/GAME.CAS is this file itself)\n"

@@ -77,8 +77,8 @@ std::string local_time(std::time_t when) {
 
 // The DeletionDate of a .trashinfo that says `path` was deleted between `from` and `to` (local
 // time), checked line by line; empty when it is not so.
-std::string deletion_date(const std::string& info, const std::string& path,
-                          const std::string& from, const std::string& to) {
+std::string deletion_date(const std::string& info, const std::string& path, const std::string& from,
+                          const std::string& to) {
   const std::string head = "[Trash Info]\nPath=" + path + "\nDeletionDate=";
   EXPECT_TRUE(info.starts_with(head)) << info;
   EXPECT_TRUE(info.ends_with("\n")) << info;
@@ -145,10 +145,10 @@ TEST_F(TorolTrash, OnTheHomeFileSystemIntoTheHomeTrashListedAndRestored) {
   EXPECT_EQ(mode_of(trash / "files"), 0700u);
   EXPECT_EQ(mode_of(trash / "info"), 0700u);
   // The home trash's Path is absolute, escaped as URLs are.
-  const std::string game = deletion_date(box.read(trash / "info/GAME.CAS.trashinfo"),
-                                         work + "/GAME.CAS", from, to);
-  const std::string other = deletion_date(box.read(trash / "info/OTHER.CAS.trashinfo"),
-                                          work + "/OTHER.CAS", from, to);
+  const std::string game =
+      deletion_date(box.read(trash / "info/GAME.CAS.trashinfo"), work + "/GAME.CAS", from, to);
+  const std::string other =
+      deletion_date(box.read(trash / "info/OTHER.CAS.trashinfo"), work + "/OTHER.CAS", from, to);
   const std::string mine = deletion_date(box.read(trash / "info/MY GAME%.CAS.trashinfo"),
                                          work + "/MY%20GAME%25.CAS", from, to);
   std::vector<std::string> expected = {listed_date(game) + " " + work + "/GAME.CAS",
@@ -192,8 +192,8 @@ TEST_F(TorolTrash, ANameTakenInTheTrashGetsASuffix) {
   EXPECT_EQ(box.read(trash / "info/GAME.CAS.trashinfo"), earlier_info);
   // The .trashinfo claimed for the name whose file was taken is gone again.
   EXPECT_FALSE(box.exists(trash / "info/GAME_1.CAS.trashinfo"));
-  const std::string date = deletion_date(box.read(trash / "info/GAME_2.CAS.trashinfo"),
-                                         work + "/GAME.CAS", from, to);
+  const std::string date =
+      deletion_date(box.read(trash / "info/GAME_2.CAS.trashinfo"), work + "/GAME.CAS", from, to);
   EXPECT_EQ(desktop.listed(box),
             (std::vector<std::string>{"2026-01-01 00:00:00 " + work + "/GAME.CAS",
                                       listed_date(date) + " " + work + "/GAME.CAS"}));
