@@ -29,7 +29,8 @@ std::string parent_of(const std::string& path) {
   return cut == 0 || cut == std::string::npos ? "/" : path.substr(0, cut);
 }
 
-// The device of `path`, or of the nearest folder above it that exists: where it would be made.
+// The device of `path`, or of the nearest folder above it that can be looked at: where it is or
+// would be made. A home trash that cannot be made is then the reason, never a trash elsewhere.
 bool device_of(std::string path, std::uint64_t& device) {
   for (;;) {
     struct stat st;
@@ -37,7 +38,7 @@ bool device_of(std::string path, std::uint64_t& device) {
       device = st.st_dev;
       return true;
     }
-    if (errno != ENOENT || path == "/") return false;
+    if (path == "/") return false;
     path = parent_of(path);
   }
 }
@@ -223,6 +224,7 @@ std::unique_ptr<Trash::Can> Trash::top_can(std::uint64_t device, std::string& re
 
 Outcome Trash::put(Actor& actor, const std::string& name, const platform::FileIdentity& id,
                    std::string& where) {
+  if (folder_.empty()) return Outcome::failed("the path of the current folder cannot be told");
   std::string reason;
   const Can* const can = can_for(id.device, reason);
   if (can == nullptr) return Outcome::failed(reason);
@@ -234,7 +236,7 @@ Outcome Trash::put(Actor& actor, const std::string& name, const platform::FileId
 Outcome Trash::move_in(const Can& can, int held, const std::string& name,
                        std::string& where) const {
   // Absolute in the home trash, relative to the top of the file system in the others.
-  std::string original = folder_ + "/" + name;
+  std::string original = (folder_ == "/" ? "" : folder_) + "/" + name;
   if (!can.topdir.empty()) {
     original = can.topdir == "/" ? original.substr(1) : original.substr(can.topdir.size() + 1);
   }

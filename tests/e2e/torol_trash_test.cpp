@@ -200,6 +200,19 @@ TEST_F(TorolTrash, ANameTakenInTheTrashGetsASuffix) {
   EXPECT_FALSE(box.exists("GAME.CAS"));
 }
 
+// A home trash that cannot be made on the home's file system is no reason to use another.
+TEST_F(TorolTrash, AHomeTrashThatCannotBeMadeLeavesTheFileAlone) {
+  make_folder(box);
+  box.write("torol.bat", "DEL \"GAME.CAS\"\r\n");
+  box.write(desktop.data, "a file where the data folder would be");
+  const Outcome outcome = desktop.torol(box, {"--trash"});
+  EXPECT_EQ(outcome.out, "line 1: GAME.CAS: left alone: the home trash " + desktop.data.string() +
+                             "/Trash cannot be made (Not a directory)\n"
+                             "1 line: 0 put in the trash (0 bytes), 1 left alone\n");
+  EXPECT_EQ(outcome.status, 1);
+  EXPECT_EQ(box.read("GAME.CAS"), fixtures::game_image());
+}
+
 TEST_F(TorolTrash, ExcludesTheOtherModes) {
   make_folder(box);
   box.write("torol.bat", kBatch);
