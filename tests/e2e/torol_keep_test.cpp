@@ -198,9 +198,7 @@ TEST_P(TorolKeepIn, ActsOnlyWhereTheLibraryKeepsTheSameBytes) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, TorolKeepIn, testing::ValuesIn(keep_cases()),
-                         [](const testing::TestParamInfo<KeepCase>& info) {
-                           return info.param.name;
-                         });
+                         [](const auto& p) { return p.param.name; });
 
 TEST(TorolKeepInRefusals, TheLibraryMustBeAFolder) {
   if (windows_program()) GTEST_SKIP() << "quernix-torol is a Linux program";

@@ -327,9 +327,7 @@ TEST_P(TorolTopTrash, OnAnotherFileSystemIntoItsOwnTrashListedAndRestored) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, TorolTopTrash, testing::ValuesIn(top_cases()),
-                         [](const testing::TestParamInfo<TopCase>& info) {
-                           return info.param.name;
-                         });
+                         [](const auto& p) { return p.param.name; });
 
 }  // namespace
 }  // namespace e2e
