@@ -4,36 +4,17 @@
 
 #include "byte_file.h"
 #include "cas_image.h"
-#include "ioerror.h"
+#include "image_verdict.h"
 
 namespace add {
 namespace {
 
 constexpr std::size_t kBufferSize = std::size_t{64} * 1024;
 
-// Why an image that the check did not give a raw CRC has none, in words.
-std::string reason_of(const quernix::ImageCheck& check, std::uint64_t size) {
-  switch (check.outcome) {
-    case quernix::ImageOutcome::RawCrc:
-      return {};
-    case quernix::ImageOutcome::NotCas:
-      return "not a CAS image: the first byte is not 0x11";
-    case quernix::ImageOutcome::BadHeader:
-      return "a bad CAS header: BLKNUM and BLKMAR are both 0";
-    case quernix::ImageOutcome::NoRawCrc:
-      return quernix::declared_size(check.BLKNUM, check.BLKMAR) <= quernix::kCasHeaderSize
-                 ? "no raw CRC: the header declares no data bytes"
-                 : "no raw CRC: the data bytes are all 0, or sum past 2147483647";
-    case quernix::ImageOutcome::ShortFile:
-      if (size < static_cast<std::uint64_t>(quernix::kCasHeaderSize)) {
-        return "cut short: the file ends inside the 144-byte header";
-      }
-      return "cut short: " + std::to_string(size) + " bytes, but the header declares " +
-             std::to_string(quernix::declared_size(check.BLKNUM, check.BLKMAR));
-    case quernix::ImageOutcome::ReadFailed:
-      break;
-  }
-  return "not read (" + std::string(platform::ioerror::cause(check.error)) + ")";
+// Why an image has no raw CRC, in core's words; a failed read as the walk's failures are said.
+std::string reason_of(const quernix::ImageVerdict& verdict) {
+  return verdict.status == quernix::ImageStatus::Unreadable ? "not read (" + verdict.reason + ")"
+                                                            : verdict.reason;
 }
 
 class Checker final : public collection::Visitor {
@@ -42,19 +23,18 @@ class Checker final : public collection::Visitor {
     CheckedImage checked{image.path, std::nullopt, {}};
     if (!image.file) {
       checked.reason = "not read (" + image.reason + ")";
-    } else if (image.size == 0) {
-      checked.reason = "not a CAS image: empty";
     } else if (const platform::IoResult error = bytes_.attach(std::move(image.file)); error != 0) {
       bytes_.release();
-      checked.reason = "not read (" + std::string(platform::ioerror::cause(error)) + ")";
+      checked.reason = reason_of(quernix::unreadable_image(error));
     } else {
       const quernix::ImageCheck check = quernix::check_image(bytes_);
       // Opened for reading only: a failed close loses nothing.
       if (bytes_.close() != 0) bytes_.release();
-      if (check.outcome == quernix::ImageOutcome::RawCrc) {
-        checked.raw_crc = check.raw_crc;
+      const quernix::ImageVerdict verdict = quernix::judge_image(check, image.size);
+      if (verdict.status == quernix::ImageStatus::Unknown) {
+        checked.raw_crc = verdict.raw_crc;
       } else {
-        checked.reason = reason_of(check, image.size);
+        checked.reason = reason_of(verdict);
       }
     }
     images.push_back(std::move(checked));

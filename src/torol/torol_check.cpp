@@ -1,9 +1,11 @@
 #include "torol_check.h"
 
+#include <limits>
+
 #include "cas_image.h"
 #include "catalogue.h"
 #include "catalogue_search.h"
-#include "ioerror.h"
+#include "image_verdict.h"
 #include "numtext.h"
 
 namespace torol {
@@ -16,10 +18,19 @@ std::string stop_text(platform::IoResult error) {
   return "stop " + quernix::numtext::decimal(error);
 }
 
-std::string unreadable(platform::IoResult error) {
-  return error == platform::ioerror::kReadPastEnd
-             ? "not identified now: shorter than its header declares"
-             : "not identified now: cannot be read (" + stop_text(error) + ")";
+// Why the image is not identified now, in core's words for what it is.
+std::string not_identified(const quernix::ImageVerdict& verdict) {
+  return verdict.status == quernix::ImageStatus::Unreadable
+             ? "not identified now: cannot be read (" + verdict.reason + ")"
+             : "not identified now: " + verdict.reason;
+}
+
+// The size the system gives the open candidate; one it cannot tell leaves the reads to say
+// where the image ends.
+std::uint64_t size_of(const platform::File& file) {
+  platform::FileState state;
+  std::int64_t now_ns = 0;
+  return file.state(state, now_ns) ? state.size : std::numeric_limits<std::uint64_t>::max();
 }
 
 std::string catalogue_unreadable(platform::IoResult error) {
@@ -39,24 +50,16 @@ Outcome Recheck::check(const std::string& name, Identified& out) {
     return Outcome::failed(
         "cannot be opened for reading and writing, or another program holds a write lock on it");
   }
+  const std::uint64_t size = size_of(*candidate);
   if (const platform::IoResult error = image_.attach(std::move(candidate)); error != 0) {
     image_.release();
-    return Outcome::failed(unreadable(error));
+    return Outcome::failed(not_identified(quernix::unreadable_image(error)));
   }
   const quernix::ImageCheck image = quernix::check_image(image_);
-  switch (image.outcome) {
-    case quernix::ImageOutcome::RawCrc:
-      break;
-    case quernix::ImageOutcome::ShortFile:
-    case quernix::ImageOutcome::ReadFailed:
-      image_.release();
-      return Outcome::failed(unreadable(image.error));
-    case quernix::ImageOutcome::NotCas:
-    case quernix::ImageOutcome::BadHeader:
-    case quernix::ImageOutcome::NoRawCrc:
-      image_.release();
-      return Outcome::failed(
-          "not identified now: no raw CRC (not a CAS image, an empty header or no data)");
+  if (const quernix::ImageVerdict verdict = quernix::judge_image(image, size);
+      verdict.status != quernix::ImageStatus::Unknown) {
+    image_.release();
+    return Outcome::failed(not_identified(verdict));
   }
   const std::string raw_crc = quernix::numtext::decimal(image.raw_crc);
   std::unique_ptr<platform::File> catalogue;
