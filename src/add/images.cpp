@@ -1,10 +1,10 @@
-#include "images.h"
+#include "add/images.h"
 
 #include <utility>
 
-#include "byte_file.h"
-#include "cas_image.h"
-#include "image_verdict.h"
+#include "core/byte_file.h"
+#include "core/cas_image.h"
+#include "core/image_verdict.h"
 
 namespace add {
 namespace {
@@ -12,9 +12,9 @@ namespace {
 constexpr std::size_t kBufferSize = std::size_t{64} * 1024;
 
 // Why an image has no raw CRC, in core's words; a failed read as the walk's failures are said.
-std::string reason_of(const quernix::ImageVerdict& verdict) {
-  return verdict.status == quernix::ImageStatus::Unreadable ? "not read (" + verdict.reason + ")"
-                                                            : verdict.reason;
+std::string reason_of(const core::ImageVerdict& verdict) {
+  return verdict.status == core::ImageStatus::Unreadable ? "not read (" + verdict.reason + ")"
+                                                         : verdict.reason;
 }
 
 class Checker final : public collection::Visitor {
@@ -25,13 +25,13 @@ class Checker final : public collection::Visitor {
       checked.reason = "not read (" + image.reason + ")";
     } else if (const platform::IoResult error = bytes_.attach(std::move(image.file)); error != 0) {
       bytes_.release();
-      checked.reason = reason_of(quernix::unreadable_image(error));
+      checked.reason = reason_of(core::unreadable_image(error));
     } else {
-      const quernix::ImageCheck check = quernix::check_image(bytes_);
+      const core::ImageCheck check = core::check_image(bytes_);
       // Opened for reading only: a failed close loses nothing.
       if (bytes_.close() != 0) bytes_.release();
-      const quernix::ImageVerdict verdict = quernix::judge_image(check, image.size);
-      if (verdict.status == quernix::ImageStatus::Unknown) {
+      const core::ImageVerdict verdict = core::judge_image(check, image.size);
+      if (verdict.status == core::ImageStatus::Unknown) {
         checked.raw_crc = verdict.raw_crc;
       } else {
         checked.reason = reason_of(verdict);
@@ -47,7 +47,7 @@ class Checker final : public collection::Visitor {
   std::vector<CheckedImage> images;
 
  private:
-  platform::ByteFile bytes_{kBufferSize};
+  core::ByteFile bytes_{kBufferSize};
 };
 
 }  // namespace

@@ -1,15 +1,15 @@
-#include "cas_image.h"
+#include "core/cas_image.h"
 
-#include "ioerror.h"
+#include "platform/ioerror.h"
 
-namespace quernix {
+namespace core {
 namespace {
 
 constexpr std::int32_t kHeaderRestEnd = kCasHeaderSize - 1;
 
 }  // namespace
 
-ImageRead<std::int32_t> read_word(platform::ByteFile& image) {
+ImageRead<std::int32_t> read_word(core::ByteFile& image) {
   std::uint8_t high = 0;
   std::uint8_t low = 0;
   if (const platform::IoResult error = image.next(high); error != 0) return {error};
@@ -17,7 +17,7 @@ ImageRead<std::int32_t> read_word(platform::ByteFile& image) {
   return {0, high * 256 + low};
 }
 
-platform::IoResult pass_header_rest(platform::ByteFile& image) {
+platform::IoResult pass_header_rest(core::ByteFile& image) {
   // Offsets 5 to 143: unused bytes, FTYPE (129), FSIZE (130, 131), AUTORUN (132), unused bytes.
   std::uint8_t NULL_ = 0;
   for (std::int32_t I = 5; I <= kHeaderRestEnd; ++I) {
@@ -26,7 +26,7 @@ platform::IoResult pass_header_rest(platform::ByteFile& image) {
   return 0;
 }
 
-ImageRead<std::int64_t> sum_data(platform::ByteFile& image, std::int32_t bsize) {
+ImageRead<std::int64_t> sum_data(core::ByteFile& image, std::int32_t bsize) {
   // Kept wide, so that a sum past the 32-bit range is seen.
   std::int64_t sum = 0;
   const std::int32_t bound = bsize - 1;
@@ -43,7 +43,7 @@ ImageRead<std::int64_t> sum_data(platform::ByteFile& image, std::int32_t bsize) 
   return {0, sum};
 }
 
-ImageCheck check_image(platform::ByteFile& image) {
+ImageCheck check_image(core::ByteFile& image) {
   class Unwatched final : public HeaderWatch {
    public:
     void value_read(std::int32_t /*value*/) override {}
@@ -51,7 +51,7 @@ ImageCheck check_image(platform::ByteFile& image) {
   return check_image(image, unwatched);
 }
 
-ImageCheck check_image(platform::ByteFile& image, HeaderWatch& watch) {
+ImageCheck check_image(core::ByteFile& image, HeaderWatch& watch) {
   ImageCheck check;
   const auto failed = [&check](platform::IoResult error) {
     check.outcome = error == platform::ioerror::kReadPastEnd ? ImageOutcome::ShortFile
@@ -84,4 +84,4 @@ ImageCheck check_image(platform::ByteFile& image, HeaderWatch& watch) {
   return check;
 }
 
-}  // namespace quernix
+}  // namespace core

@@ -10,10 +10,10 @@
 #include <cstdint>
 #include <limits>
 
-#include "byte_file.h"
-#include "platform.h"
+#include "core/byte_file.h"
+#include "platform/platform.h"
 
-namespace quernix {
+namespace core {
 
 inline constexpr std::uint8_t kCasMark = 0x11;
 inline constexpr std::int32_t kCasHeaderSize = 144;
@@ -31,12 +31,12 @@ struct ImageRead {
 };
 
 // One two-byte header value (BLKNUM, BLKMAR), high byte first.
-[[nodiscard]] ImageRead<std::int32_t> read_word(platform::ByteFile& image);
+[[nodiscard]] ImageRead<std::int32_t> read_word(core::ByteFile& image);
 // Passes over the rest of the header, offsets 5 to 143, once BLKNUM and BLKMAR are read.
-[[nodiscard]] platform::IoResult pass_header_rest(platform::ByteFile& image);
+[[nodiscard]] platform::IoResult pass_header_rest(core::ByteFile& image);
 // The sum of the data bytes that end just before offset `bsize`, read from offset 144 on, kept
 // wide: 0 when there are none. Every byte up to `bsize` is read.
-[[nodiscard]] ImageRead<std::int64_t> sum_data(platform::ByteFile& image, std::int32_t bsize);
+[[nodiscard]] ImageRead<std::int64_t> sum_data(core::ByteFile& image, std::int32_t bsize);
 
 // The raw CRC that a data sum gives: the sum, or 0 (none) when it is past the signed 32-bit range.
 constexpr std::int32_t raw_crc_of(std::int64_t sum) {
@@ -70,7 +70,7 @@ class HeaderWatch {
 };
 
 // The whole check of an image read from its first byte. The image stays open.
-[[nodiscard]] ImageCheck check_image(platform::ByteFile& image);
-[[nodiscard]] ImageCheck check_image(platform::ByteFile& image, HeaderWatch& watch);
+[[nodiscard]] ImageCheck check_image(core::ByteFile& image);
+[[nodiscard]] ImageCheck check_image(core::ByteFile& image, HeaderWatch& watch);
 
-}  // namespace quernix
+}  // namespace core

@@ -1,10 +1,10 @@
-#include "image_verdict.h"
+#include "core/image_verdict.h"
 
 #include <string>
 
-#include "ioerror.h"
+#include "platform/ioerror.h"
 
-namespace quernix {
+namespace core {
 namespace {
 
 constexpr auto kHeaderSize = static_cast<std::uint64_t>(kCasHeaderSize);
@@ -63,4 +63,4 @@ ImageVerdict unreadable_image(platform::IoResult error) {
   return {ImageStatus::Unreadable, 0, std::string(platform::ioerror::cause(error))};
 }
 
-}  // namespace quernix
+}  // namespace core

@@ -8,9 +8,9 @@
 #include <string>
 #include <string_view>
 
-#include "cas_image.h"
+#include "core/cas_image.h"
 
-namespace quernix {
+namespace core {
 
 enum class ImageStatus {
   Identified,  // the raw CRC is in the catalogue
@@ -55,4 +55,4 @@ struct ImageVerdict {
 // The verdict on an image the system would not let be read from its start (`error`).
 [[nodiscard]] ImageVerdict unreadable_image(platform::IoResult error);
 
-}  // namespace quernix
+}  // namespace core

@@ -3,10 +3,10 @@
 // image by; CHECK shows each header value as it is read, before the next read, then what the
 // check came to, and a failed read stops the run there. The bytes are read through `F`'s buffer
 // in file order, which takes the place of the design's one-byte GETBYTE_.
-#include "cas_image.h"
-#include "fatal.h"
-#include "numtext.h"
-#include "quernix.h"
+#include "core/cas_image.h"
+#include "core/numtext.h"
+#include "quernix/quernix.h"
+#include "system/fatal.h"
 
 namespace quernix {
 namespace {
@@ -17,32 +17,34 @@ constexpr std::size_t kNameField = 12;
 
 void Quernix::CHECK() {
   // A member's local class reaches the routines as CHECK does.
-  class ShownValues final : public HeaderWatch {
+  class ShownValues final : public core::HeaderWatch {
    public:
     explicit ShownValues(Quernix& q) : q_(q) {}
-    void value_read(std::int32_t value) override { q_.WRITELN({as_is(numtext::decimal(value))}); }
+    void value_read(std::int32_t value) override {
+      q_.WRITELN({as_is(core::numtext::decimal(value))});
+    }
 
    private:
     Quernix& q_;
   } shown(*this);
 
   FCRC = 0;
-  const ImageCheck check = check_image(F, shown);
+  const core::ImageCheck check = core::check_image(F, shown);
   switch (check.outcome) {
-    case ImageOutcome::NotCas:
-      WRITELN({as_is(numtext::right_aligned(INF, kNameField)),
+    case core::ImageOutcome::NotCas:
+      WRITELN({as_is(core::numtext::right_aligned(INF, kNameField)),
                own(" file isn't a valid CAS file. Skipped...")});
       break;
-    case ImageOutcome::BadHeader:
-      WRITELN({as_is(numtext::right_aligned(INF, kNameField)),
+    case core::ImageOutcome::BadHeader:
+      WRITELN({as_is(core::numtext::right_aligned(INF, kNameField)),
                own(" file isn't have a valid CAS header. Skipped...")});
       break;
-    case ImageOutcome::RawCrc:
-    case ImageOutcome::NoRawCrc:
+    case core::ImageOutcome::RawCrc:
+    case core::ImageOutcome::NoRawCrc:
       FCRC = check.raw_crc;
       break;
-    case ImageOutcome::ShortFile:
-    case ImageOutcome::ReadFailed:
+    case core::ImageOutcome::ShortFile:
+    case core::ImageOutcome::ReadFailed:
       platform::IOCHECK(check.error, INF);
       break;
   }

@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "image_verdict.h"
+#include "core/image_verdict.h"
 
 namespace report {
 
@@ -26,10 +26,10 @@ enum class Status {
   NeverFound,  // the third line is no raw CRC an image can have
 };
 
-constexpr Status status_of(quernix::ImageStatus status) { return static_cast<Status>(status); }
-static_assert(status_of(quernix::ImageStatus::Identified) == Status::Identified &&
-              status_of(quernix::ImageStatus::NotCas) == Status::NotCas &&
-              status_of(quernix::ImageStatus::Unreadable) == Status::Unreadable);
+constexpr Status status_of(core::ImageStatus status) { return static_cast<Status>(status); }
+static_assert(status_of(core::ImageStatus::Identified) == Status::Identified &&
+              status_of(core::ImageStatus::NotCas) == Status::NotCas &&
+              status_of(core::ImageStatus::Unreadable) == Status::Unreadable);
 
 constexpr std::string_view status_name(Status status) {
   switch (status) {
@@ -40,7 +40,7 @@ constexpr std::string_view status_name(Status status) {
     case Status::NeverFound:
       return "never-found";
     default:
-      return quernix::status_name(static_cast<quernix::ImageStatus>(status));
+      return core::status_name(static_cast<core::ImageStatus>(status));
   }
 }
 

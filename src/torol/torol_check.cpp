@@ -1,12 +1,12 @@
-#include "torol_check.h"
+#include "torol/torol_check.h"
 
 #include <limits>
 
-#include "cas_image.h"
-#include "catalogue.h"
-#include "catalogue_search.h"
-#include "image_verdict.h"
-#include "numtext.h"
+#include "core/cas_image.h"
+#include "core/catalogue.h"
+#include "core/catalogue_search.h"
+#include "core/image_verdict.h"
+#include "core/numtext.h"
 
 namespace torol {
 namespace {
@@ -14,13 +14,11 @@ namespace {
 // As large as the scan's reads.
 constexpr std::size_t kReadBlock = std::size_t{64} * 1024;
 
-std::string stop_text(platform::IoResult error) {
-  return "stop " + quernix::numtext::decimal(error);
-}
+std::string stop_text(platform::IoResult error) { return "stop " + core::numtext::decimal(error); }
 
 // Why the image is not identified now, in core's words for what it is.
-std::string not_identified(const quernix::ImageVerdict& verdict) {
-  return verdict.status == quernix::ImageStatus::Unreadable
+std::string not_identified(const core::ImageVerdict& verdict) {
+  return verdict.status == core::ImageStatus::Unreadable
              ? "not identified now: cannot be read (" + verdict.reason + ")"
              : "not identified now: " + verdict.reason;
 }
@@ -53,28 +51,28 @@ Outcome Recheck::check(const std::string& name, Identified& out) {
   const std::uint64_t size = size_of(*candidate);
   if (const platform::IoResult error = image_.attach(std::move(candidate)); error != 0) {
     image_.release();
-    return Outcome::failed(not_identified(quernix::unreadable_image(error)));
+    return Outcome::failed(not_identified(core::unreadable_image(error)));
   }
-  const quernix::ImageCheck image = quernix::check_image(image_);
-  if (const quernix::ImageVerdict verdict = quernix::judge_image(image, size);
-      verdict.status != quernix::ImageStatus::Unknown) {
+  const core::ImageCheck image = core::check_image(image_);
+  if (const core::ImageVerdict verdict = core::judge_image(image, size);
+      verdict.status != core::ImageStatus::Unknown) {
     image_.release();
     return Outcome::failed(not_identified(verdict));
   }
-  const std::string raw_crc = quernix::numtext::decimal(image.raw_crc);
+  const std::string raw_crc = core::numtext::decimal(image.raw_crc);
   std::unique_ptr<platform::File> catalogue;
   if (Outcome opened = open_catalogue(catalogue); !opened) {
     image_.release();
     return opened;
   }
-  quernix::CatalogueSearch found = quernix::find_raw_crc(catalogue_, *catalogue, raw_crc);
+  core::CatalogueSearch found = core::find_raw_crc(catalogue_, *catalogue, raw_crc);
   platform::IoResult error = found.error;
   if (const platform::IoResult closed = catalogue->close(); error == 0) error = closed;
   if (error != 0) {
     image_.release();
     return Outcome::failed(catalogue_unreadable(error));
   }
-  if (found.outcome != quernix::SearchOutcome::Found) {
+  if (found.outcome != core::SearchOutcome::Found) {
     image_.release();
     return Outcome::failed("not identified now: raw CRC " + raw_crc + " is not in quernixa.txt");
   }
@@ -90,20 +88,20 @@ Outcome Recheck::check(const std::string& name, Identified& out) {
 Outcome Recheck::names(std::int32_t raw_crc, std::string_view file_name, bool& named) {
   std::unique_ptr<platform::File> catalogue;
   if (Outcome opened = open_catalogue(catalogue); !opened) return opened;
-  const quernix::NameSearch search = quernix::any_record_names(
-      catalogue_, *catalogue, quernix::numtext::decimal(raw_crc), file_name);
+  const core::NameSearch search =
+      core::any_record_names(catalogue_, *catalogue, core::numtext::decimal(raw_crc), file_name);
   platform::IoResult error = search.error;
   if (const platform::IoResult closed = catalogue->close(); error == 0) error = closed;
   if (error != 0) {
     return Outcome::failed(catalogue_unreadable(error));
   }
-  named = search.outcome == quernix::NameOutcome::Named;
+  named = search.outcome == core::NameOutcome::Named;
   return {};
 }
 
 Outcome Recheck::open_catalogue(std::unique_ptr<platform::File>& catalogue) {
-  if (const platform::IoResult error = system_.open(std::string(quernix::kCatalogueName),
-                                                    platform::OpenFor::Catalogue, catalogue);
+  if (const platform::IoResult error =
+          system_.open(std::string(core::kCatalogueName), platform::OpenFor::Catalogue, catalogue);
       error != 0) {
     return Outcome::failed(catalogue_unreadable(error));
   }
