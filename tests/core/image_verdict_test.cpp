@@ -25,8 +25,6 @@ core::ImageVerdict judged(const std::string& bytes, std::uint64_t size,
   return core::judge_image(core::check_image(image), size);
 }
 
-void PrintTo(const fixtures::BrokenImage& image, std::ostream* os) { *os << image.label; }
-
 class BrokenImages : public testing::TestWithParam<fixtures::BrokenImage> {};
 
 TEST_P(BrokenImages, GetTheirStatusAndReason) {

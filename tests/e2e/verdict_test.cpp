@@ -47,8 +47,6 @@ std::string report_summary(std::string_view status) {
          broken + "), 0 unreadable." + end;
 }
 
-void PrintTo(const fixtures::BrokenImage& image, std::ostream* os) { *os << image.label; }
-
 class Verdict : public testing::TestWithParam<fixtures::BrokenImage> {
  protected:
   Sandbox box;

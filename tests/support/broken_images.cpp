@@ -5,6 +5,8 @@
 
 namespace fixtures {
 
+void PrintTo(const BrokenImage& image, std::ostream* os) { *os << image.label; }
+
 std::vector<BrokenImage> broken_images(std::string_view name) {
   // The image most cases cut: BLKNUM 2 and BLKMAR 16 declare 272 bytes.
   const std::string header = cas_image(2, 16, "");

@@ -4,6 +4,7 @@
 // out). Written out from the formats and the manuals, never taken from the programs.
 #pragma once
 
+#include <ostream>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -21,6 +22,9 @@ struct BrokenImage {
   std::string status;
   std::string reason;
 };
+
+// Its label, for the test's name.
+void PrintTo(const BrokenImage& image, std::ostream* os);
 
 // Every broken image, as quernix shows one named `name` (its skip messages carry the name).
 std::vector<BrokenImage> broken_images(std::string_view name);
