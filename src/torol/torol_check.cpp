@@ -19,7 +19,7 @@ std::string stop_text(platform::IoResult error) { return "stop " + core::numtext
 // Why the image is not identified now, in core's words for what it is.
 std::string not_identified(const core::ImageVerdict& verdict) {
   return verdict.status == core::ImageStatus::Unreadable
-             ? "not identified now: cannot be read (" + verdict.reason + ")"
+             ? "not identified now: cannot be read: " + verdict.reason
              : "not identified now: " + verdict.reason;
 }
 
