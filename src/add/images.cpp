@@ -3,7 +3,6 @@
 #include <utility>
 
 #include "core/byte_file.h"
-#include "core/cas_image.h"
 #include "core/image_verdict.h"
 
 namespace add {
@@ -23,14 +22,11 @@ class Checker final : public collection::Visitor {
     CheckedImage checked{image.path, std::nullopt, {}};
     if (!image.file) {
       checked.reason = "not read (" + image.reason + ")";
-    } else if (const platform::IoResult error = bytes_.attach(std::move(image.file)); error != 0) {
-      bytes_.release();
-      checked.reason = reason_of(core::unreadable_image(error));
     } else {
-      const core::ImageCheck check = core::check_image(bytes_);
+      const core::ImageVerdict verdict =
+          core::judge_file(bytes_, std::move(image.file), image.size);
       // Opened for reading only: a failed close loses nothing.
       if (bytes_.close() != 0) bytes_.release();
-      const core::ImageVerdict verdict = core::judge_image(check, image.size);
       if (verdict.status == core::ImageStatus::Unknown) {
         checked.raw_crc = verdict.raw_crc;
       } else {

@@ -1,6 +1,7 @@
 #include "core/image_verdict.h"
 
 #include <string>
+#include <utility>
 
 #include "platform/ioerror.h"
 
@@ -61,6 +62,14 @@ ImageVerdict judge_image(const ImageCheck& check, std::uint64_t size) {
 
 ImageVerdict unreadable_image(platform::IoResult error) {
   return {ImageStatus::Unreadable, 0, std::string(platform::ioerror::cause(error))};
+}
+
+ImageVerdict judge_file(ByteFile& buffer, std::unique_ptr<platform::File> file,
+                        std::uint64_t size) {
+  if (const platform::IoResult error = buffer.attach(std::move(file)); error != 0) {
+    return unreadable_image(error);
+  }
+  return judge_image(check_image(buffer), size);
 }
 
 }  // namespace core

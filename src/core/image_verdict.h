@@ -5,10 +5,13 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 
+#include "core/byte_file.h"
 #include "core/cas_image.h"
+#include "platform/platform.h"
 
 namespace core {
 
@@ -54,5 +57,10 @@ struct ImageVerdict {
 
 // The verdict on an image the system would not let be read from its start (`error`).
 [[nodiscard]] ImageVerdict unreadable_image(platform::IoResult error);
+
+// Checks the image open as `file`, of `size` bytes, from its first byte through `buffer`, and
+// judges it. The file stays with `buffer`: the caller closes, releases or keeps it.
+[[nodiscard]] ImageVerdict judge_file(ByteFile& buffer, std::unique_ptr<platform::File> file,
+                                      std::uint64_t size);
 
 }  // namespace core

@@ -2,7 +2,6 @@
 
 #include <limits>
 
-#include "core/cas_image.h"
 #include "core/catalogue.h"
 #include "core/catalogue_search.h"
 #include "core/image_verdict.h"
@@ -49,15 +48,10 @@ Outcome Recheck::check(const std::string& name, Identified& out) {
         "cannot be opened for reading and writing, or another program holds a write lock on it");
   }
   const std::uint64_t size = size_of(*candidate);
-  if (const platform::IoResult error = image_.attach(std::move(candidate)); error != 0) {
+  const core::ImageVerdict image = core::judge_file(image_, std::move(candidate), size);
+  if (image.status != core::ImageStatus::Unknown) {
     image_.release();
-    return Outcome::failed(not_identified(core::unreadable_image(error)));
-  }
-  const core::ImageCheck image = core::check_image(image_);
-  if (const core::ImageVerdict verdict = core::judge_image(image, size);
-      verdict.status != core::ImageStatus::Unknown) {
-    image_.release();
-    return Outcome::failed(not_identified(verdict));
+    return Outcome::failed(not_identified(image));
   }
   const std::string raw_crc = core::numtext::decimal(image.raw_crc);
   std::unique_ptr<platform::File> catalogue;
