@@ -2,8 +2,6 @@
 
 #include <utility>
 
-#include "core/catalogue_search.h"
-
 namespace report {
 
 core::ImageVerdict check(std::unique_ptr<platform::File> file, std::uint64_t size,
@@ -11,10 +9,6 @@ core::ImageVerdict check(std::unique_ptr<platform::File> file, std::uint64_t siz
   core::ImageVerdict verdict = core::judge_file(buffer, std::move(file), size);
   buffer.release();  // read only: nothing a close could lose
   return verdict;
-}
-
-bool names_agree(std::string_view image_name, std::string_view file_name) {
-  return core::same_name_ignoring_case(image_name, file_name);
 }
 
 }  // namespace report
