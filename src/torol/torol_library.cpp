@@ -8,7 +8,7 @@
 
 #include "collection/collection.h"
 #include "core/byte_file.h"
-#include "core/cas_image.h"
+#include "core/image_verdict.h"
 #include "torol/torol_shown.h"
 
 namespace torol {
@@ -27,14 +27,11 @@ class Indexer final : public collection::Visitor {
     if (!image.file) return;
     platform::FileIdentity id;
     if (!image.file->identity(id)) return;
-    if (image_.attach(std::move(image.file)) != 0) {
-      image_.release();
-      return;
-    }
-    const core::ImageCheck checked = core::check_image(image_);
+    const core::ImageVerdict verdict = core::judge_file(image_, std::move(image.file), image.size);
     image_.release();  // closed with its holder: read-only, nothing to flush
-    if (checked.outcome != core::ImageOutcome::RawCrc) return;
-    add_(checked.raw_crc, image.path, image.size, id);
+    // Unknown: a raw CRC, which the catalogue is not asked for.
+    if (verdict.status != core::ImageStatus::Unknown) return;
+    add_(verdict.raw_crc, image.path, image.size, id);
   }
   void missing(const std::string& /*path*/, const std::string& reason) override {
     missing_ = reason;
