@@ -200,6 +200,26 @@ TEST_F(TorolTrash, ANameTakenInTheTrashGetsASuffix) {
   EXPECT_FALSE(box.exists("GAME.CAS"));
 }
 
+// The two ways that lose nothing, together: into the trash, and only what the library keeps.
+TEST_F(TorolTrash, WithKeepInOnlyWhatTheLibraryKeeps) {
+  make_folder(box);
+  box.write("torol.bat", kBatch);
+  box.make_directory("lib");
+  box.write("lib/GAME.CAS", fixtures::game_image());
+  const fs::path trash = desktop.data / "Trash";
+  const Outcome outcome = desktop.torol(box, {"--trash", "--keep-in", "lib"});
+  EXPECT_EQ(outcome.out, "line 1: GAME.CAS: put in the trash as " + trash.string() +
+                             "/files/GAME.CAS (272 bytes), named so in the catalogue; the same "
+                             "bytes in lib/GAME.CAS\n"
+                             "line 2: OTHER.CAS: left alone: no copy in lib\n"
+                             "2 lines: 1 put in the trash (272 bytes), 1 left alone\n");
+  EXPECT_EQ(outcome.status, 1);
+  EXPECT_EQ(box.read(trash / "files/GAME.CAS"), fixtures::game_image());
+  EXPECT_FALSE(box.exists(trash / "info/OTHER.CAS.trashinfo"));
+  EXPECT_EQ(box.read("OTHER.CAS"), other_image());
+  EXPECT_EQ(box.read("lib/GAME.CAS"), fixtures::game_image());
+}
+
 // A home trash that cannot be made on the home's file system is no reason to use another.
 TEST_F(TorolTrash, AHomeTrashThatCannotBeMadeLeavesTheFileAlone) {
   make_folder(box);
