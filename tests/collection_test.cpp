@@ -53,7 +53,7 @@ class MemoryWalk final : public platform::Walk {
     opened.emplace_back(path, follow);
     return {std::make_unique<testing_support::MemoryFile>("x"), 1, {}};
   }
-  platform::OpenedImage open_text(const std::string&) override { return {nullptr, 0, "none"}; }
+  platform::OpenedText open_text(const std::string&) override { return {nullptr, 0, "none"}; }
 };
 
 class Recorder final : public collection::Visitor {
