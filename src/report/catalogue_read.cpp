@@ -1,15 +1,15 @@
-#include "catalogue_read.h"
+#include "report/catalogue_read.h"
 
 #include <new>
 
-#include "ioerror.h"
-#include "visible_text.h"
+#include "core/visible_text.h"
+#include "platform/ioerror.h"
 
 namespace report {
 
-bool read_catalogue(platform::Walk& walk, const std::string& name, quernix::CatalogueIndex& index,
+bool read_catalogue(platform::Walk& walk, const std::string& name, core::CatalogueIndex& index,
                     std::string& refusal) {
-  const std::string shown = quernix::visible(name, quernix::Visible::Person) + ": ";
+  const std::string shown = core::visible(name, core::Visible::Person) + ": ";
   platform::OpenedText catalogue = walk.open_text(name);
   if (catalogue.kind != platform::TextKind::Readable) {
     refusal = shown + "the catalogue is " + platform::kind_words(catalogue.kind) + "; only " +
@@ -28,7 +28,7 @@ bool read_catalogue(platform::Walk& walk, const std::string& name, quernix::Cata
   }
   catalogue.file.reset();
   if (result == platform::ioerror::kOutOfMemory) {
-    index = quernix::CatalogueIndex();  // what was read goes at once
+    index = core::CatalogueIndex();  // what was read goes at once
     refusal =
         shown + "the catalogue does not fit in the memory the program may use; reading stopped";
     return false;

@@ -5,14 +5,14 @@
 
 #include <string>
 
-#include "catalogue_index.h"
-#include "walk.h"
+#include "core/catalogue_index.h"
+#include "platform/walk.h"
 
 namespace report {
 
 // Reads the catalogue `name` into `index`; false with the words that say why not (the file's
 // name, shown, comes first).
-bool read_catalogue(platform::Walk& walk, const std::string& name, quernix::CatalogueIndex& index,
+bool read_catalogue(platform::Walk& walk, const std::string& name, core::CatalogueIndex& index,
                     std::string& refusal);
 
 }  // namespace report

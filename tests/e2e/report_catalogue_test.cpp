@@ -10,10 +10,10 @@
 #include <string>
 #include <vector>
 
-#include "harness.h"
-#include "report_command.h"
-#include "same_file_cases.h"
-#include "special_files.h"
+#include "e2e/harness.h"
+#include "e2e/report_command.h"
+#include "e2e/same_file_cases.h"
+#include "e2e/special_files.h"
 #include "support/fixtures.h"
 
 namespace e2e {

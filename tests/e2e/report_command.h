@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-#include "harness.h"
+#include "e2e/harness.h"
 
 namespace e2e {
 

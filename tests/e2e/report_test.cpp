@@ -9,8 +9,8 @@
 #include <nlohmann/json.hpp>
 #include <sstream>
 
-#include "harness.h"
-#include "report_command.h"
+#include "e2e/harness.h"
+#include "e2e/report_command.h"
 #include "support/fixtures.h"
 #include "support/report_texts.h"
 

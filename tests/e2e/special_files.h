@@ -12,7 +12,7 @@
 #include <optional>
 #include <string>
 
-#include "harness.h"
+#include "e2e/harness.h"
 
 namespace e2e {
 
