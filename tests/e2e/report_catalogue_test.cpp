@@ -153,9 +153,7 @@ class ReportCataloguePipe : public testing::Test {
 // The writer comes only once the program has the FIFO open for reading: a writer's
 // non-blocking open fails with ENXIO while no reader has it, in a bounded wait. The program must
 // have waited for it, as any reader of a FIFO does, not read the FIFO as empty.
-TEST_F(ReportCataloguePipe, FifoWithALateWriter) {
-  box.make_fifo("fifo.txt");
-  RunOptions options;
+void late_writer(const Sandbox& box, RunOptions options) {
   options.command = report_command();
   options.capture = "report";
   Running program(box, {"--tsv", "--catalogue", "fifo.txt", "GAME.CAS"}, options);
@@ -175,7 +173,27 @@ TEST_F(ReportCataloguePipe, FifoWithALateWriter) {
   EXPECT_EQ(::write(writer, text.data() + half, text.size() - half),
             static_cast<ssize_t>(text.size() - half));
   ::close(writer);
-  expect_identified(program.finish());
+  const Outcome outcome = program.finish();
+  EXPECT_EQ(outcome.out, std::string(kTsvHeader) + std::string(kGameRow));
+  EXPECT_EQ(outcome.err, kOneIdentified);
+  EXPECT_EQ(outcome.status, 0);
+}
+
+TEST_F(ReportCataloguePipe, FifoWithALateWriter) {
+  box.make_fifo("fifo.txt");
+  late_writer(box, {});
+}
+
+// Without /proc the FIFO is opened by its name again, and still waits for its writer.
+TEST_F(ReportCataloguePipe, FifoWithALateWriterWithoutProc) {
+  if (kSanitized) GTEST_SKIP() << "the sanitizers' runtime needs /proc";
+  RunOptions options;
+  options.without_proc = true;
+  if (report(box, {"--version"}, options).status == kNoNamespace) {
+    GTEST_SKIP() << "no mount namespace can be made here";
+  }
+  box.make_fifo("fifo.txt");
+  late_writer(box, options);
 }
 
 TEST_F(ReportCataloguePipe, ProcessSubstitution) {
