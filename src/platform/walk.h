@@ -51,7 +51,7 @@ struct OpenedImage {
   std::optional<FileIdentity> identity = {};
 };
 
-// What a text to be read whole (the catalogue) is, when it is not a kind that is read.
+// What a text to be read whole (the catalogue) is: a kind that is read, or the kind refused.
 enum class TextKind { Readable, Folder, CharacterDevice, BlockDevice, Socket, Pipe, Other };
 
 // A text opened to be read whole, or why not: the system's words, or a kind that is refused.
