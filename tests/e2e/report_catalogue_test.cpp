@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "e2e/companions.h"
 #include "e2e/harness.h"
-#include "e2e/report_command.h"
 #include "e2e/same_file_cases.h"
 #include "e2e/special_files.h"
 #include "support/fixtures.h"
@@ -20,8 +20,12 @@ namespace e2e {
 namespace {
 namespace fs = std::filesystem;
 
-constexpr std::string_view kTsvHeader =
-    "status\traw_crc\tsize\tpath\tfull_name\tfile_name\tline\tname_agrees\tduplicate_of\treason\n";
+// Lines for people end as the system's do.
+std::string ends(std::string_view text) {
+  std::string out;
+  for (const char c : text) out += c == '\n' && windows_program() ? "\r\n" : std::string(1, c);
+  return out;
+}
 constexpr std::string_view kGameRow =
     "identified\t384\t272\tGAME.CAS\tGame\tGAME.CAS\t1\ttrue\t\t\n";
 constexpr std::string_view kOneIdentified =
@@ -38,10 +42,10 @@ TEST_P(ReportSameFile, IsOneImage) {
   std::vector<std::string> args = {"--tsv"};
   if (!c.args.empty()) args.emplace_back("--");
   args.insert(args.end(), c.args.begin(), c.args.end());
-  const Outcome outcome = report(box, args);
+  const Outcome outcome = run_report(box, args);
 
   const bool agrees = c.game == "GAME.CAS" || c.game == "./GAME.CAS";
-  std::string tsv = std::string(kTsvHeader) + "identified\t384\t272\t" + c.game +
+  std::string tsv = std::string(kReportTsvHeader) + "identified\t384\t272\t" + c.game +
                     "\tGame\tGAME.CAS\t1\t" + (agrees ? "true" : "false") + "\t\t\n";
   if (c.fresh) tsv += "unknown\t7\t145\t" + *c.fresh + "\t\t\t\t\t\t\n";
   EXPECT_EQ(outcome.out, tsv);
@@ -109,7 +113,7 @@ TEST_P(ReportCatalogueKind, IsRefusedBeforeAnyResult) {
   box.write("GAME.CAS", fixtures::game_image());
   const std::string name = c.make(box);
   if (name.empty()) GTEST_SKIP() << "this machine cannot make " << c.kind << " here";
-  const Outcome outcome = report(box, {"--catalogue", name, "GAME.CAS"});
+  const Outcome outcome = run_report(box, {"--catalogue", name, "GAME.CAS"});
   EXPECT_EQ(outcome.out, "");
   EXPECT_EQ(
       outcome.err,
@@ -142,7 +146,7 @@ class ReportCataloguePipe : public testing::Test {
   }
 
   static void expect_identified(const Outcome& outcome) {
-    EXPECT_EQ(outcome.out, std::string(kTsvHeader) + std::string(kGameRow));
+    EXPECT_EQ(outcome.out, std::string(kReportTsvHeader) + std::string(kGameRow));
     EXPECT_EQ(outcome.err, kOneIdentified);
     EXPECT_EQ(outcome.status, 0);
   }
@@ -174,7 +178,7 @@ void late_writer(const Sandbox& box, RunOptions options) {
             static_cast<ssize_t>(text.size() - half));
   ::close(writer);
   const Outcome outcome = program.finish();
-  EXPECT_EQ(outcome.out, std::string(kTsvHeader) + std::string(kGameRow));
+  EXPECT_EQ(outcome.out, std::string(kReportTsvHeader) + std::string(kGameRow));
   EXPECT_EQ(outcome.err, kOneIdentified);
   EXPECT_EQ(outcome.status, 0);
 }
@@ -189,7 +193,7 @@ TEST_F(ReportCataloguePipe, FifoWithALateWriterWithoutProc) {
   if (kSanitized) GTEST_SKIP() << "the sanitizers' runtime needs /proc";
   RunOptions options;
   options.without_proc = true;
-  if (report(box, {"--version"}, options).status == kNoNamespace) {
+  if (run_report(box, {"--version"}, options).status == kNoNamespace) {
     GTEST_SKIP() << "no mount namespace can be made here";
   }
   box.make_fifo("fifo.txt");
@@ -229,7 +233,7 @@ TEST_F(ReportCataloguePipe, MemoryLimit) {
   }
   RunOptions options;
   options.address_space = kTightAddressSpace;
-  const Outcome file = report(box, {"--catalogue", "huge.txt", "GAME.CAS"}, options);
+  const Outcome file = run_report(box, {"--catalogue", "huge.txt", "GAME.CAS"}, options);
   EXPECT_EQ(file.out, "");
   EXPECT_EQ(file.err, "quernix-report: huge.txt" + std::string(kTooBig));
   EXPECT_EQ(file.status, 2);

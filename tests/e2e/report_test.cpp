@@ -10,7 +10,6 @@
 #include <sstream>
 
 #include "e2e/harness.h"
-#include "e2e/report_command.h"
 #include "support/fixtures.h"
 #include "support/report_texts.h"
 
@@ -23,6 +22,32 @@ constexpr std::string_view kTsvHeader =
 constexpr std::string_view kUsage =
     "Usage: quernix-report [--tsv | --json] [--missing] [--recursive] [--catalogue FILE] "
     "[PATH...]";
+
+// The command that starts quernix-report: QUERNIX_REPORT_CMD (such as "wine .../x.exe") or the
+// program built with the suite.
+std::vector<std::string> report_command() {
+  std::vector<std::string> words;
+  if (const char* command = std::getenv("QUERNIX_REPORT_CMD"); command != nullptr && *command) {
+    std::istringstream in(command);
+    for (std::string word; in >> word;) words.push_back(word);
+  } else {
+    words.emplace_back(QUERNIX_REPORT_BINARY);
+  }
+  return words;
+}
+
+Outcome report(const Sandbox& box, const std::vector<std::string>& args, RunOptions options = {}) {
+  options.command = report_command();
+  options.capture = "report";
+  return run(box, args, "", options);
+}
+
+// Lines for people end as the system's do.
+std::string ends(std::string_view text) {
+  std::string out;
+  for (const char c : text) out += c == '\n' && windows_program() ? "\r\n" : std::string(1, c);
+  return out;
+}
 
 std::string summary(std::string_view images, std::string_view records = {}) {
   std::string text = "Checked " + std::string(images) + ".\n";
