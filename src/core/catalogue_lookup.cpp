@@ -1,4 +1,4 @@
-#include "catalogue_lookup.h"
+#include "core/catalogue_lookup.h"
 
 #include <algorithm>
 #include <array>
@@ -6,10 +6,10 @@
 #include <new>
 #include <span>
 
-namespace quernix {
+namespace core {
 namespace {
 
-using Record = std::array<platform::TextIn::Line, 3>;
+using Record = std::array<core::TextIn::Line, 3>;
 
 // A record's offset goes to File::seek, which takes 32 bits.
 constexpr std::uint64_t kMaxOffset = std::numeric_limits<std::uint32_t>::max();
@@ -17,7 +17,7 @@ constexpr std::uint64_t kMaxOffset = std::numeric_limits<std::uint32_t>::max();
 // The bytes of a record of a one-letter name, a one-letter file name and a five-digit raw CRC.
 constexpr std::uint64_t kShortRecord = 12;
 
-CatalogueSearch failed(platform::TextIn& reader, platform::IoResult error) {
+CatalogueSearch failed(core::TextIn& reader, platform::IoResult error) {
   reader.detach();
   CatalogueSearch search;
   search.outcome = SearchOutcome::ReadFailed;
@@ -25,7 +25,7 @@ CatalogueSearch failed(platform::TextIn& reader, platform::IoResult error) {
   return search;
 }
 
-void copy(platform::TextIn& reader, std::span<const platform::TextIn::Line> record,
+void copy(core::TextIn& reader, std::span<const core::TextIn::Line> record,
           CatalogueSearch& search) {
   search.record.full_name.assign(reader.text(record[0]));
   search.record.file_name.assign(reader.text(record[1]));
@@ -64,7 +64,7 @@ struct IndexAnswer {
 // third line is not `raw_crc` (a hash that happens to be the same, or a file changed without
 // its state showing it). The reader stays attached when it is read.
 enum class ReadBack { Read, Failed, Mismatch };
-ReadBack read_back(platform::TextIn& reader, SmallReads& blocks, std::string_view raw_crc,
+ReadBack read_back(core::TextIn& reader, SmallReads& blocks, std::string_view raw_crc,
                    Record& record, platform::IoResult& error) {
   reader.attach(blocks);
   if (error = reader.read_record(record); error != 0) return ReadBack::Failed;
@@ -75,7 +75,7 @@ ReadBack read_back(platform::TextIn& reader, SmallReads& blocks, std::string_vie
   return ReadBack::Read;
 }
 
-IndexAnswer by_index(platform::TextIn& reader, platform::File& catalogue, std::string_view raw_crc,
+IndexAnswer by_index(core::TextIn& reader, platform::File& catalogue, std::string_view raw_crc,
                      const std::string_view* name, const CatalogueIndex& index) {
   using Kind = IndexAnswer::Kind;
   std::optional<CatalogueIndex::Index> candidate = index.find(raw_crc);
@@ -124,12 +124,12 @@ IndexAnswer by_index(platform::TextIn& reader, platform::File& catalogue, std::s
 // `index`, when there is one, it reads on to the data end. A failed read past what the search
 // needs is no failure of it, but leaves the index incomplete, as does a catalogue of more
 // records than an index takes.
-NamedSearch read_records(platform::TextIn& reader, platform::File& catalogue,
+NamedSearch read_records(core::TextIn& reader, platform::File& catalogue,
                          std::string_view raw_crc, const std::string_view* name,
                          CatalogueIndex* index, bool& complete) {
-  class Reading final : public platform::TextIn::RecordSink {
+  class Reading final : public core::TextIn::RecordSink {
    public:
-    Reading(platform::TextIn& reader, std::string_view raw_crc, const std::string_view* name,
+    Reading(core::TextIn& reader, std::string_view raw_crc, const std::string_view* name,
             CatalogueIndex* index, NamedSearch& search)
         : indexing(index != nullptr),
           reader_(reader),
@@ -137,7 +137,7 @@ NamedSearch read_records(platform::TextIn& reader, platform::File& catalogue,
           name_(name),
           index_(index),
           search_(search) {}
-    bool take(std::uint64_t offset, std::span<const platform::TextIn::Line> record) override {
+    bool take(std::uint64_t offset, std::span<const core::TextIn::Line> record) override {
       const std::string_view third = reader_.text(record[2]);
       if (third == raw_crc_) {
         if (!found) {
@@ -164,7 +164,7 @@ NamedSearch read_records(platform::TextIn& reader, platform::File& catalogue,
         return false;
       }
     }
-    platform::TextIn& reader_;
+    core::TextIn& reader_;
     std::string_view raw_crc_;
     const std::string_view* name_;
     CatalogueIndex* index_;
@@ -185,14 +185,14 @@ NamedSearch read_records(platform::TextIn& reader, platform::File& catalogue,
 }
 
 // Read afresh without an index: the vector loop's search when only the first record is asked.
-NamedSearch read_afresh(platform::TextIn& reader, platform::File& catalogue,
+NamedSearch read_afresh(core::TextIn& reader, platform::File& catalogue,
                         std::string_view raw_crc, const std::string_view* name) {
   if (name == nullptr) return {find_raw_crc(reader, catalogue, raw_crc)};
   bool complete = false;
   return read_records(reader, catalogue, raw_crc, name, nullptr, complete);
 }
 
-NamedSearch look_up_any(platform::TextIn& reader, platform::File& catalogue,
+NamedSearch look_up_any(core::TextIn& reader, platform::File& catalogue,
                         std::string_view raw_crc, const std::string_view* name, KeptIndex& kept,
                         LookupRoad* road) {
   LookupRoad unused = LookupRoad::Afresh;
@@ -254,12 +254,12 @@ bool racy(const platform::FileState& state, std::int64_t now_ns) {
   return state.modified_ns >= trusted || state.changed_ns >= trusted;
 }
 
-CatalogueSearch look_up(platform::TextIn& reader, platform::File& catalogue,
+CatalogueSearch look_up(core::TextIn& reader, platform::File& catalogue,
                         std::string_view raw_crc, KeptIndex& kept, LookupRoad* road) {
   return look_up_any(reader, catalogue, raw_crc, nullptr, kept, road).search;
 }
 
-NamedSearch look_up_naming(platform::TextIn& reader, platform::File& catalogue,
+NamedSearch look_up_naming(core::TextIn& reader, platform::File& catalogue,
                            std::string_view raw_crc, std::string_view file_name, KeptIndex& kept,
                            LookupRoad* road) {
   return look_up_any(reader, catalogue, raw_crc, &file_name, kept, road);
@@ -280,10 +280,10 @@ NamedSearch look_up_naming(const CatalogueIndex& index, std::string_view raw_crc
   return search;
 }
 
-CatalogueSearch find_raw_crc_indexing(platform::TextIn& reader, platform::File& catalogue,
+CatalogueSearch find_raw_crc_indexing(core::TextIn& reader, platform::File& catalogue,
                                       std::string_view raw_crc, CatalogueIndex& index,
                                       bool& complete) {
   return read_records(reader, catalogue, raw_crc, nullptr, &index, complete).search;
 }
 
-}  // namespace quernix
+}  // namespace core

@@ -9,12 +9,12 @@
 #include <optional>
 #include <string_view>
 
-#include "catalogue_index.h"
-#include "catalogue_search.h"
-#include "platform.h"
-#include "textin.h"
+#include "core/catalogue_index.h"
+#include "core/catalogue_search.h"
+#include "core/textin.h"
+#include "platform/platform.h"
 
-namespace quernix {
+namespace core {
 
 // Times within this much of the moment a reading begins are too fresh to trust: the file may
 // change again without its times moving (file systems keep them in steps of up to 2 s).
@@ -25,7 +25,7 @@ bool racy(const platform::FileState& state, std::int64_t now_ns);
 
 // The index of the catalogue, and the state of the file it was read from.
 struct KeptIndex {
-  std::optional<CatalogueIndex> index;
+  std::optional<core::CatalogueIndex> index;
   platform::FileState state;
   // The state of the catalogue at the lookup before, read without an index: a second lookup
   // in the same state builds one, so that a run of a single lookup costs no more than it did.
@@ -43,9 +43,9 @@ enum class LookupRoad {
 // Looks `raw_crc` up in the open `catalogue`, as find_raw_crc does: by `kept` when it answers
 // for this file, else read afresh, and indexed anew where the file allows from the second lookup
 // in the same state on. `catalogue` stays open.
-[[nodiscard]] CatalogueSearch look_up(platform::TextIn& reader, platform::File& catalogue,
-                                      std::string_view raw_crc, KeptIndex& kept,
-                                      LookupRoad* road = nullptr);
+[[nodiscard]] core::CatalogueSearch look_up(core::TextIn& reader, platform::File& catalogue,
+                                            std::string_view raw_crc, KeptIndex& kept,
+                                            LookupRoad* road = nullptr);
 
 // What a lookup of a raw CRC for a named file answers: the first record of the raw CRC (as
 // look_up), and whether any record of it has a file-name line that names the file
@@ -58,7 +58,7 @@ struct NamedSearch {
 // look_up, answering also whether a record of `raw_crc` names `file_name`: by the index, each
 // record of the raw CRC is read from the file until one names it; read afresh, the reading goes
 // on past the first record until one does, or to the end.
-[[nodiscard]] NamedSearch look_up_naming(platform::TextIn& reader, platform::File& catalogue,
+[[nodiscard]] NamedSearch look_up_naming(core::TextIn& reader, platform::File& catalogue,
                                          std::string_view raw_crc, std::string_view file_name,
                                          KeptIndex& kept, LookupRoad* road = nullptr);
 
@@ -70,9 +70,10 @@ struct NamedSearch {
 // offsets). `complete` tells whether it holds every record: a failed read after the end test of
 // the record found is no failure of the search, but leaves the index incomplete, as does a
 // catalogue of more records than an index takes.
-[[nodiscard]] CatalogueSearch find_raw_crc_indexing(platform::TextIn& reader,
-                                                    platform::File& catalogue,
-                                                    std::string_view raw_crc, CatalogueIndex& index,
-                                                    bool& complete);
+[[nodiscard]] core::CatalogueSearch find_raw_crc_indexing(core::TextIn& reader,
+                                                          platform::File& catalogue,
+                                                          std::string_view raw_crc,
+                                                          core::CatalogueIndex& index,
+                                                          bool& complete);
 
-}  // namespace quernix
+}  // namespace core

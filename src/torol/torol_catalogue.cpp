@@ -1,4 +1,4 @@
-#include "torol_catalogue.h"
+#include "torol/torol_catalogue.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -9,9 +9,9 @@
 #include <new>
 #include <string>
 
-#include "catalogue.h"
-#include "ioerror.h"
-#include "platform_posix.h"
+#include "core/catalogue.h"
+#include "platform/ioerror.h"
+#include "system/posix/platform_posix.h"
 
 namespace torol {
 namespace {
@@ -27,7 +27,7 @@ const char* kind_of(mode_t mode) {
   return "of an unknown kind";
 }
 
-std::string name() { return std::string(quernix::kCatalogueName); }
+std::string name() { return std::string(core::kCatalogueName); }
 
 Outcome unreadable(int error) {
   return Outcome::failed(name() + ": cannot be read (" + std::strerror(error) + ")");
@@ -80,7 +80,7 @@ Outcome read_whole(int fd, CatalogueSource& source) {
     return Outcome::failed(name() + ": out of memory reading the pipe to its end");
   };
   try {
-    quernix::CatalogueIndex index;
+    core::CatalogueIndex index;
     const platform::IoResult read = index.read(pipe);
     if (read == platform::ioerror::kOutOfMemory) return too_large();
     if (read != 0) return unreadable(pipe.error != 0 ? pipe.error : EIO);

@@ -6,15 +6,15 @@
 
 #include <optional>
 
-#include "catalogue_index.h"
-#include "torol_outcome.h"
+#include "core/catalogue_index.h"
+#include "torol/torol_outcome.h"
 
 namespace torol {
 
 // What the lines look their raw CRCs up in.
 struct CatalogueSource {
   // The records of a catalogue read once; empty for a regular file, which each lookup opens.
-  std::optional<quernix::CatalogueIndex> in_memory;
+  std::optional<core::CatalogueIndex> in_memory;
 };
 
 // Looks at quernixa.txt without opening it: done for a regular file (nothing read yet) or for

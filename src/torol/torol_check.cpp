@@ -1,12 +1,12 @@
-#include "torol_check.h"
+#include "torol/torol_check.h"
 
 #include <utility>
 
-#include "cas_image.h"
-#include "catalogue.h"
-#include "catalogue_search.h"
-#include "ioerror.h"
-#include "numtext.h"
+#include "core/cas_image.h"
+#include "core/catalogue.h"
+#include "core/catalogue_search.h"
+#include "core/numtext.h"
+#include "platform/ioerror.h"
 
 namespace torol {
 namespace {
@@ -14,9 +14,7 @@ namespace {
 // As large as the scan's reads.
 constexpr std::size_t kReadBlock = std::size_t{64} * 1024;
 
-std::string stop_text(platform::IoResult error) {
-  return "stop " + quernix::numtext::decimal(error);
-}
+std::string stop_text(platform::IoResult error) { return "stop " + core::numtext::decimal(error); }
 
 std::string unreadable(platform::IoResult error) {
   return error == platform::ioerror::kReadPastEnd
@@ -45,28 +43,28 @@ Outcome Recheck::check(const std::string& name, Identified& out) {
     image_.release();
     return Outcome::failed(unreadable(error));
   }
-  const quernix::ImageCheck image = quernix::check_image(image_);
+  const core::ImageCheck image = core::check_image(image_);
   switch (image.outcome) {
-    case quernix::ImageOutcome::RawCrc:
+    case core::ImageOutcome::RawCrc:
       break;
-    case quernix::ImageOutcome::ShortFile:
-    case quernix::ImageOutcome::ReadFailed:
+    case core::ImageOutcome::ShortFile:
+    case core::ImageOutcome::ReadFailed:
       image_.release();
       return Outcome::failed(unreadable(image.error));
-    case quernix::ImageOutcome::NotCas:
-    case quernix::ImageOutcome::BadHeader:
-    case quernix::ImageOutcome::NoRawCrc:
+    case core::ImageOutcome::NotCas:
+    case core::ImageOutcome::BadHeader:
+    case core::ImageOutcome::NoRawCrc:
       image_.release();
       return Outcome::failed(
           "not identified now: no raw CRC (not a CAS image, an empty header or no data)");
   }
-  const std::string raw_crc = quernix::numtext::decimal(image.raw_crc);
-  quernix::NamedSearch found;
+  const std::string raw_crc = core::numtext::decimal(image.raw_crc);
+  core::NamedSearch found;
   if (Outcome looked = look_up(raw_crc, name, found); !looked) {
     image_.release();
     return looked;
   }
-  if (found.search.outcome != quernix::SearchOutcome::Found) {
+  if (found.search.outcome != core::SearchOutcome::Found) {
     image_.release();
     return Outcome::failed("not identified now: raw CRC " + raw_crc + " is not in quernixa.txt");
   }
@@ -81,13 +79,13 @@ Outcome Recheck::check(const std::string& name, Identified& out) {
 }
 
 Outcome Recheck::look_up(const std::string& raw_crc, const std::string& name,
-                         quernix::NamedSearch& found) {
+                         core::NamedSearch& found) {
   if (source_.in_memory) {
-    found = quernix::look_up_naming(*source_.in_memory, raw_crc, name);
+    found = core::look_up_naming(*source_.in_memory, raw_crc, name);
     return {};
   }
   std::unique_ptr<platform::File> catalogue;
-  if (const platform::IoResult error = system_.open(std::string(quernix::kCatalogueName),
+  if (const platform::IoResult error = system_.open(std::string(core::kCatalogueName),
                                                     platform::OpenFor::Catalogue, catalogue);
       error != 0) {
     return Outcome::failed(catalogue_unreadable(error));
@@ -98,7 +96,7 @@ Outcome Recheck::look_up(const std::string& raw_crc, const std::string& name,
     (void)catalogue->close();
     return Outcome::failed("not identified now: quernixa.txt is no longer a regular file");
   }
-  found = quernix::look_up_naming(catalogue_, *catalogue, raw_crc, name, kept_, &road_);
+  found = core::look_up_naming(catalogue_, *catalogue, raw_crc, name, kept_, &road_);
   platform::IoResult error = found.search.error;
   if (const platform::IoResult closed = catalogue->close(); error == 0) error = closed;
   if (error != 0) return Outcome::failed(catalogue_unreadable(error));

@@ -1,6 +1,6 @@
 // quernix-torol's re-check of one named file: the scan's own candidate open, then the
 // identification of the image and the catalogue lookup, as the scan decides them: one lookup a
-// line, through the checked index that the scan's lookups keep (catalogue_lookup.h).
+// line, through the checked index that the scan's lookups keep (core/catalogue_lookup.h).
 #pragma once
 
 #include <cstdint>
@@ -8,12 +8,12 @@
 #include <string>
 #include <string_view>
 
-#include "byte_file.h"
-#include "catalogue_lookup.h"
-#include "platform.h"
-#include "textin.h"
-#include "torol_catalogue.h"
-#include "torol_outcome.h"
+#include "core/byte_file.h"
+#include "core/catalogue_lookup.h"
+#include "core/textin.h"
+#include "platform/platform.h"
+#include "torol/torol_catalogue.h"
+#include "torol/torol_outcome.h"
 
 namespace torol {
 
@@ -36,18 +36,18 @@ class Recheck {
   Outcome check(const std::string& name, Identified& out);
 
   // How the last lookup of the opened catalogue was answered, for tests.
-  quernix::LookupRoad last_road() const { return road_; }
+  core::LookupRoad last_road() const { return road_; }
 
  private:
   platform::System& system_;
-  platform::ByteFile image_;
-  platform::TextIn catalogue_;
+  core::ByteFile image_;
+  core::TextIn catalogue_;
   CatalogueSource source_;
-  quernix::KeptIndex kept_;
-  quernix::LookupRoad road_ = quernix::LookupRoad::Afresh;
+  core::KeptIndex kept_;
+  core::LookupRoad road_ = core::LookupRoad::Afresh;
 
   // The lookup of the catalogue for a file of `name` whose raw CRC is `raw_crc`.
-  Outcome look_up(const std::string& raw_crc, const std::string& name, quernix::NamedSearch& found);
+  Outcome look_up(const std::string& raw_crc, const std::string& name, core::NamedSearch& found);
 };
 
 }  // namespace torol

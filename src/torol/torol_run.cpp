@@ -1,4 +1,4 @@
-#include "torol_run.h"
+#include "torol/torol_run.h"
 
 #include <sys/stat.h>
 
@@ -8,10 +8,10 @@
 #include <new>
 #include <utility>
 
-#include "batch_line.h"
-#include "catalogue.h"
-#include "platform_posix.h"
-#include "torol_shown.h"
+#include "core/batch_line.h"
+#include "core/catalogue.h"
+#include "system/posix/platform_posix.h"
+#include "torol/torol_shown.h"
 
 namespace torol {
 namespace {
@@ -23,8 +23,8 @@ Outcome first_look(const std::string& name, struct stat& st) {
   if (name.find('/') != std::string::npos || name == "." || name == "..") {
     return Outcome::failed("not a bare name of this folder");
   }
-  if (name == quernix::kBatchName) return Outcome::failed("the batch itself");
-  if (name == quernix::kCatalogueName) return Outcome::failed("the catalogue");
+  if (name == core::kBatchName) return Outcome::failed("the batch itself");
+  if (name == core::kCatalogueName) return Outcome::failed("the catalogue");
   if (::lstat(name.c_str(), &st) != 0) {
     return Outcome::failed(errno == ENOENT
                                ? "no such file"
@@ -47,7 +47,7 @@ Outcome first_look(const std::string& name, struct stat& st) {
 // The catalogue's file, whatever name leads to it: quernixa.txt may be a link to an image.
 bool is_the_catalogue(const platform::FileIdentity& id) {
   struct stat st;
-  return ::stat(std::string(quernix::kCatalogueName).c_str(), &st) == 0 && identity_of(st) == id;
+  return ::stat(std::string(core::kCatalogueName).c_str(), &st) == 0 && identity_of(st) == id;
 }
 
 std::string joined(std::string folder, const std::string& name) {

@@ -14,9 +14,9 @@
 #include <thread>
 #include <vector>
 
-#include "harness.h"
+#include "e2e/harness.h"
 #include "support/fixtures.h"
-#include "torol_cases.h"
+#include "e2e/torol_cases.h"
 
 namespace e2e {
 namespace {
