@@ -124,9 +124,8 @@ IndexAnswer by_index(core::TextIn& reader, platform::File& catalogue, std::strin
 // `index`, when there is one, it reads on to the data end. A failed read past what the search
 // needs is no failure of it, but leaves the index incomplete, as does a catalogue of more
 // records than an index takes.
-NamedSearch read_records(core::TextIn& reader, platform::File& catalogue,
-                         std::string_view raw_crc, const std::string_view* name,
-                         CatalogueIndex* index, bool& complete) {
+NamedSearch read_records(core::TextIn& reader, platform::File& catalogue, std::string_view raw_crc,
+                         const std::string_view* name, CatalogueIndex* index, bool& complete) {
   class Reading final : public core::TextIn::RecordSink {
    public:
     Reading(core::TextIn& reader, std::string_view raw_crc, const std::string_view* name,
@@ -185,16 +184,15 @@ NamedSearch read_records(core::TextIn& reader, platform::File& catalogue,
 }
 
 // Read afresh without an index: the vector loop's search when only the first record is asked.
-NamedSearch read_afresh(core::TextIn& reader, platform::File& catalogue,
-                        std::string_view raw_crc, const std::string_view* name) {
+NamedSearch read_afresh(core::TextIn& reader, platform::File& catalogue, std::string_view raw_crc,
+                        const std::string_view* name) {
   if (name == nullptr) return {find_raw_crc(reader, catalogue, raw_crc)};
   bool complete = false;
   return read_records(reader, catalogue, raw_crc, name, nullptr, complete);
 }
 
-NamedSearch look_up_any(core::TextIn& reader, platform::File& catalogue,
-                        std::string_view raw_crc, const std::string_view* name, KeptIndex& kept,
-                        LookupRoad* road) {
+NamedSearch look_up_any(core::TextIn& reader, platform::File& catalogue, std::string_view raw_crc,
+                        const std::string_view* name, KeptIndex& kept, LookupRoad* road) {
   LookupRoad unused = LookupRoad::Afresh;
   LookupRoad& taken = road != nullptr ? *road : unused;
   platform::FileState state;
@@ -254,8 +252,8 @@ bool racy(const platform::FileState& state, std::int64_t now_ns) {
   return state.modified_ns >= trusted || state.changed_ns >= trusted;
 }
 
-CatalogueSearch look_up(core::TextIn& reader, platform::File& catalogue,
-                        std::string_view raw_crc, KeptIndex& kept, LookupRoad* road) {
+CatalogueSearch look_up(core::TextIn& reader, platform::File& catalogue, std::string_view raw_crc,
+                        KeptIndex& kept, LookupRoad* road) {
   return look_up_any(reader, catalogue, raw_crc, nullptr, kept, road).search;
 }
 

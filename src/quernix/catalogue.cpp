@@ -4,9 +4,9 @@
 #include "core/catalogue.h"
 
 #include "core/batch_line.h"
+#include "core/catalogue_lookup.h"
 #include "core/codepage.h"
 #include "core/numtext.h"
-#include "core/catalogue_lookup.h"
 #include "quernix/quernix.h"
 #include "system/fatal.h"
 

@@ -13,10 +13,10 @@
 #include <vector>
 
 #include "core/byte_file.h"
+#include "core/catalogue_lookup.h"
 #include "core/textin.h"
 #include "platform/platform.h"
 #include "quernix/bufferedout.h"
-#include "core/catalogue_lookup.h"
 
 namespace quernix {
 

@@ -64,8 +64,8 @@ Outcome reopen(const FdGuard& look, const struct stat& looked, int flags, FdGuar
   if (fd.get() < 0 && errno == ENOENT) {
     fd.reset(::open(name().c_str(), flags));
     struct stat st;
-    if (fd.get() >= 0 && (::fstat(fd.get(), &st) != 0 || st.st_dev != looked.st_dev ||
-                          st.st_ino != looked.st_ino)) {
+    if (fd.get() >= 0 &&
+        (::fstat(fd.get(), &st) != 0 || st.st_dev != looked.st_dev || st.st_ino != looked.st_ino)) {
       return Outcome::failed(name() + ": replaced while it was opened");
     }
   }

@@ -85,8 +85,8 @@ Outcome Recheck::look_up(const std::string& raw_crc, const std::string& name,
     return {};
   }
   std::unique_ptr<platform::File> catalogue;
-  if (const platform::IoResult error = system_.open(std::string(core::kCatalogueName),
-                                                    platform::OpenFor::Catalogue, catalogue);
+  if (const platform::IoResult error =
+          system_.open(std::string(core::kCatalogueName), platform::OpenFor::Catalogue, catalogue);
       error != 0) {
     return Outcome::failed(catalogue_unreadable(error));
   }

@@ -15,8 +15,8 @@
 #include <vector>
 
 #include "e2e/harness.h"
-#include "support/fixtures.h"
 #include "e2e/torol_cases.h"
+#include "support/fixtures.h"
 
 namespace e2e {
 namespace {
@@ -177,8 +177,9 @@ TEST_F(TorolCatalogue, AnOldCatalogueAnswersThroughItsIndex) {
   ASSERT_EQ(::utimensat(AT_FDCWD, (box.work() / "quernixa.txt").c_str(), old, 0), 0);
   box.write("THIRD.CAS", fixtures::game_image());
   box.write("FOURTH.CAS", fixtures::game_image());
-  box.write("torol.bat", "DEL \"GAME.CAS\"\r\nDEL \"THIRD.CAS\"\r\nDEL \"FOURTH.CAS\"\r\n"
-                         "DEL \"OTHER.CAS\"\r\nDEL \"THIRD.CAS\"\r\n");
+  box.write("torol.bat",
+            "DEL \"GAME.CAS\"\r\nDEL \"THIRD.CAS\"\r\nDEL \"FOURTH.CAS\"\r\n"
+            "DEL \"OTHER.CAS\"\r\nDEL \"THIRD.CAS\"\r\n");
   const Outcome outcome = torol(box, {});
   EXPECT_EQ(outcome.out,
             "line 1: GAME.CAS: would delete (272 bytes), named so in the catalogue\n"

@@ -72,9 +72,10 @@ TEST(Recheck, GivesTheRawCrcAndTheRecordsFileName) {
 // compared without regard to case; `named` is set before the check ends at the identity.
 TEST(Recheck, NamesAnyRecordOfTheRawCrc) {
   testing_support::MemorySystem system;
-  system.files["quernixa.txt"] =
-      fixtures::catalogue({{"Egy", "EGY.CAS", "7"}, {"Jatek", "GAME.CAS", "384"},
-                           {"Masik", "OTHER.CAS", "384"}, {"Mas", "EGY.CAS", "8"}});
+  system.files["quernixa.txt"] = fixtures::catalogue({{"Egy", "EGY.CAS", "7"},
+                                                      {"Jatek", "GAME.CAS", "384"},
+                                                      {"Masik", "OTHER.CAS", "384"},
+                                                      {"Mas", "EGY.CAS", "8"}});
   struct Case {
     const char* name;
     bool named;

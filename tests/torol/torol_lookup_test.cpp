@@ -22,13 +22,15 @@ using testing_support::MemorySystem;
 constexpr std::int64_t kSecond = 1'000'000'000;
 
 // GAME.CAS, OTHER.CAS and NEW.CAS hold one image (raw CRC 384); EGY.CAS another (7).
-const std::string kCatalogue =
-    fixtures::catalogue({{"Jatek", "GAME.CAS", "384"}, {"Egy", "EGY.CAS", "7"},
-                         {"Masik", "other.cas", "384"}, {"Egy ujra", "EGY.CAS", "8"}});
+const std::string kCatalogue = fixtures::catalogue({{"Jatek", "GAME.CAS", "384"},
+                                                    {"Egy", "EGY.CAS", "7"},
+                                                    {"Masik", "other.cas", "384"},
+                                                    {"Egy ujra", "EGY.CAS", "8"}});
 // The same size, the first record's raw CRC changed: a write whose times show nothing.
-const std::string kEdited =
-    fixtures::catalogue({{"Jatek", "GAME.CAS", "385"}, {"Egy", "EGY.CAS", "7"},
-                         {"Masik", "other.cas", "384"}, {"Egy ujra", "EGY.CAS", "8"}});
+const std::string kEdited = fixtures::catalogue({{"Jatek", "GAME.CAS", "385"},
+                                                 {"Egy", "EGY.CAS", "7"},
+                                                 {"Masik", "other.cas", "384"},
+                                                 {"Egy ujra", "EGY.CAS", "8"}});
 
 enum class Do { Check, Append, Replace, EditUnseen, Wait };
 
@@ -45,8 +47,9 @@ Step check(std::string name, Road road, std::string file_name, bool named) {
   return {Do::Check, std::move(name), road, {}, std::move(file_name), named};
 }
 Step missing(std::string name, Road road, const std::string& crc) {
-  return {Do::Check, std::move(name), road,
-          "not identified now: raw CRC " + crc + " is not in quernixa.txt", {}, false};
+  return {Do::Check, std::move(name),
+          road,      "not identified now: raw CRC " + crc + " is not in quernixa.txt",
+          {},        false};
 }
 Step write(Do what, std::string bytes) {
   return {what, std::move(bytes), Road::Afresh, {}, {}, false};
@@ -149,17 +152,17 @@ INSTANTIATE_TEST_SUITE_P(
                   check("GAME.CAS", Road::Afresh, "new.CAS", false),
                   check("NEW.CAS", Road::AfreshIndexed, "new.CAS", true),
                   missing("EGY.CAS", Road::ByIndex, "7")}},
-        Sequence{"EditedUnseen",
-                 {check("EGY.CAS", Road::Afresh, "EGY.CAS", true),
-                  check("EGY.CAS", Road::AfreshIndexed, "EGY.CAS", true),
-                  write(Do::EditUnseen, kEdited),
-                  // The record the index names holds another raw CRC now: read afresh.
-                  check("GAME.CAS", Road::MismatchAfresh, "other.cas", false),
-                  check("OTHER.CAS", Road::ByIndex, "other.cas", true)}},
+        Sequence{
+            "EditedUnseen",
+            {check("EGY.CAS", Road::Afresh, "EGY.CAS", true),
+             check("EGY.CAS", Road::AfreshIndexed, "EGY.CAS", true), write(Do::EditUnseen, kEdited),
+             // The record the index names holds another raw CRC now: read afresh.
+             check("GAME.CAS", Road::MismatchAfresh, "other.cas", false),
+             check("OTHER.CAS", Road::ByIndex, "other.cas", true)}},
         Sequence{"EmptiedBetweenTwoLines",
                  {check("GAME.CAS", Road::Afresh, "GAME.CAS", true),
-                  check("NEW.CAS", Road::AfreshIndexed, "GAME.CAS", false),
-                  write(Do::Replace, ""), wait(), missing("GAME.CAS", Road::Afresh, "384"),
+                  check("NEW.CAS", Road::AfreshIndexed, "GAME.CAS", false), write(Do::Replace, ""),
+                  wait(), missing("GAME.CAS", Road::Afresh, "384"),
                   missing("EGY.CAS", Road::AfreshIndexed, "7")}}),
     [](const auto& p) { return p.param.name; });
 
