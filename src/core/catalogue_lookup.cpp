@@ -60,9 +60,9 @@ struct IndexAnswer {
   NamedSearch search;
 };
 
-// The record that starts at `offset`, into `record`: 0, a failed read, or Mismatch's when its
-// third line is not `raw_crc` (a hash that happens to be the same, or a file changed without
-// its state showing it). The reader stays attached when it is read.
+// The record where the catalogue stands, into `record`: read, a failed read (into `error`), or
+// a mismatch when its third line is not `raw_crc` (a hash that happens to be the same, or a file
+// changed without its state showing it). The reader stays attached to a record read.
 enum class ReadBack { Read, Failed, Mismatch };
 ReadBack read_back(core::TextIn& reader, SmallReads& blocks, std::string_view raw_crc,
                    Record& record, platform::IoResult& error) {
