@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
 #include <csignal>
 #include <filesystem>
@@ -44,6 +45,21 @@ class TorolCatalogue : public testing::Test {
   Sandbox box;
 };
 
+// Opens `fifo` for writing once a reader has it open, as a blocking open would, but gives up
+// after a while so that a program that never opens it leaves no test waiting: -1.
+int open_for_writing(const fs::path& fifo) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  for (;;) {
+    const int fd = ::open(fifo.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd >= 0) {
+      ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+      return fd;
+    }
+    if (errno != ENXIO || std::chrono::steady_clock::now() > deadline) return -1;
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+}
+
 // A writer that opens the FIFO a while after the program has started, as `cmd > fifo` may.
 class LateWriter {
  public:
@@ -51,7 +67,7 @@ class LateWriter {
   LateWriter(const fs::path& fifo, std::vector<std::string> parts)
       : thread_([fifo, parts = std::move(parts)] {
           std::this_thread::sleep_for(std::chrono::milliseconds(300));
-          const int fd = ::open(fifo.c_str(), O_WRONLY | O_CLOEXEC);
+          const int fd = open_for_writing(fifo);
           if (fd < 0) return;
           for (const std::string& part : parts) {
             std::this_thread::sleep_for(std::chrono::milliseconds(100));
@@ -144,7 +160,7 @@ TEST_F(TorolCatalogue, APipeBeyondTheMemoryLimitIsRefused) {
   std::signal(SIGPIPE, SIG_IGN);  // the writer learns of the reader's end by EPIPE
   make_catalogue_fifo();
   std::thread writer([fifo = box.work() / "quernixa.txt"] {
-    const int fd = ::open(fifo.c_str(), O_WRONLY | O_CLOEXEC);
+    const int fd = open_for_writing(fifo);
     if (fd < 0) return;
     std::string block;
     for (std::size_t r = 0; r < 1000; ++r) {
