@@ -10,6 +10,7 @@
 
 #include "core/catalogue_lookup.h"
 #include "core/catalogue_search.h"
+#include "core/name_match.h"
 #include "core/textin.h"
 #include "quernix/quernix.h"
 #include "reference.h"
@@ -86,7 +87,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         if (system.open("quernixa.txt", platform::OpenFor::Catalogue, file) != 0) std::abort();
         const core::NamedSearch got = core::look_up_naming(reader, *file, s, name, kept);
         const bool named = std::ranges::any_of(
-            names, [&](const std::string& n) { return core::same_name_ignoring_case(name, n); });
+            names, [&](const std::string& n) { return core::names_agree(name, n); });
         if ((got.search.outcome == core::SearchOutcome::Found) != expected.found ||
             got.named != (expected.found && named)) {
           std::abort();

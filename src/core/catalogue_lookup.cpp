@@ -6,6 +6,8 @@
 #include <new>
 #include <span>
 
+#include "core/name_match.h"
+
 namespace core {
 namespace {
 
@@ -98,7 +100,7 @@ IndexAnswer by_index(core::TextIn& reader, platform::File& catalogue, std::strin
   copy(reader, record, answer.search.search);
   answer.search.search.outcome = SearchOutcome::Found;
   bool& named = answer.search.named;
-  named = name != nullptr && same_name_ignoring_case(*name, reader.text(record[1]));
+  named = name != nullptr && names_agree(*name, reader.text(record[1]));
   reader.detach();
   // The later records of the raw CRC, each read back in turn, until one names the file.
   while (name != nullptr && !named && (candidate = index.next_same(*candidate))) {
@@ -113,7 +115,7 @@ IndexAnswer by_index(core::TextIn& reader, platform::File& catalogue, std::strin
       case ReadBack::Read:
         break;
     }
-    named = same_name_ignoring_case(*name, reader.text(record[1]));
+    named = names_agree(*name, reader.text(record[1]));
     reader.detach();
   }
   return answer;
@@ -144,7 +146,7 @@ NamedSearch read_records(core::TextIn& reader, platform::File& catalogue, std::s
           copy(reader_, record, search_.search);
         }
         if (name_ != nullptr && !search_.named) {
-          search_.named = same_name_ignoring_case(*name_, reader_.text(record[1]));
+          search_.named = names_agree(*name_, reader_.text(record[1]));
         }
       }
       // Too many records for an index: the search alone goes on, while it must.
@@ -273,7 +275,7 @@ NamedSearch look_up_naming(const CatalogueIndex& index, std::string_view raw_crc
   search.search.record = {std::string(first.full_name), std::string(first.file_name),
                           std::string(first.raw_crc)};
   for (; i && !search.named; i = index.next_same(*i)) {
-    search.named = same_name_ignoring_case(file_name, index.record(*i).file_name);
+    search.named = names_agree(file_name, index.record(*i).file_name);
   }
   return search;
 }

@@ -48,8 +48,8 @@ enum class LookupRoad {
                                             LookupRoad* road = nullptr);
 
 // What a lookup of a raw CRC for a named file answers: the first record of the raw CRC (as
-// look_up), and whether any record of it has a file-name line that names the file
-// (same_name_ignoring_case), as find_raw_crc and then any_record_names would answer.
+// look_up), and whether any record of it has a file-name line that agrees with the file's name
+// (names_agree), as find_raw_crc and then any_record_names would answer.
 struct NamedSearch {
   CatalogueSearch search;
   bool named = false;  // only when search.outcome is Found

@@ -32,7 +32,7 @@ class Recheck {
   explicit Recheck(platform::System& system, CatalogueSource source = {});
 
   // Checks `name` as the scan checks a candidate: done when it is identified, into `out`, with
-  // whether a record of its raw CRC names it (same_name_ignoring_case).
+  // whether a record of its raw CRC names it (core::names_agree).
   Outcome check(const std::string& name, Identified& out);
 
   // How the last lookup of the opened catalogue was answered, for tests.

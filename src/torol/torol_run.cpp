@@ -127,7 +127,7 @@ Outcome Runner::weigh_name(const Identified& checked, std::string& identity) {
     identity = "named so in the catalogue";
     return {};
   }
-  const std::string other = "the catalogue names it " + shown(checked.file_name);
+  const std::string other = "the catalogue names it " + shown_catalogue(checked.file_name);
   if (match_ == Match::RawCrc) {
     identity = "by raw CRC alone: " + other;
     return {};
