@@ -13,6 +13,7 @@
 #include "platform/platform.h"
 #include "torol/torol_act.h"
 #include "torol/torol_batch.h"
+#include "torol/torol_catalogue.h"
 #include "torol/torol_check.h"
 #include "torol/torol_library.h"
 #include "torol/torol_open.h"
@@ -31,9 +32,9 @@ enum class Match { NameAndRawCrc, RawCrc };
 class Runner {
  public:
   // `folder` (shown as `folder_name`) is where Mode::Move puts the files; `batch` is the open
-  // batch's file.
+  // batch's file; `catalogue` what the raw CRCs are looked up in.
   Runner(platform::System& system, Mode mode, Match match, std::string folder_name,
-         const Destination* folder, platform::FileIdentity batch);
+         const Destination* folder, platform::FileIdentity batch, CatalogueSource catalogue = {});
 
   // With --keep-in: a file is acted on only while `library` holds a copy of its bytes.
   void keep_in(Library& library) { library_ = &library; }
@@ -59,13 +60,10 @@ class Runner {
                      std::string& identity);
   // Whether the name agrees with the catalogue: done when it may be acted on, with what the
   // report says of the name in `identity`.
-  Outcome weigh_name(const std::string& name, const Identified& checked, std::string& identity);
-  // Whether the catalogue names the file so: done with the answer in `named`.
-  Outcome name_agrees(const std::string& name, const Identified& checked, bool& named);
+  Outcome weigh_name(const Identified& checked, std::string& identity);
   // With a library: done when it holds a copy, with the name's verdict and the copy in
   // `identity`; the name need not agree.
-  Outcome weigh_copy(const std::string& name, const struct stat& st, Identified& checked,
-                     std::string& identity);
+  Outcome weigh_copy(const struct stat& st, Identified& checked, std::string& identity);
   // Deletes or moves the checked file (or, in a dry run, only says so): done with what was done.
   Outcome act(const std::string& name, Identified& checked, std::string& done);
 
