@@ -1,6 +1,6 @@
-// What the command line asks for. The program has two options, each only alone; every other
-// argument that begins with `-` is a mistake, not a pattern: taken as one, it would match
-// nothing and empty the delete batch. `--` ends the options.
+// What the command line asks for. The program has two options, each only alone (on Windows `/?`
+// is `--help` too); every other argument that begins with `-` is a mistake, not a pattern: taken
+// as one, it would match nothing and empty the delete batch. `--` ends the options.
 #pragma once
 
 #include <string>
@@ -10,7 +10,7 @@ namespace quernix {
 
 struct Request {
   enum class Kind {
-    Help,     // `--help` alone
+    Help,     // `--help` (on Windows also `/?`) alone
     Version,  // `--version` alone
     Query,    // no pattern
     Scan,     // `patterns`, in order
