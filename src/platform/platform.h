@@ -134,6 +134,8 @@ class System {
 
   // The words after the program's name, each already cut to 255 bytes.
   virtual std::vector<std::string> arguments() = 0;
+  // Which of them were longer and are cut, by their positions in arguments().
+  virtual std::vector<std::size_t> cut_arguments() { return {}; }
 
   virtual File& standard_input() = 0;
   virtual File& standard_output() = 0;

@@ -50,4 +50,8 @@ std::string mistake_line(const std::string& offending) {
          " (see quernix --help)\r\n";
 }
 
+std::string cut_line(const std::string& taken) {
+  return "quernix: " + taken + ": cut to its first 255 bytes: an argument is at most 255 bytes\r\n";
+}
+
 }  // namespace quernix

@@ -85,7 +85,12 @@ int Quernix::RUN() {
     return static_cast<int>(stop.number);
   };
   try {
-    const Request request = read_command_line(system_.arguments());
+    const std::vector<std::string> arguments = system_.arguments();
+    // A cut argument is used as it is cut, as it always was; but a person is told.
+    for (const std::size_t k : system_.cut_arguments()) {
+      (void)system_.write_error_line(cut_line(arguments.at(k)));
+    }
+    const Request request = read_command_line(arguments);
     // These ask about the program, or are mistakes: no batch is made and no catalogue read.
     switch (request.kind) {
       case Request::Kind::Help:

@@ -53,7 +53,9 @@ class MemorySystem final : public platform::System {
   bool utf8_output = false;                  // standard output shows UTF-8
   bool error_terminal = false;               // standard error is a terminal
 
+  std::vector<std::size_t> cut;  // the positions in `args` of those cut to 255 bytes
   std::vector<std::string> arguments() override { return args; }
+  std::vector<std::size_t> cut_arguments() override { return cut; }
 
   platform::File& standard_input() override {
     if (!stdin_) {

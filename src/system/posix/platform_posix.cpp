@@ -125,7 +125,8 @@ class PosixSystem final : public System {
         output_utf8_(output_shows_utf8_now()),
         error_terminal_(error_terminal) {}
 
-  std::vector<std::string> arguments() override { return arguments_; }
+  std::vector<std::string> arguments() override { return arguments_.words; }
+  std::vector<std::size_t> cut_arguments() override { return arguments_.cut; }
   File& standard_input() override { return stdin_; }
   File& standard_output() override { return stdout_; }
 
@@ -221,7 +222,7 @@ class PosixSystem final : public System {
     return 0;
   }
 
-  std::vector<std::string> arguments_;
+  core::cmdline::Arguments arguments_;
   posix::DirectorySearches searches_;
   bool output_utf8_;
   bool error_terminal_;  // standard error is a terminal, read by a person

@@ -156,7 +156,8 @@ class Win32System final : public System {
                                                           : HandleFile::ConsoleInput::AsIs),
         stdout_(GetStdHandle(STD_OUTPUT_HANDLE), Handle::Borrowed) {}
 
-  std::vector<std::string> arguments() override { return arguments_; }
+  std::vector<std::string> arguments() override { return arguments_.words; }
+  std::vector<std::size_t> cut_arguments() override { return arguments_.cut; }
   File& standard_input() override { return stdin_; }
   File& standard_output() override { return stdout_; }
 
@@ -223,7 +224,7 @@ class Win32System final : public System {
   bool error_is_terminal() const noexcept override { return error_console_; }
 
  private:
-  std::vector<std::string> arguments_;
+  core::cmdline::Arguments arguments_;
   bool error_console_;
   HandleFile stdin_;
   HandleFile stdout_;
