@@ -27,8 +27,8 @@ void Quernix::FINDCRC() {
   if (found.outcome == core::SearchOutcome::Found) {
     WRITELN({as_is(INF), own(" :")});
     WRITELN({own(" A keresett program teljes neve: "), own(core::WIN2DOS(S1))});
-    WRITELN({own(" A keresett program fileneve   : "), as_is(S2)});
-    WRITELN({own(" A keresett program Raw CRC-je : "), as_is(S3)});
+    WRITELN({own(" A keresett program fileneve   : "), from_catalogue(S2)});
+    WRITELN({own(" A keresett program Raw CRC-je : "), from_catalogue(S3)});
     // A name that cannot be quoted safely, or that the batch's reader would take for another
     // file, gets the report but no line.
     if (core::batch_safe(INF) && system_.batch_name(INF, batch_name_) &&
@@ -36,9 +36,8 @@ void Quernix::FINDCRC() {
       platform::IOCHECK(FT.write_line(core::batch_line(batch_name_)), core::kBatchName);
     } else if (system_.error_is_terminal()) {
       // A person would take the report for a removal to come.
-      (void)system_.write_error_line(
-          "quernix: " + INF +
-          ": found, but given no DEL line: the name could name another file\r\n");
+      error_line({own("quernix: "), as_is(INF),
+                  own(": found, but given no DEL line: the name could name another file")});
     }
   } else {
     WRITELN({own("!!! Ez a program ("), as_is(INF), own(") ("), as_is(core::numtext::decimal(FCRC)),

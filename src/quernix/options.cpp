@@ -47,11 +47,11 @@ std::string mistake_line(const std::string& offending) {
   const bool option = is_help(offending) || offending == "--version";
   return "quernix: " + offending +
          (option ? ": only alone, without other arguments" : ": no such option") +
-         " (see quernix --help)\r\n";
+         " (see quernix --help)";
 }
 
 std::string cut_line(const std::string& taken) {
-  return "quernix: " + taken + ": cut to its first 255 bytes: an argument is at most 255 bytes\r\n";
+  return "quernix: " + taken + ": cut to its first 255 bytes: an argument is at most 255 bytes";
 }
 
 }  // namespace quernix

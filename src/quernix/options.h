@@ -23,10 +23,10 @@ struct Request {
 
 Request read_command_line(const std::vector<std::string>& arguments);
 
-// The line, with its CR LF, that tells a user of a Mistake what was wrong and where to look.
+// The line (without its end) that tells a user of a Mistake what was wrong and where to look.
 std::string mistake_line(const std::string& offending);
 
-// The line, with its CR LF, that says an argument was longer than the program takes and is cut:
+// The line (without its end) that says an argument was longer than the program takes and is cut:
 // the run goes on with `taken`, its first 255 bytes.
 std::string cut_line(const std::string& taken);
 

@@ -20,16 +20,24 @@
 
 namespace quernix {
 
-// One value of a write statement. Text of the program itself, in code page 852 (its messages and
-// the full names converted by WIN2DOS), is shown in the terminal's character set where that
-// differs; everything else (names from the folder, the catalogue's file-name and raw-CRC lines,
-// typed text) is written as its bytes are.
+// One value of a write statement, and what its bytes are. Written to a file or a pipe, every
+// value goes as its bytes are. A UTF-8 terminal is shown the program's own texts in UTF-8 and
+// the rest as its bytes are; a console that shows characters (Windows) is shown every value
+// converted from its own character set.
+enum class Source {
+  Own,        // the program's texts and the full names WIN2DOS gives: code page 852
+  Outside,    // names from the folder, typed text, arguments: the system's ANSI code page
+  Catalogue,  // the catalogue's file-name and raw-CRC lines: code page 1250
+  Utf8,       // a name as the system holds it in wide characters, in UTF-8
+};
 struct Piece {
   std::string_view bytes;
-  bool console_text = false;
+  Source source = Source::Outside;
 };
-inline Piece own(std::string_view text) { return {text, true}; }
-inline Piece as_is(std::string_view bytes) { return {bytes, false}; }
+inline Piece own(std::string_view text) { return {text, Source::Own}; }
+inline Piece as_is(std::string_view bytes) { return {bytes, Source::Outside}; }
+inline Piece from_catalogue(std::string_view line) { return {line, Source::Catalogue}; }
+inline Piece in_utf8(std::string_view text) { return {text, Source::Utf8}; }
 
 class Quernix {
  public:
@@ -66,12 +74,16 @@ class Quernix {
   // One write statement on standard output, handed to the system when it ends.
   void WRITE(std::initializer_list<Piece> values);
   void WRITELN(std::initializer_list<Piece> values);
-  void append(const Piece& piece);
+  // One line on standard error, for a person; not checked: a line it refuses is lost.
+  void error_line(std::initializer_list<Piece> values);
+  // `values` as a stream that shows text as `shows` says, appended to `into`.
+  void compose(std::string& into, std::initializer_list<Piece> values, platform::Shows shows);
 
   platform::System& system_;
   core::TextIn input_;  // standard input
   std::string statement_;
-  bool utf8_output_;  // standard output shows UTF-8: the console texts are converted
+  platform::Shows output_shows_;
+  platform::Shows error_shows_;
   // The entries the patterns so far matched, by bare name, while more patterns follow: an entry
   // is checked once however many patterns match it.
   std::unordered_set<std::string> scanned_;

@@ -295,7 +295,8 @@ pid_t spawn(const Sandbox& box, const std::vector<std::string>& args, const RunO
   std::vector<std::string> words = options.command.empty() ? program_command() : options.command;
   const std::string app = words.back();
   if (options.command_line) {
-    words.back() = std::getenv("QUERNIX_LAUNCHER");  // which starts `app` with the line as it is
+    // which starts `app` with the line as it is
+    words.back() = std::getenv(options.on_console ? "QUERNIX_CONSOLE_RUNNER" : "QUERNIX_LAUNCHER");
   } else {
     words.insert(words.end(), args.begin(), args.end());
   }
@@ -365,6 +366,11 @@ Outcome collect(const Sandbox& box, pid_t pid, const RunOptions& options) {
 }
 
 }  // namespace
+
+bool have_console_runner() {
+  const char* runner = std::getenv("QUERNIX_CONSOLE_RUNNER");
+  return windows_program() && runner != nullptr && fs::exists(runner);
+}
 
 bool have_launcher() {
   const char* launcher = std::getenv("QUERNIX_LAUNCHER");

@@ -80,6 +80,10 @@ struct RunOptions {
   std::optional<std::string> locale = {};
   // Windows only: the exact command line to start the program with, instead of `args`.
   std::optional<std::string> command_line = {};
+  // Windows only, with command_line: the program's standard output and error are a console of
+  // their own, and `out` is what that console shows (on_console.exe), UTF-8 lines ended by LF.
+  // Wine makes a console only where a standard stream is a terminal: set stderr_to Terminal.
+  bool on_console = false;
 };
 
 // Whether the suite was built with the sanitizers, whose programs reserve far more address
@@ -110,6 +114,9 @@ bool windows_program();
 // True when a Windows program can be started with an exact command line (QUERNIX_LAUNCHER names
 // the launcher that does it).
 bool have_launcher();
+
+// True when a Windows program can be run on a console read back (QUERNIX_CONSOLE_RUNNER).
+bool have_console_runner();
 
 // Runs a Windows tool, such as attrib, in work() under the same Wine; its exit status.
 int run_windows_tool(const Sandbox& box, const std::vector<std::string>& words);

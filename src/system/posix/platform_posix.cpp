@@ -157,7 +157,7 @@ class PosixSystem final : public System {
   bool write_error_line(std::string_view line) noexcept override {
     return posix::write_all(STDERR_FILENO, line);
   }
-  bool output_shows_utf8() const noexcept override { return output_utf8_; }
+  Shows output_shows() const noexcept override { return output_utf8_ ? Shows::Utf8 : Shows::Bytes; }
   bool error_is_terminal() const noexcept override { return error_terminal_; }
 
  private:
