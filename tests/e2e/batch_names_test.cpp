@@ -4,9 +4,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cstdlib>
-#include <filesystem>
-#include <optional>
 #include <string>
 #include <vector>
 
@@ -200,43 +197,11 @@ TEST(BatchNames, TypedAccentedTextIsItsBytesOnLinuxAndOemUnderWindows) {
   }
 }
 
-// Sets an environment variable for the runs a test starts, and restores it afterwards.
-class ScopedEnvironment {
- public:
-  ScopedEnvironment(const char* name, const std::string& value) : name_(name) {
-    if (const char* old = std::getenv(name)) old_ = old;
-    ::setenv(name, value.c_str(), 1);
-  }
-  ScopedEnvironment(const ScopedEnvironment&) = delete;
-  ScopedEnvironment& operator=(const ScopedEnvironment&) = delete;
-  ~ScopedEnvironment() {
-    if (old_) {
-      ::setenv(name_, old_->c_str(), 1);
-    } else {
-      ::unsetenv(name_);
-    }
-  }
-
- private:
-  const char* name_;
-  std::optional<std::string> old_;
-};
-
 TEST(BatchNames, CmdDeletesExactlyTheIdentifiedImagesInTheHungarianLocale) {
   if (!windows_program()) GTEST_SKIP() << "cmd and its code pages are Windows's";
-  if (!std::filesystem::exists("/usr/share/i18n/locales/hu_HU")) {
-    GTEST_SKIP() << "the hu_HU locale source is not installed";
-  }
   Sandbox box;
-  // Wine takes its code pages from the glibc locale: hu_HU gives ANSI 1250 and OEM 852.
-  const std::filesystem::path locales = box.capture("locales");
-  const std::string make =
-      "localedef -i hu_HU -f UTF-8 " + (locales / "hu_HU.UTF-8").string() + " >/dev/null 2>&1";
-  if (std::system(make.c_str()) == -1 || !std::filesystem::exists(locales / "hu_HU.UTF-8")) {
-    GTEST_SKIP() << "localedef cannot make the hu_HU.UTF-8 locale";
-  }
-  const ScopedEnvironment locpath("LOCPATH", locales.string());
-  const ScopedEnvironment lc_all("LC_ALL", "hu_HU.UTF-8");
+  const HungarianLocale hungarian(box);  // ANSI 1250, OEM 852
+  if (hungarian.empty()) GTEST_SKIP() << hungarian.why();
   box.write("quernixa.txt", fixtures::catalogue({kGame}));
   box.write("\xC3\xA9.cas", fixtures::game_image());  // e-acute: 1250 E9, 852 82; identified
   box.write("\xC3\x9A.cas", other_image());           // U-acute: 1250 DA, 852 E9; not identified

@@ -480,4 +480,33 @@ bool answer_query(Running& program, std::string_view typed) {
   return program.wait_for_output(fixtures::kEnter);
 }
 
+ScopedEnvironment::ScopedEnvironment(const char* name, const std::string& value) : name_(name) {
+  if (const char* old = std::getenv(name)) old_ = old;
+  ::setenv(name, value.c_str(), 1);
+}
+
+ScopedEnvironment::~ScopedEnvironment() {
+  if (old_) {
+    ::setenv(name_, old_->c_str(), 1);
+  } else {
+    ::unsetenv(name_);
+  }
+}
+
+HungarianLocale::HungarianLocale(const Sandbox& box) {
+  if (!fs::exists("/usr/share/i18n/locales/hu_HU")) {
+    why_ = "the hu_HU locale source is not installed";
+    return;
+  }
+  const fs::path locales = box.capture("locales");
+  const std::string make =
+      "localedef -i hu_HU -f UTF-8 " + (locales / "hu_HU.UTF-8").string() + " >/dev/null 2>&1";
+  if (std::system(make.c_str()) == -1 || !fs::exists(locales / "hu_HU.UTF-8")) {
+    why_ = "localedef cannot make the hu_HU.UTF-8 locale";
+    return;
+  }
+  locpath_.emplace("LOCPATH", locales.string());
+  lc_all_.emplace("LC_ALL", "hu_HU.UTF-8");
+}
+
 }  // namespace e2e

@@ -124,6 +124,34 @@ int run_windows_tool(const Sandbox& box, const std::vector<std::string>& words);
 Outcome run(const Sandbox& box, const std::vector<std::string>& args, std::string_view input,
             const RunOptions& options = {});
 
+// Sets an environment variable for the runs a test starts, and restores it afterwards.
+class ScopedEnvironment {
+ public:
+  ScopedEnvironment(const char* name, const std::string& value);
+  ScopedEnvironment(const ScopedEnvironment&) = delete;
+  ScopedEnvironment& operator=(const ScopedEnvironment&) = delete;
+  ~ScopedEnvironment();
+
+ private:
+  const char* name_;
+  std::optional<std::string> old_;
+};
+
+// The Hungarian locale for the runs a test starts, while it lives: Wine takes its code pages
+// from the glibc locale, and hu_HU gives ANSI 1250 and OEM 852. Made with localedef beside the
+// sandbox's work(); empty() when it cannot be made here (the reason in why()).
+class HungarianLocale {
+ public:
+  explicit HungarianLocale(const Sandbox& box);
+  bool empty() const { return !locpath_; }
+  const std::string& why() const { return why_; }
+
+ private:
+  std::string why_;
+  std::optional<ScopedEnvironment> locpath_;
+  std::optional<ScopedEnvironment> lc_all_;
+};
+
 // Holds an open-file-description write lock on a file of the sandbox, as another writer would,
 // for as long as it lives.
 class WriteLock {
