@@ -234,6 +234,27 @@ TEST_P(OnConsole, QuernixShowsEveryTextAsItIs) {
   EXPECT_EQ(box.read("torol.bat"), "DEL \"Bomb\xA0z\xA2 B\x82la.cas\"\r\n");
 }
 
+// The lines for a person on standard error as well: the names in them from the ANSI code page.
+TEST_P(OnConsole, QuernixShowsItsErrorLinesAsTheyAre) {
+  if (!have_console_runner()) GTEST_SKIP() << "needs the Windows build and its console runner";
+  Sandbox box;
+  box.write("quernixa.txt", fixtures::catalogue({kGame}));
+  box.write("\xC3\xA1!.cas", fixtures::game_image());
+  box.write("\xC3\xBAj.cas", fixtures::cas_image(2, 16, std::string(10, '\x03')));
+  const Outcome outcome = run_on_console(box, "quernix *.cas", GetParam());
+  if (outcome.status == 125) GTEST_SKIP() << "Wine gave the runner no console";
+  EXPECT_EQ(outcome.status, 100);
+  const std::string found =
+      "\xC3\xA1!.cas\n2\n16\n\xC3\xA1!.cas :\n A keresett program teljes neve: Game\n"
+      " A keresett program fileneve   : GAME.CAS\n A keresett program Raw CRC-je : 384\n"
+      "quernix: \xC3\xA1!.cas: found, but given no DEL line: the name could name another file\n"
+      "\xC3\xBAj.cas\n2\n16\nRuntime error 100 at $";
+  EXPECT_TRUE(outcome.out.starts_with(found)) << outcome.out;
+  EXPECT_TRUE(outcome.out.ends_with("\nquernix: \xC3\xBAj.cas: shorter than its header declares\n"))
+      << outcome.out;
+  EXPECT_EQ(box.read("torol.bat"), "");
+}
+
 TEST_P(OnConsole, QuernixReportShowsItsUtf8AsItIs) {
   if (!have_console_runner()) GTEST_SKIP() << "needs the Windows build and its console runner";
   const std::vector<std::string> command = report_command();
