@@ -21,22 +21,28 @@
 namespace quernix {
 
 // One value of a write statement, and what its bytes are. Written to a file or a pipe, every
-// value goes as its bytes are. A UTF-8 terminal is shown the program's own texts in UTF-8 and
-// the rest as its bytes are; a console that shows characters (Windows) is shown every value
-// converted from its own character set.
+// value goes as its bytes are. A UTF-8 terminal is shown the program's own texts and the
+// catalogue's lines in UTF-8 and the rest as its bytes are; a console that shows characters
+// (Windows) is shown every value converted from its own character set.
 enum class Source {
-  Own,        // the program's texts and the full names WIN2DOS gives: code page 852
-  Outside,    // names from the folder, typed text, arguments: the system's ANSI code page
-  Catalogue,  // the catalogue's file-name and raw-CRC lines: code page 1250
+  Own,        // the program's texts in code page 852
+  Outside,    // names from the folder, the raw-CRC line, typed text, arguments: the system's ANSI
+              // code page (as their bytes are on a UTF-8 terminal)
+  Catalogue,  // a catalogue line: decoded from code page 1250, by the visible-text rule
   Utf8,       // a name as the system holds it in wide characters, in UTF-8
 };
 struct Piece {
   std::string_view bytes;
   Source source = Source::Outside;
+  std::string_view catalogue_line = {};  // Catalogue: the line that `bytes` stand for elsewhere
 };
 inline Piece own(std::string_view text) { return {text, Source::Own}; }
 inline Piece as_is(std::string_view bytes) { return {bytes, Source::Outside}; }
-inline Piece from_catalogue(std::string_view line) { return {line, Source::Catalogue}; }
+// `line` as read from the catalogue, written to a file or a pipe as `bytes` (the full name as
+// WIN2DOS gives it, the file name as it is).
+inline Piece from_catalogue(std::string_view line, std::string_view bytes) {
+  return {bytes, Source::Catalogue, line};
+}
 inline Piece in_utf8(std::string_view text) { return {text, Source::Utf8}; }
 
 class Quernix {

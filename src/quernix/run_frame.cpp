@@ -3,6 +3,7 @@
 
 #include "core/batch_line.h"
 #include "core/codepage.h"
+#include "core/visible_text.h"
 #include "platform/ioerror.h"
 #include "quernix/options.h"
 #include "quernix/quernix.h"
@@ -30,8 +31,7 @@ Quernix::Quernix(platform::System& system)
 void Quernix::compose(std::string& into, std::initializer_list<Piece> values,
                       platform::Shows shows) {
   for (const Piece& value : values) {
-    if (shows == platform::Shows::Bytes ||
-        (shows == platform::Shows::Utf8 && value.source != Source::Own)) {
+    if (shows == platform::Shows::Bytes) {
       into.append(value.bytes);
       continue;
     }
@@ -40,10 +40,15 @@ void Quernix::compose(std::string& into, std::initializer_list<Piece> values,
         core::append_cp852_as_utf8(into, value.bytes);
         break;
       case Source::Outside:
-        into += system_.ansi_as_utf8(value.bytes);
+        // A UTF-8 terminal's names are bytes, as the folder holds them.
+        if (shows == platform::Shows::Utf8) {
+          into.append(value.bytes);
+        } else {
+          into += system_.ansi_as_utf8(value.bytes);
+        }
         break;
       case Source::Catalogue:
-        core::append_cp1250_as_utf8(into, value.bytes);
+        core::append_visible_catalogue(into, value.catalogue_line, core::Visible::Person);
         break;
       case Source::Utf8:
         into.append(value.bytes);

@@ -1,7 +1,6 @@
 #include "report/identify.h"
 
 #include "core/cas_image.h"
-#include "core/catalogue_search.h"
 #include "platform/ioerror.h"
 
 namespace report {
@@ -49,10 +48,6 @@ Checked check(std::unique_ptr<platform::File> file, std::uint64_t size, core::By
   // An empty file is no CAS file, though the check stops at its first byte as at a cut one.
   if (out.status == Status::Short && size == 0) out.status = Status::NotCas;
   return out;
-}
-
-bool names_agree(std::string_view image_name, std::string_view file_name) {
-  return core::same_name_ignoring_case(image_name, file_name);
 }
 
 }  // namespace report

@@ -22,7 +22,4 @@ struct Checked {
 // Checks the image open as `file`, of `size` bytes, through `buffer`, and lets it go.
 Checked check(std::unique_ptr<platform::File> file, std::uint64_t size, core::ByteFile& buffer);
 
-// Whether an image's bare name and a record's file-name line name the same file.
-bool names_agree(std::string_view image_name, std::string_view file_name);
-
 }  // namespace report

@@ -4,6 +4,7 @@
 
 #include "collection/collection.h"
 #include "core/catalogue_index.h"
+#include "core/name_match.h"
 #include "core/visible_text.h"
 #include "report/field_text.h"
 #include "report/formats.h"
@@ -127,7 +128,7 @@ class Reporter final : public collection::Visitor {
     bool agrees = false;
     for (std::optional<core::CatalogueIndex::Index> i = found; i && !agrees;
          i = index_.next_same(*i)) {
-      agrees = names_agree(bare, index_.record(*i).file_name);
+      agrees = core::names_agree(bare, index_.record(*i).file_name);
     }
     r.name_agrees = agrees;
   }

@@ -28,8 +28,7 @@ std::vector<std::string> statements(std::initializer_list<std::vector<std::strin
 }
 
 // Each write statement is one write, also on a UTF-8 terminal, where only the program's own
-// texts and the converted full name change, and the typed text and the catalogue's other lines
-// do not.
+// texts and the catalogue's names change, and the typed text and the raw-CRC line do not.
 struct StatementsCase {
   std::string name;
   platform::Shows shows;
@@ -64,17 +63,16 @@ INSTANTIATE_TEST_SUITE_P(
                                    {std::string(kEnter)},
                                    closing_statements()}),
                        del_line("7")},
-        StatementsCase{"Utf8Terminal", platform::Shows::Utf8, "\xC1lom\r\n\xC1LOM.CAS\r\n\xE9\r\n",
-                       "\xE9",
-                       statements({{std::string(kPrompt)},
-                                   found_statements("\xE9", "\xC3\x81lom", "\xC1LOM.CAS", "\xE9"),
-                                   {std::string(kEnter)},
-                                   closing_statements()}),
-                       del_line("\xE9")},
-        // A console of characters is handed every value in UTF-8, each from its
-        // own code page: the typed text from the ANSI one (1250 here), the file-name
-        // and raw-CRC lines from 1250, the program's texts from 852; the batch keeps
-        // the bytes.
+        StatementsCase{
+            "Utf8Terminal", platform::Shows::Utf8, "\xC1lom\r\n\xC1LOM.CAS\r\n\xE9\r\n", "\xE9",
+            statements({{std::string(kPrompt)},
+                        found_statements("\xE9", "\xC3\x81lom", "\xC3\x81LOM.CAS", "\xE9"),
+                        {std::string(kEnter)},
+                        closing_statements()}),
+            del_line("\xE9")},
+        // A console of characters is handed every value in UTF-8, each from its own code page:
+        // the typed text and the raw-CRC line from the ANSI one (1250 here), the catalogue's
+        // lines from 1250, the program's texts from 852; the batch keeps the bytes.
         StatementsCase{"Console", platform::Shows::Characters,
                        "\xC1lom\r\n\xC1LOM\x8A.CAS\r\n\xE9\r\n", "\xE9",
                        statements({{std::string(kPrompt)},
