@@ -268,6 +268,30 @@ TEST_P(OnConsole, QuernixReportShowsItsUtf8AsItIs) {
   EXPECT_NE(outcome.out.find(kBombazoRow), std::string::npos) << outcome.out;
 }
 
+// The system's words come in wide characters: a console shows them as they are, exactly the
+// text a file gets in UTF-8 (in the Hungarian locale Wine's words have accented letters).
+TEST_P(OnConsole, QuernixReportShowsTheSystemsWordsAsTheyAre) {
+  if (!have_console_runner()) GTEST_SKIP() << "needs the Windows build and its console runner";
+  const std::vector<std::string> command = report_command();
+  if (command.empty()) GTEST_SKIP() << "needs quernix-report.exe";
+  Sandbox box;
+  const HungarianLocale hungarian(box);
+  if (hungarian.empty()) GTEST_SKIP() << hungarian.why();
+  box.write("quernixa.txt", fixtures::catalogue({kGame}));
+  RunOptions redirected;
+  redirected.command = command;
+  const Outcome file = run(box, {"nincs:.cas"}, "", redirected);
+  const std::size_t end = file.err.find("\r\n");
+  ASSERT_NE(end, std::string::npos) << file.err;
+  const std::string line = file.err.substr(0, end);
+  EXPECT_TRUE(line.starts_with("quernix-report: nincs:.cas: does not exist (")) << line;
+  const Outcome outcome = run_on_console(box, "quernix-report nincs:.cas", GetParam(), command);
+  if (outcome.status == 125) GTEST_SKIP() << "Wine gave the runner no console";
+  // After the table's head line, which goes to the same console.
+  EXPECT_NE(outcome.out.find("\n" + line + "\n"), std::string::npos) << outcome.out;
+  EXPECT_EQ(outcome.status, file.status);
+}
+
 // 852 is the Hungarian console's, 437 Wine's default one's, 65001 UTF-8 (chcp 65001).
 INSTANTIATE_TEST_SUITE_P(CodePages, OnConsole, testing::Values("852", "437", "65001"),
                          [](const auto& p) { return "Cp" + p.param; });
