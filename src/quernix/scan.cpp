@@ -9,8 +9,8 @@ namespace quernix {
 void Quernix::SCAN(const std::string& pattern) {
   std::uint16_t status = system_.find_first(pattern, platform::kAttrAnyFile, DIRINFO);
   while (status == 0) {
-    // An entry an earlier pattern matched has been checked already. Look-alikes are told apart
-    // by their own names, which no listed name in the ANSI code page can equal (it holds a `?`).
+    // An entry an earlier pattern matched has been checked already. Look-alikes, which may share
+    // their listed name, are told apart by their own.
     const std::string& entry = DIRINFO.lookalike ? DIRINFO.true_name : DIRINFO.NAME;
     if (!scanned_.empty() && scanned_.contains(entry)) {
       status = system_.find_next(DIRINFO);
@@ -23,16 +23,15 @@ void Quernix::SCAN(const std::string& pattern) {
     // the ANSI code page cannot hold is not opened by its nearest form, which may be another
     // file's name: such an entry cannot be opened by the name the scan has.
     std::unique_ptr<platform::File> candidate;
-    const platform::IoResult open_result =
-        DIRINFO.lookalike ? platform::ioerror::kFileNotFound
-                          : system_.open(INF, platform::OpenFor::Candidate, candidate);
+    const bool opened =
+        !DIRINFO.lookalike && system_.open(INF, platform::OpenFor::Candidate, candidate) == 0;
     if (DIRINFO.lookalike && system_.error_is_terminal()) {
       error_line({own("quernix: "), as_is(INF), own(": not opened: the name "),
                   in_utf8(DIRINFO.true_name),
                   own(" has no exact form in the ANSI code page, and a near one could open "
                       "another file")});
     }
-    if (open_result != 0) {
+    if (!opened) {
       WRITELN({own("Input file ("), as_is(INF), own(") open error. Skipped...")});
     } else {
       platform::IOCHECK(F.attach(std::move(candidate)), INF);
