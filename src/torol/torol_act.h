@@ -7,12 +7,14 @@
 
 #include <string>
 
+#include "outcome.h"
 #include "platform.h"
 #include "platform_posix.h"
-#include "torol_outcome.h"
 #include "torol_private_dir.h"
 
 namespace torol {
+
+using companion::Outcome;
 
 // A folder that files are moved into, open for as long as the run lasts.
 class Destination {

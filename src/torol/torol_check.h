@@ -8,11 +8,13 @@
 #include <string_view>
 
 #include "byte_file.h"
+#include "outcome.h"
 #include "platform.h"
 #include "textin.h"
-#include "torol_outcome.h"
 
 namespace torol {
+
+using companion::Outcome;
 
 // A file that is identified now, still open as the check opened it.
 struct Identified {

@@ -10,14 +10,16 @@
 #include <optional>
 #include <string>
 
+#include "outcome.h"
 #include "platform.h"
 #include "torol_act.h"
 #include "torol_batch.h"
 #include "torol_check.h"
 #include "torol_open.h"
-#include "torol_outcome.h"
 
 namespace torol {
+
+using companion::Outcome;
 
 enum class Mode { DryRun, Apply, Move };
 

@@ -4,6 +4,7 @@
 
 #include <cerrno>
 
+#include "platform_posix.h"
 #include "posix_layer.h"
 
 namespace platform::posix {
