@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "catalogue_index.h"
+#include "core/catalogue_index.h"
 #include "reference.h"
 #include "support/memory_file.h"
 
@@ -36,7 +36,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::string text(reinterpret_cast<const char*>(data) + 1 + n, size - 1 - n);
   static constexpr std::size_t kChunks[] = {1, 2, 3, 7, 16, 64, 4096, 1 << 20};
   testing_support::MemoryFile file(text, kChunks[(data[0] >> 4) & 7]);
-  quernix::CatalogueIndex index;
+  core::CatalogueIndex index;
   if (index.read(file) != 0) std::abort();
 
   // The triplets of the plain reading: read while lines remain, the last one padded.
@@ -52,24 +52,24 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
   if (index.size() != triplets) std::abort();
   std::set<std::string> seen;
-  for (quernix::CatalogueIndex::Index i = 0; i < index.size(); ++i) {
-    const quernix::IndexedRecord r = index.record(i);
+  for (core::CatalogueIndex::Index i = 0; i < index.size(); ++i) {
+    const core::IndexedRecord r = index.record(i);
     if (r.full_name != line(3 * i) || r.file_name != line(3 * i + 1) ||
         r.raw_crc != line(3 * i + 2) || r.line != 3 * i + 1 || r.offset != starts[3 * i]) {
       std::abort();
     }
     const bool first = seen.insert(std::string(r.raw_crc)).second;
-    const quernix::RecordReach reach = index.reach(i);
-    if (!quernix::raw_crc_value(r.raw_crc)) {
-      if (reach != quernix::RecordReach::NeverFound) std::abort();
-    } else if (reach != (first ? quernix::RecordReach::Findable : quernix::RecordReach::Shadowed)) {
+    const core::RecordReach reach = index.reach(i);
+    if (!core::raw_crc_value(r.raw_crc)) {
+      if (reach != core::RecordReach::NeverFound) std::abort();
+    } else if (reach != (first ? core::RecordReach::Findable : core::RecordReach::Shadowed)) {
       std::abort();
     }
     // The lookup of this record's third line stops at the first record that has it.
     const reference::LookupResult looked = reference::lookup(text, r.raw_crc);
     const auto found = index.find(r.raw_crc);
     if (!looked.found || !found) std::abort();
-    const quernix::IndexedRecord f = index.record(*found);
+    const core::IndexedRecord f = index.record(*found);
     if (f.full_name != looked.s1 || f.file_name != looked.s2 || f.raw_crc != r.raw_crc) {
       std::abort();
     }

@@ -8,12 +8,12 @@
 #include <string>
 #include <string_view>
 
-#include "exit_status.h"
-#include "options.h"
-#include "platform_posix.h"
-#include "run.h"
-#include "start.h"
-#include "walk.h"
+#include "add/options.h"
+#include "add/run.h"
+#include "companion/exit_status.h"
+#include "companion/start.h"
+#include "platform/walk.h"
+#include "system/posix/platform_posix.h"
 
 namespace {
 

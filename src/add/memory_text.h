@@ -6,8 +6,8 @@
 #include <cstring>
 #include <string_view>
 
-#include "ioerror.h"
-#include "platform.h"
+#include "platform/ioerror.h"
+#include "platform/platform.h"
 
 namespace add {
 

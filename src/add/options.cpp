@@ -1,6 +1,6 @@
-#include "options.h"
+#include "add/options.h"
 
-#include "command_line.h"
+#include "companion/command_line.h"
 
 namespace add {
 

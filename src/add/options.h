@@ -4,16 +4,16 @@
 #include <string>
 #include <vector>
 
-#include "catalogue.h"
-#include "command_line.h"
-#include "outcome.h"
+#include "companion/command_line.h"
+#include "companion/outcome.h"
+#include "core/catalogue.h"
 
 namespace add {
 
 struct Options {
   bool apply = false;
   bool recursive = false;
-  std::string catalogue{quernix::kCatalogueName};
+  std::string catalogue{core::kCatalogueName};
   std::vector<std::string> paths;  // none: the current folder, its entries named bare
   companion::Ask ask = companion::Ask::Run;
 };

@@ -2,11 +2,11 @@
 // under its lock, the plan, the append, and the report.
 #pragma once
 
-#include "exit_status.h"
-#include "messages.h"
-#include "options.h"
-#include "output.h"
-#include "walk.h"
+#include "add/options.h"
+#include "add/output.h"
+#include "companion/exit_status.h"
+#include "companion/messages.h"
+#include "platform/walk.h"
 
 namespace add {
 

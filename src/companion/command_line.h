@@ -10,7 +10,7 @@
 #include <utility>
 #include <vector>
 
-#include "outcome.h"
+#include "companion/outcome.h"
 
 namespace companion {
 

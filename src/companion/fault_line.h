@@ -6,7 +6,7 @@
 #include <cstddef>
 #include <string_view>
 
-#include "messages.h"
+#include "companion/messages.h"
 
 namespace companion {
 

@@ -1,4 +1,4 @@
-#include "messages.h"
+#include "companion/messages.h"
 
 namespace companion {
 

@@ -6,10 +6,10 @@
 #include <cstdlib>
 #include <string_view>
 
-#include "exit_status.h"
-#include "fault_line.h"
-#include "platform_posix.h"
-#include "start.h"
+#include "companion/exit_status.h"
+#include "companion/fault_line.h"
+#include "companion/start.h"
+#include "system/posix/platform_posix.h"
 
 namespace companion {
 namespace {

@@ -4,9 +4,9 @@
 #include <cstdlib>
 #include <string_view>
 
-#include "exit_status.h"
-#include "fault_line.h"
-#include "start.h"
+#include "companion/exit_status.h"
+#include "companion/fault_line.h"
+#include "companion/start.h"
 
 namespace companion {
 namespace {

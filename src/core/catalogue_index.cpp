@@ -1,4 +1,4 @@
-#include "catalogue_index.h"
+#include "core/catalogue_index.h"
 
 #include <algorithm>
 #include <array>
@@ -8,10 +8,10 @@
 #include <limits>
 #include <new>
 
-#include "ioerror.h"
-#include "textin.h"
+#include "core/textin.h"
+#include "platform/ioerror.h"
 
-namespace quernix {
+namespace core {
 namespace {
 
 constexpr std::size_t kReadBuffer = 1 << 16;
@@ -62,7 +62,7 @@ platform::IoResult CatalogueIndex::read(platform::File& file, std::uint64_t size
     if (size_hint < texts_.max_size()) texts_.reserve(static_cast<std::size_t>(size_hint));
   } catch (const std::bad_alloc&) {
   }
-  platform::TextIn in(kReadBuffer);
+  core::TextIn in(kReadBuffer);
   in.attach(file);
   std::string line;
   const auto fail = [&](platform::IoResult result) {
@@ -187,4 +187,4 @@ RecordReach CatalogueIndex::reach(Index i) const {
   return find(raw_crc) == i ? RecordReach::Findable : RecordReach::Shadowed;
 }
 
-}  // namespace quernix
+}  // namespace core

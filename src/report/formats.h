@@ -5,8 +5,8 @@
 #include <string>
 #include <string_view>
 
-#include "messages.h"
-#include "result.h"
+#include "companion/messages.h"
+#include "report/result.h"
 
 namespace report {
 

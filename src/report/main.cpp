@@ -2,11 +2,11 @@
 #include <exception>
 #include <string>
 
-#include "console.h"
-#include "exit_status.h"
-#include "report_run.h"
-#include "start.h"
-#include "walk.h"
+#include "companion/exit_status.h"
+#include "companion/start.h"
+#include "platform/console.h"
+#include "platform/walk.h"
+#include "report/report_run.h"
 
 int main(int argc, char** argv) {
   companion::start(report::kSay.program());

@@ -1,6 +1,6 @@
-#include "options.h"
+#include "report/options.h"
 
-#include "command_line.h"
+#include "companion/command_line.h"
 
 namespace report {
 

@@ -5,10 +5,10 @@
 #include <string_view>
 #include <vector>
 
-#include "collection.h"
-#include "command_line.h"
-#include "formats.h"
-#include "outcome.h"
+#include "collection/collection.h"
+#include "companion/command_line.h"
+#include "companion/outcome.h"
+#include "report/formats.h"
 
 namespace report {
 

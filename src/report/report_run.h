@@ -5,9 +5,9 @@
 #include <string>
 #include <vector>
 
-#include "console.h"
-#include "messages.h"
-#include "walk.h"
+#include "companion/messages.h"
+#include "platform/console.h"
+#include "platform/walk.h"
 
 namespace report {
 

@@ -4,8 +4,8 @@
 #include <cstdint>
 #include <string>
 
-#include "exit_status.h"
-#include "result.h"
+#include "companion/exit_status.h"
+#include "report/result.h"
 
 namespace report {
 

@@ -7,8 +7,8 @@
 #include <string>
 #include <string_view>
 
-#include "outcome.h"
-#include "platform_posix.h"
+#include "companion/outcome.h"
+#include "system/posix/platform_posix.h"
 
 namespace torol {
 

@@ -1,6 +1,6 @@
 // The companions' command line: what each word becomes, the first mistake's words, and the
 // values, operands and exclusions the programs read back.
-#include "command_line.h"
+#include "companion/command_line.h"
 
 #include <gtest/gtest.h>
 

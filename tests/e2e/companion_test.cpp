@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-#include "harness.h"
+#include "e2e/harness.h"
 #include "support/fixtures.h"
 
 namespace e2e {
