@@ -85,6 +85,8 @@ std::optional<std::string> CommandLine::value(std::string_view name) const {
 }
 
 Outcome CommandLine::exclusive(std::string_view one, std::string_view other) const {
+  // --help and --version act where they come: what came before them is not weighed.
+  if (ask_ != Ask::Run) return {};
   bool seen_one = false;
   bool seen_other = false;
   for (const auto& option : given_) {

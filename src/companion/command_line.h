@@ -40,7 +40,8 @@ class CommandLine {
   // The value of an option that takes one, when it was given.
   std::optional<std::string> value(std::string_view name) const;
   const std::vector<std::string>& operands() const noexcept { return operands_; }
-  // Not done when both options were given: the later one is named.
+  // Not done when both options were given: the later one is named. Done whenever the line asks
+  // for the help or the version.
   Outcome exclusive(std::string_view one, std::string_view other) const;
 
  private:

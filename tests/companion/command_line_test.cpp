@@ -89,5 +89,12 @@ TEST(CommandLine, ExclusiveOptionsNameTheLaterOne) {
   EXPECT_TRUE(line.exclusive("--apply", "--catalogue"));
 }
 
+TEST(CommandLine, HelpAfterExclusiveOptionsIsTheHelp) {
+  CommandLine line = companion_line();
+  ASSERT_TRUE(line.read({"--json", "--tsv", "--help"}));
+  EXPECT_EQ(line.ask(), Ask::Help);
+  EXPECT_TRUE(line.exclusive("--tsv", "--json"));
+}
+
 }  // namespace
 }  // namespace companion

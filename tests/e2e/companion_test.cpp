@@ -154,6 +154,12 @@ TEST(Companion, HelpAndVersionActWhereTheyCome) {
     EXPECT_TRUE(help.out.starts_with(ends("Usage: " + name_of(program) + " "))) << help.out;
     EXPECT_EQ(help.err, "");
     EXPECT_EQ(help.status, 0);
+    // Two options that exclude each other are not weighed once the help is asked for.
+    const std::vector<std::string> both =
+        program == kTorol    ? std::vector<std::string>{"--apply", "--move-to", "kept", "--help"}
+        : program == kReport ? std::vector<std::string>{"--tsv", "--json", "--help"}
+                             : std::vector<std::string>{"--apply", "--apply", "--help"};
+    EXPECT_EQ(run_companion(box, program, both).status, 0);
     const Outcome version = run_companion(box, program, {"--version", "--bogus"});
     EXPECT_EQ(version.out, ends(name_of(program) + " " QUERNIX_VERSION "\n"));
     EXPECT_EQ(version.status, 0);
