@@ -1,9 +1,12 @@
 // The frame the companion programs share: the same words for a usage error, `--help`,
 // `--version` and `--` as Linux tools have them, operands taken exactly as they are spelt, a
 // missing PATH, and a fault reported in one line with status 3.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <sstream>
 #include <string>
 #include <string_view>
@@ -14,6 +17,7 @@
 
 namespace e2e {
 namespace {
+namespace fs = std::filesystem;
 
 enum class Program { Torol, Report, Add };
 
@@ -273,10 +277,9 @@ INSTANTIATE_TEST_SUITE_P(Signals, Fault,
                                          FaultCase{"Ill", "illegal instruction"}),
                          [](const auto& p) { return p.param.name; });
 
-// A standard stream the program was started without never becomes a file it opens: the
-// catalogue quernix-add grows gets no report, and the fault line of a program started without
-// standard error lands nowhere.
-TEST(Companion, AClosedStandardStreamIsNeverAFileItOpens) {
+// Started without any standard stream, a companion ends as one whose report could not be
+// written (status 1), and changes nothing but what it was asked to.
+TEST(Companion, WithoutStandardStreamsTheReportIsNotWritten) {
   for (const Program program : {kTorol, kReport, kAdd}) {
     if (!runs_here(program)) continue;
     if (windows_program()) GTEST_SKIP() << "closed descriptors are a Linux matter";
@@ -300,6 +303,45 @@ TEST(Companion, AClosedStandardStreamIsNeverAFileItOpens) {
     EXPECT_EQ(box.read("quernixa.txt"),
               program == kAdd ? catalogue + "NEW\r\nNEW.CAS\r\n7\r\n" : catalogue);
   }
+}
+
+// A standard stream the program was started without never becomes a file it opens: seen from
+// inside, quernix-report started without any reads its catalogue from a FIFO through a
+// descriptor above 2 while it waits for the rest of it. (The frame holds the streams the same
+// way for all three.)
+TEST(Companion, AClosedStandardStreamIsHeldBeforeTheFirstOpen) {
+  if (windows_program()) GTEST_SKIP() << "descriptors are a Linux matter";
+  Sandbox box;
+  box.make_fifo("catalogue.fifo");
+  const fs::path fifo = fs::canonical(box.work() / "catalogue.fifo");
+  // Held for reading and writing, so that neither end waits and the reader waits for more.
+  const int writer = ::open(fifo.c_str(), O_RDWR | O_CLOEXEC);
+  ASSERT_GE(writer, 0);
+  RunOptions options;
+  options.command = command_of(kReport);
+  options.capture = "report";
+  options.stdin_closed = true;
+  options.stdout_to = Output::Closed;
+  options.stderr_to = Output::Closed;
+  Running report(box, {"--catalogue", fifo.string(), "--", "gone.cas"}, options);
+  // Until the exec the child is the suite's, holding the suite's end of the FIFO.
+  const fs::path process = fs::path("/proc") / std::to_string(report.pid());
+  const fs::path program = fs::canonical(QUERNIX_REPORT_BINARY);
+  int held_at = -1;
+  for (int tries = 0; tries < 1000 && held_at < 0; ++tries) {
+    std::error_code error;
+    if (fs::read_symlink(process / "exe", error) == program) {
+      for (const fs::directory_entry& entry : fs::directory_iterator(process / "fd", error)) {
+        if (fs::read_symlink(entry.path(), error) == fifo) {
+          held_at = std::stoi(entry.path().filename());
+        }
+      }
+    }
+    if (held_at < 0) ::usleep(10'000);
+  }
+  ::close(writer);
+  EXPECT_GT(held_at, 2);
+  EXPECT_EQ(report.finish().status, 1);  // gone.cas does not exist
 }
 
 }  // namespace

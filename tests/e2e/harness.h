@@ -146,6 +146,7 @@ class Running {
   bool wait_for_output(std::string_view text);
   void send(std::string_view input);
   void signal(int number);
+  int pid() const { return pid_; }
   // Closes standard input and waits for the end.
   Outcome finish();
 
