@@ -26,8 +26,9 @@ void Quernix::FINDCRC() {
   // Without a match the record is the one read last, or none where the index answered.
   if (found.outcome == core::SearchOutcome::Found) {
     WRITELN({as_is(INF), own(" :")});
-    WRITELN({own(" A keresett program teljes neve: "), own(core::WIN2DOS(S1))});
-    WRITELN({own(" A keresett program fileneve   : "), as_is(S2)});
+    const std::string full_name = core::WIN2DOS(S1);
+    WRITELN({own(" A keresett program teljes neve: "), from_catalogue(S1, full_name)});
+    WRITELN({own(" A keresett program fileneve   : "), from_catalogue(S2, S2)});
     WRITELN({own(" A keresett program Raw CRC-je : "), as_is(S3)});
     // A name that cannot be quoted safely, or that the batch's reader would take for another
     // file, gets the report but no line.

@@ -6,6 +6,7 @@
 #include "companion/exit_status.h"
 #include "companion/messages.h"
 #include "core/catalogue_index.h"
+#include "core/name_match.h"
 #include "core/visible_text.h"
 #include "report/field_text.h"
 #include "report/formats.h"
@@ -55,10 +56,13 @@ class Reporter final : public collection::Visitor {
       r.reason = image.reason;
     } else {
       r.size = image.size;
-      const Checked checked = check(std::move(image.file), image.size, buffer_);
-      r.status = checked.status;
-      if (checked.status == Status::Unreadable) r.reason = checked.reason;
-      if (checked.status == Status::Unknown) look_up(checked.raw_crc, r);
+      const core::ImageVerdict verdict = check(std::move(image.file), image.size, buffer_);
+      r.status = status_of(verdict.status);
+      if (verdict.status == core::ImageStatus::Unknown) {
+        look_up(verdict.raw_crc, r);
+      } else {
+        r.reason = verdict.reason;
+      }
     }
     emit(r);
     progress_.tick(tally_.images);
@@ -130,7 +134,7 @@ class Reporter final : public collection::Visitor {
     bool agrees = false;
     for (std::optional<core::CatalogueIndex::Index> i = found; i && !agrees;
          i = index_.next_same(*i)) {
-      agrees = names_agree(bare, index_.record(*i).file_name);
+      agrees = core::names_agree(bare, index_.record(*i).file_name);
     }
     r.name_agrees = agrees;
   }

@@ -11,6 +11,7 @@
 #include "core/batch_line.h"
 #include "core/catalogue.h"
 #include "core/catalogue_search.h"
+#include "core/name_match.h"
 #include "system/posix/platform_posix.h"
 #include "torol/torol_shown.h"
 
@@ -124,7 +125,7 @@ Outcome Runner::may_act_on(const std::string& name, struct stat& st, Identified&
 
 Outcome Runner::weigh_name(const std::string& name, const Identified& checked,
                            std::string& identity) {
-  bool named = core::same_name_ignoring_case(name, checked.file_name);
+  bool named = core::names_agree(name, checked.file_name);
   // Another record with the same raw CRC may name it.
   if (!named) {
     if (Outcome asked = recheck_.names(checked.raw_crc, name, named); !asked) return asked;
@@ -133,7 +134,7 @@ Outcome Runner::weigh_name(const std::string& name, const Identified& checked,
     identity = "named so in the catalogue";
     return {};
   }
-  const std::string other = "the catalogue names it " + shown(checked.file_name);
+  const std::string other = "the catalogue names it " + shown_catalogue(checked.file_name);
   if (match_ == Match::RawCrc) {
     identity = "by raw CRC alone: " + other;
     return {};

@@ -5,13 +5,12 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
-#include <cstdlib>
 #include <filesystem>
-#include <sstream>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "e2e/companions.h"
 #include "e2e/harness.h"
 #include "support/fixtures.h"
 
@@ -36,31 +35,18 @@ std::string name_of(Program program) {
 // Only quernix-report is a Windows program too: QUERNIX_REPORT_CMD names it under Wine.
 bool runs_here(Program program) { return program == Program::Report || !windows_program(); }
 
-std::vector<std::string> command_of(Program program) {
-  switch (program) {
-    case Program::Torol:
-      return {QUERNIX_TOROL_BINARY};
-    case Program::Add:
-      return {QUERNIX_ADD_BINARY};
-    case Program::Report:
-      break;
-  }
-  std::vector<std::string> words;
-  if (const char* command = std::getenv("QUERNIX_REPORT_CMD"); command != nullptr && *command) {
-    std::istringstream in(command);
-    for (std::string word; in >> word;) words.push_back(word);
-  } else {
-    words.emplace_back(QUERNIX_REPORT_BINARY);
-  }
-  return words;
-}
-
 Outcome run_companion(const Sandbox& box, Program program, const std::vector<std::string>& args,
                       RunOptions options = {}) {
-  options.command = command_of(program);
-  options.capture = name_of(program);
   if (!options.locale) options.locale = "C";
-  return run(box, args, "", options);
+  switch (program) {
+    case Program::Torol:
+      return run_torol(box, args, options);
+    case Program::Report:
+      return run_report(box, args, options);
+    case Program::Add:
+      break;
+  }
+  return run_add(box, args, options);
 }
 
 // Lines for people end as the system's do.
@@ -318,7 +304,7 @@ TEST(Companion, AClosedStandardStreamIsHeldBeforeTheFirstOpen) {
   const int writer = ::open(fifo.c_str(), O_RDWR | O_CLOEXEC);
   ASSERT_GE(writer, 0);
   RunOptions options;
-  options.command = command_of(kReport);
+  options.command = report_command();
   options.capture = "report";
   options.stdin_closed = true;
   options.stdout_to = Output::Closed;
