@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Installs, by Debian package name, whatever the build and the tests need that is missing:
-# the native toolchain (CMake, g++, Ninja), the header-only CLI11 and nlohmann-json (also for
+# the native toolchain (CMake, g++, Ninja), the header-only nlohmann-json (also for
 # the Windows build), GoogleTest, clang with its sanitizer and fuzzer runtimes and clang-tidy,
 # the package checks (lintian, hardening-check from devscripts, man), the benchmarks (Google
 # Benchmark, hyperfine, time), a UTF-8 locale for the terminal tests, trash-cli (the trash tests
@@ -10,7 +10,7 @@
 # Run as root.
 set -euo pipefail
 
-packages=(cmake g++ ninja-build libgtest-dev libcli11-dev nlohmann-json3-dev
+packages=(cmake g++ ninja-build libgtest-dev nlohmann-json3-dev
   clang clang-tidy libclang-rt-14-dev
   dpkg-dev unzip man-db lintian devscripts locales
   libbenchmark-dev hyperfine time trash-cli

@@ -8,12 +8,14 @@
 #include <functional>
 #include <string>
 
+#include "companion/outcome.h"
 #include "platform/platform.h"
 #include "system/posix/platform_posix.h"
-#include "torol/torol_outcome.h"
 #include "torol/torol_private_dir.h"
 
 namespace torol {
+
+using companion::Outcome;
 
 // Renames `name` of the directory `from` to `to_name` in `to`, never replacing a file there: 0,
 // or the errno of the failure (EEXIST for a name taken). Safe only where `from` is a directory

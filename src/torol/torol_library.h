@@ -10,11 +10,13 @@
 #include <utility>
 #include <vector>
 
+#include "companion/outcome.h"
 #include "platform/platform.h"
 #include "platform/walk.h"
-#include "torol/torol_outcome.h"
 
 namespace torol {
+
+using companion::Outcome;
 
 class Library {
  public:

@@ -10,6 +10,7 @@
 #include <optional>
 #include <string>
 
+#include "companion/outcome.h"
 #include "platform/platform.h"
 #include "torol/torol_act.h"
 #include "torol/torol_batch.h"
@@ -17,10 +18,11 @@
 #include "torol/torol_check.h"
 #include "torol/torol_library.h"
 #include "torol/torol_open.h"
-#include "torol/torol_outcome.h"
 #include "torol/torol_trash.h"
 
 namespace torol {
+
+using companion::Outcome;
 
 // Trash: into the desktop's trash (torol_trash.h) instead of deleting.
 enum class Mode { DryRun, Apply, Move, Trash };

@@ -15,11 +15,13 @@
 #include <string>
 #include <string_view>
 
+#include "companion/outcome.h"
 #include "system/posix/platform_posix.h"
 #include "torol/torol_act.h"
-#include "torol/torol_outcome.h"
 
 namespace torol {
+
+using companion::Outcome;
 
 class Trash {
  public:

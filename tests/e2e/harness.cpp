@@ -314,6 +314,7 @@ pid_t spawn(const Sandbox& box, const std::vector<std::string>& args, const RunO
     if (::dup2(input, STDIN_FILENO) < 0) ::_exit(126);
     if (input != STDIN_FILENO) ::close(input);
     if (options.locale) ::setenv("LC_ALL", options.locale->c_str(), 1);
+    for (const auto& [name, value] : options.environment) ::setenv(name.c_str(), value.c_str(), 1);
     if (pipes.out_write >= 0) ::dup2(pipes.out_write, STDOUT_FILENO);
     if (pipes.err_write >= 0) ::dup2(pipes.err_write, STDERR_FILENO);
     redirect(STDOUT_FILENO, options.stdout_to, box.capture(options.capture) / "stdout",

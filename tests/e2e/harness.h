@@ -78,6 +78,8 @@ struct RunOptions {
   std::vector<std::string> command = {};
   // LC_ALL for the program, when set (a UTF-8 locale, or "C" for one that is not).
   std::optional<std::string> locale = {};
+  // More environment variables for the program, such as a test build's hook.
+  std::vector<std::pair<std::string, std::string>> environment = {};
   // Windows only: the exact command line to start the program with, instead of `args`.
   std::optional<std::string> command_line = {};
   // Windows only, with command_line: the program's standard output and error are a console of
@@ -179,6 +181,7 @@ class Running {
   bool wait_for_output(std::string_view text);
   void send(std::string_view input);
   void signal(int number);
+  int pid() const { return pid_; }
   // Closes standard input and waits for the end.
   Outcome finish();
 

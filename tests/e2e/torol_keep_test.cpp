@@ -207,16 +207,10 @@ TEST(TorolKeepInRefusals, TheLibraryMustBeAFolder) {
   box.write("torol.bat", kBatch);
   const Outcome missing = torol(box, {"--apply", "--keep-in", "nolib"});
   EXPECT_EQ(missing.out, "");
-  EXPECT_EQ(missing.err,
-            "quernix-torol: nolib: not an existing directory\n"
-            "Usage: quernix-torol [--apply | --move-to DIR | --trash] [--keep-in LIBRARY] "
-            "[--by-crc]\n");
+  EXPECT_EQ(missing.err, "quernix-torol: nolib: not an existing directory; nothing changed\n");
   EXPECT_EQ(missing.status, 2);
   const Outcome bare = torol(box, {"--apply", "--keep-in"});
-  EXPECT_EQ(bare.err,
-            "quernix-torol: --keep-in needs a folder\n"
-            "Usage: quernix-torol [--apply | --move-to DIR | --trash] [--keep-in LIBRARY] "
-            "[--by-crc]\n");
+  EXPECT_EQ(bare.err, "quernix-torol: --keep-in: needs a value (see quernix-torol --help)\n");
   EXPECT_EQ(bare.status, 2);
   EXPECT_TRUE(box.exists("GAME.CAS"));
   EXPECT_TRUE(box.exists("OTHER.CAS"));

@@ -240,10 +240,8 @@ TEST_F(TorolTrash, ExcludesTheOtherModes) {
     std::vector<std::string> args = {"--trash", other};
     if (other == "--move-to") args.emplace_back(".");
     const Outcome outcome = desktop.torol(box, args);
-    EXPECT_EQ(outcome.err, "quernix-torol: --trash and " + other +
-                               " exclude each other\n"
-                               "Usage: quernix-torol [--apply | --move-to DIR | --trash] "
-                               "[--keep-in LIBRARY] [--by-crc]\n");
+    EXPECT_EQ(outcome.err,
+              "quernix-torol: " + other + ": not with --trash (see quernix-torol --help)\n");
     EXPECT_EQ(outcome.status, 2);
   }
   EXPECT_TRUE(box.exists("GAME.CAS"));

@@ -240,4 +240,12 @@ std::unique_ptr<System> open_system(int argc, char** argv) {
   return std::make_unique<PosixSystem>(argc, argv, error_terminal);
 }
 
+namespace posix {
+
+std::unique_ptr<System> make_system(int argc, char** argv) {
+  return std::make_unique<PosixSystem>(argc, argv, ::isatty(STDERR_FILENO) == 1);
+}
+
+}  // namespace posix
+
 }  // namespace platform
