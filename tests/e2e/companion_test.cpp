@@ -86,7 +86,7 @@ std::vector<UsageCase> usage_cases() {
       {"FirstOfTwo", all, {"-a", "-b"}, "-a: no such option"},
       // The first word that decides, decides: a mistake before --help is a mistake.
       {"BeforeHelp", all, {"--bogus", "--help"}, "--bogus: no such option"},
-      {"AfterAPath", {kReport, kAdd}, {"GAME.CAS", "-x"}, "-x: no such option"},
+      {"AfterAPath", all, {"GAME.CAS", "-x"}, "-x: no such option"},
       {"HelpWithAValue", all, {"--help=yes"}, "--help: takes no value"},
       {"FlagWithAValue", {kTorol, kAdd}, {"--apply=yes"}, "--apply: takes no value"},
       {"ReportFlagWithAValue", {kReport}, {"--tsv="}, "--tsv: takes no value"},
@@ -101,8 +101,8 @@ std::vector<UsageCase> usage_cases() {
       {"TwoFolders", {kTorol}, {"--move-to", "a", "--move-to", "b"}, "--move-to: given twice"},
       {"BothActions", {kTorol}, {"--move-to", "kept", "--apply"}, "--apply: not with --move-to"},
       {"BothFormats", {kReport}, {"--json", "--tsv"}, "--tsv: not with --json"},
-      {"AnArgument", {kTorol}, {"GAME.CAS"}, "GAME.CAS: unexpected argument"},
-      {"AnOperandAfterTheEnd", {kTorol}, {"--", "--help"}, "--help: unexpected argument"},
+      // The batch names the files of one folder: there is nothing to recurse into.
+      {"RecursiveWithoutAPath", {kTorol}, {"--recursive"}, "--recursive: needs a PATH"},
   };
 }
 
