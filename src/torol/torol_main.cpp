@@ -232,9 +232,9 @@ ExitStatus run(int argc, char** argv) {
   bool missed = false;
   const auto cut_short = [&](const std::string& why) {
     read_through = false;
-    put(STDERR_FILENO, kSay.line(options.paths.empty()
-                                     ? "torol.bat: the rest is not read (" + why + ")"
-                                     : "the rest of the PATHs is not acted on (" + why + ")"));
+    put(STDERR_FILENO,
+        kSay.line(options.paths.empty() ? "torol.bat: the rest is not read (" + why + ")"
+                                        : "the rest of the PATHs is not acted on (" + why + ")"));
   };
   try {
     const auto report = [&](const std::string& text) { reported = say(text) && reported; };
@@ -269,8 +269,7 @@ ExitStatus run(int argc, char** argv) {
     put(STDERR_FILENO, kSay.line("standard output: the report could not be written"));
     return ExitStatus::SomeLeft;
   }
-  return runner.all_acted() && read_through && !missed ? ExitStatus::AllWell
-                                                       : ExitStatus::SomeLeft;
+  return runner.all_acted() && read_through && !missed ? ExitStatus::AllWell : ExitStatus::SomeLeft;
 }
 
 }  // namespace

@@ -61,9 +61,7 @@ class PathRun::Walker final : public platform::Walk {
     (void)follow;
     return real_.open_image(path, platform::Follow::No);
   }
-  platform::OpenedText open_text(const std::string& path) override {
-    return real_.open_text(path);
-  }
+  platform::OpenedText open_text(const std::string& path) override { return real_.open_text(path); }
 
  private:
   platform::Walk& real_;

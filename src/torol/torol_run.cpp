@@ -81,8 +81,7 @@ void Runner::enter_folder(int folder, std::string absolute) {
   actor_ = std::make_unique<Actor>(folder_, acted_in_.get());
 }
 
-std::string Runner::failed(const std::string& at, const std::string* name,
-                           const std::string& why) {
+std::string Runner::failed(const std::string& at, const std::string* name, const std::string& why) {
   ++left_;
   return at + (name != nullptr ? shown(*name) + ": " : "") + "left alone: " + why;
 }
@@ -155,7 +154,8 @@ Outcome Runner::may_act_on(const Target& target, struct stat& st, Identified& ch
   if (identity_of(st) == batch_) return Outcome::failed("the batch's own file");
   // Opened by its path, then known by its inode: a folder swapped on the way shows here, and the
   // act takes the entry from the folder held open.
-  if (Outcome identified = recheck_.check(target.path, checked); !identified) return identified;
+  if (Outcome identified = recheck_.check(target.path, target.name, checked); !identified)
+    return identified;
   if (checked.id != identity_of(st)) return Outcome::failed("replaced while it was checked");
   // Not ever the catalogue's own file, though the checked file be the image it names.
   if (checked.id == batch_) return Outcome::failed("the batch's own file");
@@ -208,7 +208,8 @@ Outcome Runner::act(const std::string& name, Identified& checked, std::string& d
       return actor_->move_checked(name, *checked.file, checked.id);
     case Mode::Trash: {
       std::string where;
-      Outcome put = trash_->put(*actor_, absolute_ ? &*absolute_ : nullptr, name, checked.id, where);
+      Outcome put =
+          trash_->put(*actor_, absolute_ ? &*absolute_ : nullptr, name, checked.id, where);
       if (put) done = "put in the trash as " + shown(where);
       return put;
     }
@@ -221,10 +222,10 @@ std::string Runner::summary() const {
                      : mode_ == Mode::Move  ? " moved"
                      : mode_ == Mode::Trash ? " put in the trash"
                                             : " would be deleted";
-  const char* counted = images_ ? (lines_ == 1 ? " image: " : " images: ")
-                                : (lines_ == 1 ? " line: " : " lines: ");
-  return std::to_string(lines_) + counted + std::to_string(acted_) +
-         verb + " (" + std::to_string(bytes_) + " bytes), " + std::to_string(left_) + " left alone";
+  const char* counted =
+      images_ ? (lines_ == 1 ? " image: " : " images: ") : (lines_ == 1 ? " line: " : " lines: ");
+  return std::to_string(lines_) + counted + std::to_string(acted_) + verb + " (" +
+         std::to_string(bytes_) + " bytes), " + std::to_string(left_) + " left alone";
 }
 
 }  // namespace torol

@@ -239,8 +239,8 @@ Outcome Trash::put(Actor& actor, const std::string* folder, const std::string& n
   });
 }
 
-Outcome Trash::move_in(const Can& can, const std::string& folder, int held,
-                       const std::string& name, std::string& where) const {
+Outcome Trash::move_in(const Can& can, const std::string& folder, int held, const std::string& name,
+                       std::string& where) const {
   // Absolute in the home trash, relative to the top of the file system in the others.
   std::string original = (folder == "/" ? "" : folder) + "/" + name;
   if (!can.topdir.empty()) {
