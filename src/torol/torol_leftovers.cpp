@@ -55,16 +55,18 @@ void restore_set_aside(Leftovers what, const ReportLine& report, int folder,
     if (!dir.adopt(folder, dir_name)) continue;  // not ours, or a running quernix-torol's
     for (const std::string& name : entries(dir.fd())) {
       const std::string where = shown(in_folder(folder_name, dir_name)) + "/" + shown(name);
-      const std::string file = shown(in_folder(folder_name, name));
+      // The file as the report names it, and where it was.
+      const std::string file_from =
+          shown(in_folder(folder_name, name)).append(" from ").append(where);
       if (what == Leftovers::Report) {
-        report("would restore " + file + " from " + where + ", left by an interrupted run");
+        report("would restore " + file_from + ", left by an interrupted run");
         continue;
       }
       if (::renameat2(dir.fd(), name.c_str(), folder, name.c_str(), RENAME_NOREPLACE) == 0 ||
           ((errno == EINVAL || errno == ENOSYS) &&
            ::linkat(dir.fd(), name.c_str(), folder, name.c_str(), 0) == 0 &&
            ::unlinkat(dir.fd(), name.c_str(), 0) == 0)) {
-        report("restored " + file + " from " + where + ", left by an interrupted run");
+        report("restored " + file_from + ", left by an interrupted run");
       } else {
         report("cannot restore " + where + ", left by an interrupted run: " +
                (errno == EEXIST ? std::string("the name is taken") : std::strerror(errno)));

@@ -43,10 +43,10 @@ constexpr companion::Messages kSay("quernix-torol");
 
 constexpr std::string_view kUsage =
     "Usage: quernix-torol [--apply | --move-to DIR | --trash] [--keep-in LIBRARY] [--by-crc]\n"
-    "                     [--recursive PATH...]\n";
+    "                     [--recursive] [PATH...]\n";
 constexpr std::string_view kHelp =
-    "Acts on torol.bat, the delete batch a scan wrote in the current folder, or with PATHs\n"
-    "on the images they name: each file given, and the *.cas files of each folder. Every\n"
+    "Acts on torol.bat, the delete batch a scan wrote in the current folder, or, given\n"
+    "PATHs, on their images: each file given and the *.cas files of each folder. Every\n"
     "file is checked again as the scan checks it, and only a file that is still\n"
     "identified in quernixa.txt, under its own file name, is acted on. Without --apply,\n"
     "--move-to or --trash nothing is changed: each line says what would be done.\n"

@@ -49,7 +49,14 @@ class PathRun::Walker final : public platform::Walk {
  public:
   Walker(platform::Walk& real, PathRun& run) : real_(real), run_(run) {}
 
-  platform::PathLook look(const std::string& path) override { return real_.look(path); }
+  // A file given may be one that an interrupted run set aside: its folder is restored first.
+  platform::PathLook look(const std::string& path) override {
+    platform::PathLook first = real_.look(path);
+    if (first.kind == platform::PathKind::Folder) return first;
+    const Split where = split(path);
+    if (!run_.restore_once(where.folder, where.shown)) return first;
+    return real_.look(path);
+  }
   bool list(const std::string& folder, std::vector<platform::FolderEntry>& entries,
             std::string& reason) override {
     run_.restore_once(folder, folder);
@@ -141,16 +148,17 @@ bool PathRun::enter_folder_of(const std::string& path, std::string& why) {
   return true;
 }
 
-void PathRun::restore_once(int folder, const std::string& shown) {
+bool PathRun::restore_once(int folder, const std::string& shown) {
   struct stat st;
-  if (::fstat(folder, &st) != 0 || !restored_.emplace(st.st_dev, st.st_ino).second) return;
+  if (::fstat(folder, &st) != 0 || !restored_.emplace(st.st_dev, st.st_ino).second) return false;
   restore_set_aside(leftovers_, report_, folder, shown);
+  return true;
 }
 
-void PathRun::restore_once(const std::string& path, const std::string& shown) {
+bool PathRun::restore_once(const std::string& path, const std::string& shown) {
   const platform::posix::FdGuard fd(
       ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NOCTTY));
-  if (fd.get() >= 0) restore_once(fd.get(), shown);
+  return fd.get() >= 0 && restore_once(fd.get(), shown);
 }
 
 }  // namespace torol

@@ -4,7 +4,8 @@
 //
 // Each folder is held open while its images are acted on, and the act goes through a private
 // directory made in that folder, so that no name of it is ever acted on. What an interrupted run
-// left in a folder is restored (or, in a dry run, reported) before its images are met. A link is
+// left in a folder is restored (or, in a dry run, reported) before its images are met: a folder
+// as the walk lists it, the folder of any other PATH before that PATH is looked at. A link is
 // never followed to a file, also when a PATH names it; quernix-torol's own private directories
 // are not walked into.
 #pragma once
@@ -44,9 +45,10 @@ class PathRun {
   class Walker;
   class Collector;
 
-  // Restores what an interrupted run left in the folder `path` (shown as `shown`), once a run.
-  void restore_once(int folder, const std::string& shown);
-  void restore_once(const std::string& path, const std::string& shown);
+  // Restores what an interrupted run left in the folder `folder` (shown as `shown`), once a
+  // run: false when it was done before or the folder cannot be opened.
+  bool restore_once(int folder, const std::string& shown);
+  bool restore_once(const std::string& path, const std::string& shown);
   // Makes the folder of `path` the runner's; false with the reason when it cannot be opened.
   bool enter_folder_of(const std::string& path, std::string& why);
   void act(const Met& met);

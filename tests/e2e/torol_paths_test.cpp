@@ -204,6 +204,30 @@ TEST_F(TorolPaths, LeftoversComeBackInEachFolderTouched) {
   EXPECT_TRUE(names_in(box.work() / "coll/sub").empty());
 }
 
+// A file given as a PATH may be the one a killed run set aside: its folder is restored before
+// the PATH is looked at (a dry run only says so, and the PATH is then missing).
+TEST_F(TorolPaths, AFileGivenComesBackBeforeItIsLookedAt) {
+  const fs::path held = box.work() / "coll/.quernix-torol-held-KLMNOPQRST";
+  fs::create_directory(held);
+  fs::permissions(held, fs::perms::owner_all, fs::perm_options::replace);
+  fs::rename(box.work() / "coll/GAME.CAS", held / "GAME.CAS");
+  const std::string restore =
+      "restore coll/GAME.CAS from coll/.quernix-torol-held-KLMNOPQRST/GAME.CAS, left by an "
+      "interrupted run\n";
+  const Outcome dry = torol(box, {"coll/GAME.CAS"});
+  EXPECT_EQ(dry.out, "would " + restore + "0 images: 0 would be deleted (0 bytes), 0 left alone\n");
+  EXPECT_EQ(dry.err, "quernix-torol: coll/GAME.CAS: does not exist (No such file or directory)\n");
+  EXPECT_EQ(dry.status, 1);
+  const Outcome applied = torol(box, {"--apply", "coll/GAME.CAS"});
+  EXPECT_EQ(applied.out, "restored" + restore.substr(std::string("restore").size()) +
+                             "coll/GAME.CAS: deleted (272 bytes), named so in the catalogue\n"
+                             "1 image: 1 deleted (272 bytes), 0 left alone\n");
+  EXPECT_EQ(applied.err, "");
+  EXPECT_EQ(applied.status, 0);
+  EXPECT_EQ(names_in(box.work() / "coll"),
+            (std::vector<std::string>{"HALF.CAS", "OTHER.CAS", "notes.txt", "sub"}));
+}
+
 // A link is never followed to a file, also when a PATH names it; a FIFO is never opened.
 TEST_F(TorolPaths, LinksAndSpecialFilesAreLeftAlone) {
   fs::create_symlink("GAME.CAS", box.work() / "coll/sub/LINK.CAS");
