@@ -81,7 +81,8 @@ void Runner::enter_folder(int folder, std::string absolute) {
   actor_ = std::make_unique<Actor>(folder_, acted_in_.get());
 }
 
-std::string Runner::failed(const std::string& at, const std::string* name, const std::string& why) {
+std::string Runner::left_alone(const std::string& at, const std::string* name,
+                               const std::string& why) {
   ++left_;
   return at + (name != nullptr ? shown(*name) + ": " : "") + "left alone: " + why;
 }
@@ -93,9 +94,9 @@ std::string Runner::line(const BatchLine& line) noexcept {
   try {
     return act_on(line, at);
   } catch (const std::bad_alloc&) {
-    return failed(at, name, "out of memory");
+    return left_alone(at, name, "out of memory");
   } catch (const std::exception& error) {
-    return failed(at, name, shown(error.what()));
+    return left_alone(at, name, shown(error.what()));
   }
 }
 
@@ -104,15 +105,15 @@ std::string Runner::image(const Target& target) noexcept {
   try {
     return act_on(target, "");
   } catch (const std::bad_alloc&) {
-    return failed("", &target.path, "out of memory");
+    return left_alone("", &target.path, "out of memory");
   } catch (const std::exception& error) {
-    return failed("", &target.path, shown(error.what()));
+    return left_alone("", &target.path, shown(error.what()));
   }
 }
 
 std::string Runner::image_left(const std::string& path, const std::string& reason) {
   ++lines_;
-  return failed("", &path, reason);
+  return left_alone("", &path, reason);
 }
 
 std::string Runner::act_on(const BatchLine& line, const std::string& at) {
@@ -126,7 +127,7 @@ std::string Runner::act_on(const BatchLine& line, const std::string& at) {
     return at + shown(name) + ": left alone: already handled in this batch (line " +
            std::to_string(earlier->second) + ")";
   }
-  if (const Outcome named = name_look(name); !named) return failed(at, &name, named.reason());
+  if (const Outcome named = name_look(name); !named) return left_alone(at, &name, named.reason());
   return act_on(Target{AT_FDCWD, name, name}, at);
 }
 
@@ -145,7 +146,7 @@ std::string Runner::act_on(const Target& target, const std::string& at) {
     return at + shown(target.path) + ": " + done + " (" + std::to_string(size) + " bytes), " +
            identity;
   }
-  return failed(at, &target.path, outcome.reason());
+  return left_alone(at, &target.path, outcome.reason());
 }
 
 Outcome Runner::may_act_on(const Target& target, struct stat& st, Identified& checked,

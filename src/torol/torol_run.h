@@ -94,7 +94,7 @@ class Runner {
   // Deletes or moves the checked file (or, in a dry run, only says so): done with what was done.
   Outcome act(const std::string& name, Identified& checked, std::string& done);
   // The line about a file that fails on the way: left alone with what went wrong.
-  std::string failed(const std::string& at, const std::string* name, const std::string& why);
+  std::string left_alone(const std::string& at, const std::string* name, const std::string& why);
 
   NoFollowSystem system_;
   Recheck recheck_;
