@@ -1,0 +1,32 @@
+#include <csignal>
+#include <cstdlib>
+
+#include "add/stop_point.h"
+
+namespace add {
+namespace {
+
+std::string_view name_of(Step step) {
+  switch (step) {
+    case Step::Unnamed:
+      return "unnamed";
+    case Step::Locked:
+      return "locked";
+    case Step::Noted:
+      return "noted";
+    case Step::Hidden:
+      return "hidden";
+    case Step::Appended:
+      return "appended";
+  }
+  return {};
+}
+
+}  // namespace
+
+void stop_point(Step step) {
+  const char* const wanted = std::getenv("QUERNIX_ADD_STOP_AT");
+  if (wanted != nullptr && name_of(step) == wanted) std::raise(SIGSTOP);
+}
+
+}  // namespace add
