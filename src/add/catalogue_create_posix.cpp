@@ -136,6 +136,7 @@ AppendOutcome CatalogueFile::create_named(std::string_view records, std::string&
     return taken ? AppendOutcome::Raced : AppendOutcome::Failed;
   }
   ::unlink(hidden.c_str());
+  look_at_linked();
   if (!flush_folder_of(name_)) {
     reason = "its folder cannot be flushed to the disk (" + system_reason() + ")";
     std::string where;

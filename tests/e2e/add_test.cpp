@@ -241,6 +241,10 @@ std::vector<Refusal> refusals() {
        [](const Sandbox& box) { box.make_directory("quernixa.txt"); },
        {},
        refused("quernixa.txt", "not a regular file")},
+      {"a FIFO, never opened",
+       [](const Sandbox& box) { box.make_fifo("quernixa.txt"); },
+       {},
+       refused("quernixa.txt", "not a regular file")},
       {"hard-linked",
        [&](const Sandbox& box) {
          old(box);

@@ -4,11 +4,14 @@
 // Linux only.
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <poll.h>
+#include <sys/inotify.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <csignal>
 #include <filesystem>
 #include <fstream>
@@ -18,6 +21,7 @@
 #include <string>
 #include <vector>
 
+#include "e2e/companions.h"
 #include "e2e/harness.h"
 #include "support/fixtures.h"
 #include "support/report_texts.h"
@@ -42,11 +46,11 @@ Outcome add(const Sandbox& box, const std::vector<std::string>& args, RunOptions
   return run(box, args, "", options);
 }
 
-// quernix-add --apply, stopped by itself at `step` and held there until the test goes on.
-class Stopped {
+// quernix-add --apply, stopped by itself at `step` and held there until the test goes on; with
+// no step, started and left to run.
+class Adder {
  public:
-  Stopped(const Sandbox& box, const std::string& step, const std::string& capture = "stopped")
-      : folder_(box.capture(capture)) {
+  Adder(const Sandbox& box, const std::string& step) : folder_(box.capture("adder")) {
     pid_ = ::fork();
     if (pid_ < 0) throw std::runtime_error("fork");
     if (pid_ == 0) {
@@ -57,11 +61,12 @@ class Stopped {
       ::dup2(in, STDIN_FILENO);
       ::dup2(out, STDOUT_FILENO);
       ::dup2(err, STDERR_FILENO);
-      ::setenv("QUERNIX_ADD_STOP_AT", step.c_str(), 1);
+      if (!step.empty()) ::setenv("QUERNIX_ADD_STOP_AT", step.c_str(), 1);
       ::setenv("LC_ALL", "C", 1);
       ::execl(QUERNIX_ADD_BINARY, QUERNIX_ADD_BINARY, "--apply", static_cast<char*>(nullptr));
       ::_exit(127);
     }
+    if (step.empty()) return;
     int status = 0;
     while (::waitpid(pid_, &status, WUNTRACED) < 0) {
       if (errno != EINTR) throw std::runtime_error("waitpid");
@@ -72,9 +77,9 @@ class Stopped {
       pid_ = -1;
     }
   }
-  Stopped(const Stopped&) = delete;
-  Stopped& operator=(const Stopped&) = delete;
-  ~Stopped() {
+  Adder(const Adder&) = delete;
+  Adder& operator=(const Adder&) = delete;
+  ~Adder() {
     if (pid_ > 0) {
       ::kill(pid_, SIGKILL);
       ::waitpid(pid_, nullptr, 0);
@@ -82,7 +87,6 @@ class Stopped {
   }
 
   bool stopped() const { return stopped_; }
-  void signal(int number) const { ::kill(pid_, number); }
 
   // Sends `number` (none for 0), lets the program go on, and waits for its end.
   Outcome finish(int number = 0) {
@@ -159,7 +163,7 @@ TEST_F(AddWhole, AKillDuringTheAppendIsCutBackByTheNextRun) {
     const std::string records = write_images(case_box, kImages);
     ASSERT_GT(records.size(), 4096u);
     {
-      Stopped adder(case_box, c.step);
+      Adder adder(case_box, c.step);
       ASSERT_TRUE(adder.stopped());
       const Outcome killed = adder.finish(SIGKILL);
       EXPECT_EQ(killed.signal, SIGKILL);
@@ -185,6 +189,11 @@ TEST_F(AddWhole, AKillDuringTheAppendIsCutBackByTheNextRun) {
                          : fixtures::not_found(name + ".CAS", i);
       EXPECT_NE(scan.out.find(seen), std::string::npos) << seen << "\nin\n" << scan.out;
     }
+
+    const Outcome report = run_report(case_box, {"--tsv", "N1.CAS"});
+    EXPECT_NE(report.out.find(c.records_seen ? "\nidentified\t1\t" : "\nunknown\t1\t"),
+              std::string::npos)
+        << report.out;
 
     const std::string cut = "quernix-add: quernixa.txt: cut back from " +
                             std::to_string(left.size()) + " to " + std::to_string(kOld.size()) +
@@ -212,6 +221,67 @@ TEST_F(AddWhole, AKillDuringTheAppendIsCutBackByTheNextRun) {
   }
 }
 
+// SIGKILL the moment the catalogue first grows, wherever in the append that lands: a reader sees
+// no part of the records, and the next run leaves the catalogue whole with all of them.
+TEST_F(AddWhole, AKillTheMomentTheCatalogueGrows) {
+  for (int round = 0; round < 5; ++round) {
+    SCOPED_TRACE(round);
+    Sandbox case_box;
+    case_box.write("quernixa.txt", kOld);
+    const std::string records = write_images(case_box, kImages);
+    const int watch = ::inotify_init1(IN_CLOEXEC);
+    ASSERT_GE(watch, 0);
+    ASSERT_GE(::inotify_add_watch(watch, (case_box.work() / "quernixa.txt").c_str(), IN_MODIFY), 0);
+    {
+      Adder adder(case_box, "");
+      pollfd grown = {watch, POLLIN, 0};
+      ASSERT_EQ(::poll(&grown, 1, 30'000), 1);
+      adder.finish(SIGKILL);
+    }
+    ::close(watch);
+    const std::string left = case_box.read("quernixa.txt");
+    const std::string hidden = kOld + "\x1A" + records.substr(1);
+    const bool whole = left == kOld + records;
+    EXPECT_TRUE(whole || (left.size() > kOld.size() && hidden.starts_with(left)))
+        << left.size() << " bytes";
+    const Outcome report = run_report(case_box, {"--tsv", "N1.CAS"});
+    EXPECT_NE(report.out.find(whole ? "\nidentified\t1\t" : "\nunknown\t1\t"), std::string::npos)
+        << report.out;
+    const Outcome next = add(case_box, {"--apply"});
+    EXPECT_EQ(next.status, 0) << next.err;
+    EXPECT_EQ(case_box.read("quernixa.txt"), kOld + records);
+    EXPECT_FALSE(case_box.exists(fs::path(kNote)));
+  }
+}
+
+// A note that cannot be honoured is never guessed at: one beside no catalogue goes, one that
+// holds no size or a size past the end stops the run.
+TEST_F(AddWhole, ANoteThatCannotBeHonoured) {
+  box.write("NEW.CAS", fixtures::cas_image(1, 17, "\x07"));
+  box.write(fs::path(kNote), "5\n");
+  const Outcome created = add(box, {"--apply"});
+  EXPECT_EQ(created.err,
+            "quernix-add: quernixa.txt: removed quernixa.txt.quernix-add-size, which stood beside "
+            "no catalogue\n");
+  EXPECT_EQ(created.status, 0);
+  EXPECT_EQ(box.read("quernixa.txt"), "NEW\r\nNEW.CAS\r\n7\r\n");
+  EXPECT_FALSE(box.exists(fs::path(kNote)));
+
+  for (const std::string note : {"99\n", "12 bytes\n", ""}) {
+    SCOPED_TRACE(note);
+    box.write("quernixa.txt", kOld);
+    box.write(fs::path(kNote), note);
+    const Outcome outcome = add(box, {"--apply"});
+    EXPECT_EQ(outcome.err,
+              "quernix-add: quernixa.txt: its size note quernixa.txt.quernix-add-size " +
+                  std::string(note == "99\n" ? "holds a size past the catalogue's end"
+                                             : "holds no size") +
+                  "; check the catalogue, then remove the note; nothing written\n");
+    EXPECT_EQ(outcome.status, 2);
+    EXPECT_EQ(box.read("quernixa.txt"), kOld);
+  }
+}
+
 // A catchable signal during the append waits for its end: the catalogue is whole, the note gone,
 // and then the signal ends the program.
 TEST_F(AddWhole, SignalsWaitForTheAppendToEnd) {
@@ -220,7 +290,7 @@ TEST_F(AddWhole, SignalsWaitForTheAppendToEnd) {
     Sandbox case_box;
     case_box.write("quernixa.txt", kOld);
     const std::string records = write_images(case_box, kImages);
-    Stopped adder(case_box, "hidden");
+    Adder adder(case_box, "hidden");
     ASSERT_TRUE(adder.stopped());
     const Outcome outcome = adder.finish(number);
     EXPECT_EQ(outcome.signal, number);
@@ -234,7 +304,7 @@ TEST_F(AddWhole, SignalsWaitForTheAppendToEnd) {
 TEST_F(AddWhole, TwoAddersCreatingTheCatalogue) {
   box.write("NEW.CAS", fixtures::cas_image(1, 17, "\x07"));
   box.write("OTHER.CAS", fixtures::cas_image(1, 17, "\x09"));
-  Stopped first(box, "unnamed");
+  Adder first(box, "unnamed");
   ASSERT_TRUE(first.stopped());
   EXPECT_FALSE(box.exists("quernixa.txt"));  // unnamed until it is whole
 
@@ -276,7 +346,7 @@ TEST_F(AddWhole, TheNameSwappedUnderTheAppend) {
     Sandbox case_box;
     case_box.write("quernixa.txt", kOld);
     case_box.write("NEW.CAS", fixtures::cas_image(1, 17, "\x07"));
-    Stopped adder(case_box, step);
+    Adder adder(case_box, step);
     ASSERT_TRUE(adder.stopped());
     fs::rename(case_box.work() / "quernixa.txt", case_box.work() / "moved.txt");
     case_box.write("quernixa.txt", replacement);
@@ -306,10 +376,41 @@ TEST_F(AddWhole, TheNameSwappedUnderTheAppend) {
   }
 }
 
+// Each way of naming a new catalogue: by its descriptor (root), through /proc (a user), and under
+// a hidden name in its folder where neither is open (a user without /proc). Nothing is left
+// beside it.
+TEST_F(AddWhole, ANewCatalogueIsNamedWhole) {
+  struct Case {
+    std::string label;
+    bool unprivileged;
+    bool without_proc;
+  };
+  for (const Case& c : {Case{"as root", false, false}, Case{"as a user", true, false},
+                        Case{"as a user without /proc", true, true}}) {
+    SCOPED_TRACE(c.label);
+    Sandbox case_box;
+    case_box.write("NEW.CAS", fixtures::cas_image(1, 17, "\x07"));
+    RunOptions options;
+    options.unprivileged = c.unprivileged;
+    options.without_proc = c.without_proc;
+    const Outcome outcome = add(case_box, {"--apply"}, options);
+    if (outcome.status == kNoNamespace) GTEST_SKIP() << "no mount namespace to hide /proc in";
+    EXPECT_EQ(outcome.err, "");
+    EXPECT_EQ(outcome.status, 0);
+    EXPECT_EQ(case_box.read("quernixa.txt"), "NEW\r\nNEW.CAS\r\n7\r\n");
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(case_box.work())) {
+      names.push_back(entry.path().filename().string());
+    }
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"NEW.CAS", "quernixa.txt"}));
+  }
+}
+
 // A new catalogue renamed right after it was linked: the records are in the file it now is.
 TEST_F(AddWhole, ANewCatalogueRenamedAfterItsLink) {
   box.write("NEW.CAS", fixtures::cas_image(1, 17, "\x07"));
-  Stopped adder(box, "appended");
+  Adder adder(box, "appended");
   ASSERT_TRUE(adder.stopped());
   const fs::path moved = box.work() / "moved.txt";
   fs::rename(box.work() / "quernixa.txt", moved);
