@@ -109,7 +109,9 @@ AppendOutcome CatalogueFile::grow(std::string_view records, std::string& reason)
   stop_point(Step::Noted);
   const int fd = fd_.get();
   const std::size_t total = records.size();
-  if (put_at(fd, std::string_view(&kCtrlZ, 1), size_, 0, total, reason) &&
+  // The Ctrl-Z is flushed on its own first: a power loss before the records' flush may keep the
+  // new size and the later pages, never the end of the catalogue without its Ctrl-Z.
+  if (put_at(fd, std::string_view(&kCtrlZ, 1), size_, 0, total, reason) && flush(fd, reason) &&
       put_at(fd, records.substr(1), size_ + 1, 1, total, reason) && flush(fd, reason)) {
     stop_point(Step::Hidden);
     if (put_at(fd, records.substr(0, 1), size_, 0, total, reason) && flush(fd, reason)) {
