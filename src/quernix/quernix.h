@@ -57,7 +57,6 @@ class Quernix {
   void HELP();                            // the usage text
   void VERSION();                         // the version line
   void CHECK();                           // the CAS header check and raw CRC of `F`
-  std::uint8_t GETBYTE_();                // the next byte of `F`
   void FINDCRC();                         // looks `S` up in the catalogue and reports
   void OPENBATCH();                       // creates "torol.bat" as `FT`
   void CLOSEALL();                        // the closing lines, then closes `FT`

@@ -53,10 +53,13 @@ class Reporter final : public collection::Visitor {
       r.reason = image.reason;
     } else {
       r.size = image.size;
-      const Checked checked = check(std::move(image.file), image.size, buffer_);
-      r.status = checked.status;
-      if (checked.status == Status::Unreadable) r.reason = checked.reason;
-      if (checked.status == Status::Unknown) look_up(checked.raw_crc, r);
+      const core::ImageVerdict verdict = check(std::move(image.file), image.size, buffer_);
+      r.status = status_of(verdict.status);
+      if (verdict.status == core::ImageStatus::Unknown) {
+        look_up(verdict.raw_crc, r);
+      } else {
+        r.reason = verdict.reason;
+      }
     }
     emit(r);
     progress_.tick(tally_.images);

@@ -1,10 +1,11 @@
 #include "torol/torol_check.h"
 
-#include "core/cas_image.h"
+#include <limits>
+
 #include "core/catalogue.h"
 #include "core/catalogue_search.h"
+#include "core/image_verdict.h"
 #include "core/numtext.h"
-#include "platform/ioerror.h"
 
 namespace torol {
 namespace {
@@ -14,10 +15,19 @@ constexpr std::size_t kReadBlock = std::size_t{64} * 1024;
 
 std::string stop_text(platform::IoResult error) { return "stop " + core::numtext::decimal(error); }
 
-std::string unreadable(platform::IoResult error) {
-  return error == platform::ioerror::kReadPastEnd
-             ? "not identified now: shorter than its header declares"
-             : "not identified now: cannot be read (" + stop_text(error) + ")";
+// Why the image is not identified now, in core's words for what it is.
+std::string not_identified(const core::ImageVerdict& verdict) {
+  return verdict.status == core::ImageStatus::Unreadable
+             ? "not identified now: cannot be read: " + verdict.reason
+             : "not identified now: " + verdict.reason;
+}
+
+// The size the system gives the open candidate; one it cannot tell leaves the reads to say
+// where the image ends.
+std::uint64_t size_of(const platform::File& file) {
+  platform::FileState state;
+  std::int64_t now_ns = 0;
+  return file.state(state, now_ns) ? state.size : std::numeric_limits<std::uint64_t>::max();
 }
 
 std::string catalogue_unreadable(platform::IoResult error) {
@@ -37,24 +47,11 @@ Outcome Recheck::check(const std::string& name, Identified& out) {
     return Outcome::failed(
         "cannot be opened for reading and writing, or another program holds a write lock on it");
   }
-  if (const platform::IoResult error = image_.attach(std::move(candidate)); error != 0) {
+  const std::uint64_t size = size_of(*candidate);
+  const core::ImageVerdict image = core::judge_file(image_, std::move(candidate), size);
+  if (image.status != core::ImageStatus::Unknown) {
     image_.release();
-    return Outcome::failed(unreadable(error));
-  }
-  const core::ImageCheck image = core::check_image(image_);
-  switch (image.outcome) {
-    case core::ImageOutcome::RawCrc:
-      break;
-    case core::ImageOutcome::ShortFile:
-    case core::ImageOutcome::ReadFailed:
-      image_.release();
-      return Outcome::failed(unreadable(image.error));
-    case core::ImageOutcome::NotCas:
-    case core::ImageOutcome::BadHeader:
-    case core::ImageOutcome::NoRawCrc:
-      image_.release();
-      return Outcome::failed(
-          "not identified now: no raw CRC (not a CAS image, an empty header or no data)");
+    return Outcome::failed(not_identified(image));
   }
   const std::string raw_crc = core::numtext::decimal(image.raw_crc);
   std::unique_ptr<platform::File> catalogue;

@@ -63,8 +63,8 @@ TEST_F(Add, DryRunThenApplyThenTheScanFindsThem) {
       "GAME.CAS: left out: already in the catalogue: J\xC3\xA1t\xC3\xA9k (line 1)\n"
       "\xC5\xB5.cas: left out: the name holds U+0175, which code page 1250 lacks\n";
   const std::string broken =
-      "broken/EMPTY.CAS: left out: not a CAS image: empty\n"
-      "broken/SHORT.CAS: left out: cut short: 145 bytes, but the header declares 272\n";
+      "broken/EMPTY.CAS: left out: the file is empty\n"
+      "broken/SHORT.CAS: left out: cut short: the header declares 272 bytes, the file has 145\n";
 
   RunOptions utf8;
   utf8.locale = "C.UTF-8";

@@ -43,9 +43,11 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, Rechecks,
     testing::Values(
         RecheckCase{"NotCas", "\x12", true,
-                    "not identified now: no raw CRC (not a CAS image, an empty header or no data)"},
+                    "not identified now: not a CAS image: the first byte is not 0x11"},
+        RecheckCase{"Empty", "", true, "not identified now: the file is empty"},
         RecheckCase{"Short", cas_image(2, 16, "\x03"), true,
-                    "not identified now: shorter than its header declares"},
+                    "not identified now: cut short: the header declares 272 bytes, the file has "
+                    "145"},
         RecheckCase{"NotInTheCatalogue", cas_image(1, 17, "\x08"), true,
                     "not identified now: raw CRC 8 is not in quernixa.txt"},
         RecheckCase{"NoCatalogue", fixtures::game_image(), false,
