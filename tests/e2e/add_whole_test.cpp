@@ -388,6 +388,8 @@ TEST_F(AddWhole, ANewCatalogueIsNamedWhole) {
   for (const Case& c : {Case{"as root", false, false}, Case{"as a user", true, false},
                         Case{"as a user without /proc", true, true}}) {
     SCOPED_TRACE(c.label);
+    // The last case: the ones before it have run.
+    if (c.without_proc && kSanitized) GTEST_SKIP() << "the sanitizers' runtime needs /proc";
     Sandbox case_box;
     case_box.write("NEW.CAS", fixtures::cas_image(1, 17, "\x07"));
     RunOptions options;
