@@ -5,7 +5,8 @@
 # packages of those names) and libbenchmark-dev.
 #   bench/run.sh [RUNS]
 # QUERNIX=/path/to/quernix times another build of the program (an older one, say) against the
-# same corpora; REPORT=/path/to/quernix-report the same for quernix-report.
+# same corpora; REPORT=/path/to/quernix-report the same for quernix-report, TOROL=/path/to/
+# quernix-torol for quernix-torol.
 set -euo pipefail
 runs=${1:-5}
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -13,6 +14,7 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 bin=$root/build/bench
 quernix=${QUERNIX:-$bin/quernix}
 report=${REPORT:-$bin/quernix-report}
+torol=${TOROL:-$bin/quernix-torol}
 gen=$bin/bench/gen_corpus
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
@@ -45,6 +47,7 @@ compare() {
 "$gen" lookup "$work/lookup" 100 100000
 "$gen" found "$work/found" 100 100000
 "$gen" lookup "$work/many" 10000 100000
+"$gen" named "$work/torol" 10000 100000
 age() { sleep 2.2; }
 age
 
@@ -72,6 +75,20 @@ fresh=$(median "cd $work/lookup && touch quernixa.txt && $quernix '*.CAS' > $wor
 cmp -s "$work/old.out" "$work/fresh.out" && same=same || same=DIFFERENT
 echo "touched: ${fresh}s   older: ${aged}s   output: $same   (touched: read afresh each time)"
 age
+
+echo "== quernix-torol: a dry run over the batch of 10,000 lines that a scan of 10,000 images"
+echo "   found in a 100,000-record catalogue wrote, beside that scan (three rounds, as above)"
+rounds=()
+for _ in 1 2 3; do
+  s=$(median "cd $work/torol && $quernix '*.CAS' > /dev/null")
+  (cd "$work/torol" && "$quernix" '*.CAS' > /dev/null)  # the batch the dry runs read
+  t=$(median "cd $work/torol && $torol > /dev/null")
+  rounds+=("$(ratio "$t" "$s") $t $s")
+done
+read -r r t s < <(printf '%s\n' "${rounds[@]}" | sort -n | sed -n 2p)
+lines=$(grep -c '^DEL' "$work/torol/torol.bat")
+echo "quernix-torol: ${t}s   scan: ${s}s   ratio: $r   (target <= 1.5; ${lines} lines;" \
+  "rounds: $(printf '%s\n' "${rounds[@]}" | cut -d' ' -f1 | paste -sd' '))"
 
 echo "== found-heavy: 100 images, each found in a record at a random place of the 100,000"
 found=$(median "cd $work/found && $quernix '*.CAS' > /dev/null")

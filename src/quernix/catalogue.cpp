@@ -4,9 +4,9 @@
 #include "core/catalogue.h"
 
 #include "core/batch_line.h"
+#include "core/catalogue_lookup.h"
 #include "core/codepage.h"
 #include "core/numtext.h"
-#include "quernix/catalogue_lookup.h"
 #include "quernix/quernix.h"
 #include "system/fatal.h"
 
@@ -17,7 +17,7 @@ void Quernix::FINDCRC() {
   platform::IOCHECK(
       system_.open(std::string(core::kCatalogueName), platform::OpenFor::Catalogue, catalogue),
       core::kCatalogueName);
-  core::CatalogueSearch found = look_up(FF, *catalogue, S, catalogue_index_, &lookup_road_);
+  core::CatalogueSearch found = core::look_up(FF, *catalogue, S, catalogue_index_, &lookup_road_);
   platform::IOCHECK(found.error, core::kCatalogueName);
   S1 = std::move(found.record.full_name);
   S2 = std::move(found.record.file_name);

@@ -13,10 +13,10 @@
 #include <vector>
 
 #include "core/byte_file.h"
+#include "core/catalogue_lookup.h"
 #include "core/textin.h"
 #include "platform/platform.h"
 #include "quernix/bufferedout.h"
-#include "quernix/catalogue_lookup.h"
 
 namespace quernix {
 
@@ -87,8 +87,8 @@ class Quernix {
   std::string batch_name_;  // INF as the delete batch names it
   // The catalogue as the lookups so far found it, while it stays unchanged; and how the last
   // lookup was answered.
-  KeptIndex catalogue_index_;
-  LookupRoad lookup_road_ = LookupRoad::Afresh;
+  core::KeptIndex catalogue_index_;
+  core::LookupRoad lookup_road_ = core::LookupRoad::Afresh;
 };
 
 }  // namespace quernix

@@ -6,6 +6,7 @@
 #include "core/catalogue_index.h"
 #include "core/name_match.h"
 #include "core/visible_text.h"
+#include "report/catalogue_read.h"
 #include "report/field_text.h"
 #include "report/formats.h"
 #include "report/identify.h"
@@ -198,18 +199,8 @@ int run(const std::vector<std::string>& words, platform::Walk& walk, platform::C
 
   // The catalogue is read once, whole, before the first result.
   core::CatalogueIndex index;
-  platform::OpenedImage catalogue = walk.open_text(options.catalogue);
-  std::string why = catalogue.reason;
-  if (catalogue.file) {
-    if (const platform::IoResult result = index.read(*catalogue.file, catalogue.size);
-        result != 0) {
-      why = platform::ioerror::cause(result);
-    }
-    catalogue.file.reset();
-  }
-  if (!why.empty()) {
-    console.write_err("quernix-report: " + shown(options.catalogue) +
-                      ": the catalogue cannot be read (" + why + ")" + std::string(kLineEnd));
+  if (std::string refusal; !read_catalogue(walk, options.catalogue, index, refusal)) {
+    console.write_err("quernix-report: " + refusal + std::string(kLineEnd));
     return code(ExitStatus::Refused);
   }
 

@@ -1,6 +1,7 @@
 #include "torol/torol_check.h"
 
 #include <limits>
+#include <utility>
 
 #include "core/catalogue.h"
 #include "core/catalogue_search.h"
@@ -36,8 +37,8 @@ std::string catalogue_unreadable(platform::IoResult error) {
 
 }  // namespace
 
-Recheck::Recheck(platform::System& system)
-    : system_(system), image_(kReadBlock), catalogue_(kReadBlock) {}
+Recheck::Recheck(platform::System& system, CatalogueSource source)
+    : system_(system), image_(kReadBlock), catalogue_(kReadBlock), source_(std::move(source)) {}
 
 Outcome Recheck::check(const std::string& name, Identified& out) {
   // The scan's candidate open: regular files only, a write bit needed also as root, opened
@@ -54,51 +55,47 @@ Outcome Recheck::check(const std::string& name, Identified& out) {
     return Outcome::failed(not_identified(image));
   }
   const std::string raw_crc = core::numtext::decimal(image.raw_crc);
-  std::unique_ptr<platform::File> catalogue;
-  if (Outcome opened = open_catalogue(catalogue); !opened) {
+  core::NamedSearch found;
+  if (Outcome looked = look_up(raw_crc, name, found); !looked) {
     image_.release();
-    return opened;
+    return looked;
   }
-  core::CatalogueSearch found = core::find_raw_crc(catalogue_, *catalogue, raw_crc);
-  platform::IoResult error = found.error;
-  if (const platform::IoResult closed = catalogue->close(); error == 0) error = closed;
-  if (error != 0) {
-    image_.release();
-    return Outcome::failed(catalogue_unreadable(error));
-  }
-  if (found.outcome != core::SearchOutcome::Found) {
+  if (found.search.outcome != core::SearchOutcome::Found) {
     image_.release();
     return Outcome::failed("not identified now: raw CRC " + raw_crc + " is not in quernixa.txt");
   }
   out.file = image_.detach();
   out.raw_crc = image.raw_crc;
-  out.file_name = std::move(found.record.file_name);
+  out.file_name = std::move(found.search.record.file_name);
+  out.named = found.named;
   if (!out.file->identity(out.id)) {
     return Outcome::failed("cannot tell which file was checked");
   }
   return {};
 }
 
-Outcome Recheck::names(std::int32_t raw_crc, std::string_view file_name, bool& named) {
-  std::unique_ptr<platform::File> catalogue;
-  if (Outcome opened = open_catalogue(catalogue); !opened) return opened;
-  const core::NameSearch search =
-      core::any_record_names(catalogue_, *catalogue, core::numtext::decimal(raw_crc), file_name);
-  platform::IoResult error = search.error;
-  if (const platform::IoResult closed = catalogue->close(); error == 0) error = closed;
-  if (error != 0) {
-    return Outcome::failed(catalogue_unreadable(error));
+Outcome Recheck::look_up(const std::string& raw_crc, const std::string& name,
+                         core::NamedSearch& found) {
+  if (source_.in_memory) {
+    found = core::look_up_naming(*source_.in_memory, raw_crc, name);
+    return {};
   }
-  named = search.outcome == core::NameOutcome::Named;
-  return {};
-}
-
-Outcome Recheck::open_catalogue(std::unique_ptr<platform::File>& catalogue) {
+  std::unique_ptr<platform::File> catalogue;
   if (const platform::IoResult error =
           system_.open(std::string(core::kCatalogueName), platform::OpenFor::Catalogue, catalogue);
       error != 0) {
     return Outcome::failed(catalogue_unreadable(error));
   }
+  // Replaced by a pipe or a device since the run began: one reading of it could take the whole
+  // run, or never end.
+  if (!catalogue->rereadable()) {
+    (void)catalogue->close();
+    return Outcome::failed("not identified now: quernixa.txt is no longer a regular file");
+  }
+  found = core::look_up_naming(catalogue_, *catalogue, raw_crc, name, kept_, &road_);
+  platform::IoResult error = found.search.error;
+  if (const platform::IoResult closed = catalogue->close(); error == 0) error = closed;
+  if (error != 0) return Outcome::failed(catalogue_unreadable(error));
   return {};
 }
 

@@ -10,16 +10,22 @@
 
 namespace e2e {
 
-// QUERNIX_REPORT_CMD (such as "wine .../quernix-report.exe") or the program built with the suite.
-inline Outcome run_report(const Sandbox& box, const std::vector<std::string>& args,
-                          RunOptions options = {}) {
-  options.command = {};
+// The command that starts quernix-report: QUERNIX_REPORT_CMD (such as "wine
+// .../quernix-report.exe") or the program built with the suite.
+inline std::vector<std::string> report_command() {
+  std::vector<std::string> words;
   if (const char* command = std::getenv("QUERNIX_REPORT_CMD"); command != nullptr && *command) {
     std::istringstream in(command);
-    for (std::string word; in >> word;) options.command.push_back(word);
+    for (std::string word; in >> word;) words.push_back(word);
   } else {
-    options.command.emplace_back(QUERNIX_REPORT_BINARY);
+    words.emplace_back(QUERNIX_REPORT_BINARY);
   }
+  return words;
+}
+
+inline Outcome run_report(const Sandbox& box, const std::vector<std::string>& args,
+                          RunOptions options = {}) {
+  options.command = report_command();
   options.capture = "report";
   return run(box, args, "", options);
 }
