@@ -172,8 +172,9 @@ bool CatalogueFile::take_note(std::string& refusal) {
   const std::string cause =
       ", the size " + note_name + " holds from a run stopped during its append";
   if (!writable_fd_ || !unwritable_.empty()) {
-    notice_ = "read up to " + std::to_string(note.size) + " bytes of " + std::to_string(size_) +
-              cause + "; --apply cuts it back first";
+    notice_ =
+        "read up to " + std::to_string(note.size) + " bytes of " + std::to_string(size_) + cause +
+        (unwritable_.empty() ? "; --apply cuts it back first" : "; not cut back: " + unwritable_);
   } else {
     if (::ftruncate(fd_.get(), note.size) != 0 || ::fsync(fd_.get()) != 0) {
       refusal = "cannot be cut back" + sizes + cause + " (" + system_reason() + ")";

@@ -462,6 +462,7 @@ TEST_P(AddSameFile, IsOneImage) {
   if (c.fresh) out += *c.fresh + ": added\n    new\n    new.cas\n    7\n";
   out += c.fresh ? "2 images: 1 added" : "1 image: 0 added";
   out += ", 1 already in the catalogue, 0 duplicates, 0 left out\n";
+  if (c.fresh) out += "quernixa.txt: 21 bytes before the append, 38 bytes after\n";
   EXPECT_EQ(outcome.out, out);
   EXPECT_EQ(outcome.err, "");
   EXPECT_EQ(outcome.status, 0);
