@@ -13,7 +13,7 @@ AppendAccount account_of(const std::string& catalogue, bool existed, off_t befor
   core::append_visible(account.sizes_line, catalogue,
                        names == Names::Utf8 ? core::Visible::Person : core::Visible::SingleByte);
   account.sizes_line.append(": ").append(sizes).append("\n");
-  account.appended = "quernix-add: " + catalogue + ": " + std::to_string(records) +
+  account.appended = catalogue + ": " + std::to_string(records) +
                      (records == 1 ? " record" : " records") + " appended, " + sizes;
   return account;
 }

@@ -14,7 +14,8 @@ namespace add {
 struct AppendAccount {
   // The line that ends --apply's report.
   std::string sizes_line;
-  // Said first when the report fails after the append (without the line end).
+  // Said first when the report fails after the append (without the program's name and the
+  // line end).
   std::string appended;
 };
 

@@ -25,12 +25,12 @@ constexpr int kAttempts = 4;
 bool put(int fd, std::string_view text) { return platform::posix::write_all(fd, text); }
 
 ExitStatus refuse(const std::string& catalogue, const std::string& why) {
-  put(STDERR_FILENO, "quernix-add: " + catalogue + ": " + why + "; nothing written\n");
+  put(STDERR_FILENO, kSay.line(catalogue + ": " + why + "; nothing written"));
   return ExitStatus::Refused;
 }
 
 void tell(const std::string& catalogue, const std::string& what) {
-  put(STDERR_FILENO, "quernix-add: " + catalogue + ": " + what + "\n");
+  put(STDERR_FILENO, kSay.line(catalogue + ": " + what));
 }
 
 // The report, and the sizes after an append. Once records are appended, a failure to make or
@@ -44,13 +44,13 @@ ExitStatus finish(const Plan& plan, Outcome outcome, Names names,
   } catch (const std::exception& error) {
     if (!account) throw;
     put(STDERR_FILENO,
-        account->appended + "; the report could not be made (" + error.what() + ")\n");
+        kSay.line(account->appended + "; the report could not be made (" + error.what() + ")"));
     return ExitStatus::SomeLeft;
   }
   // The report is the user's account of what was added: losing it is no success.
   if (!put(STDOUT_FILENO, text)) {
-    put(STDERR_FILENO, (account ? account->appended + "; " : std::string("quernix-add: ")) +
-                           "standard output: the report could not be written\n");
+    put(STDERR_FILENO, kSay.line((account ? account->appended + "; " : std::string()) +
+                                 "standard output: the report could not be written"));
     return ExitStatus::SomeLeft;
   }
   return status;
@@ -92,7 +92,7 @@ ExitStatus run(const Options& options, platform::Walk& system, Names names) {
     if (plan.has_records() && !catalogue.unwritable().empty()) {
       return refuse(name, catalogue.unwritable());
     }
-    const ExitStatus status = plan.counts.left_out > 0 ? ExitStatus::SomeLeft : ExitStatus::Done;
+    const ExitStatus status = plan.counts.left_out > 0 ? ExitStatus::SomeLeft : ExitStatus::AllWell;
     if (!options.apply || !plan.has_records()) {
       catalogue.release();
       return finish(plan, options.apply ? Outcome::Added : Outcome::DryRun, names, std::nullopt,

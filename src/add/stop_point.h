@@ -1,7 +1,7 @@
 // The steps at which the end-to-end tests stop quernix-add to kill it, signal it or change its
-// catalogue under it: with QUERNIX_ADD_STOP_AT=STEP in its environment the program stops itself
-// (SIGSTOP, as a terminal's Ctrl-Z would) when it reaches that step, and goes on when it is
-// continued. Without it nothing happens.
+// catalogue under it: in a build with tests (QUERNIX_TEST_HOOKS) and QUERNIX_ADD_STOP_AT=STEP in
+// its environment the program stops itself (SIGSTOP, as a terminal's Ctrl-Z would) when it
+// reaches that step, and goes on when it is continued. A release reads no such variable.
 #pragma once
 
 #include <string_view>
