@@ -9,7 +9,6 @@
 #include "catalogue_shape.h"
 #include "images.h"
 #include "ioerror.h"
-#include "memory_text.h"
 #include "plan.h"
 #include "platform_posix.h"
 
@@ -36,9 +35,10 @@ ExitStatus run(const Options& options, platform::Walk& system, Names names) {
   if (!catalogue.open(options.catalogue, options.apply ? Access::Append : Access::Check, why)) {
     return refuse(options.catalogue, why);
   }
-  MemoryText text(catalogue.bytes());
+  // The index reads the very bytes read under the lock, where they lie: the index and the
+  // append see the same catalogue, held once.
   quernix::CatalogueIndex index;
-  if (const platform::IoResult error = index.read(text); error != 0) {
+  if (const platform::IoResult error = index.index(catalogue.bytes()); error != 0) {
     return refuse(options.catalogue, std::string(platform::ioerror::cause(error)));
   }
   if (const std::string problem = shape_problem(catalogue.bytes(), index.line_count());
