@@ -49,7 +49,7 @@ std::string_view take_line(std::string_view data, std::size_t& pos) {
   const std::string_view text = data.substr(pos, end - pos);
   pos = end;
   if (end < data.size())
-    pos += data[end] == '\r' && end + 1 < data.size() && data[end + 1] == '\n' ? 2 : 1;
+    pos += data[end] == '\r' && end + 1 < data.size() && data[end + 1] == '\n' ? 2U : 1U;
   return text;
 }
 

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <optional>
 #include <string>
 #include <utility>
 
@@ -28,25 +29,67 @@ std::int64_t nanoseconds(std::int64_t ticks) {
   return (ticks - kTicksBefore1970) * 100;
 }
 
+// NtQueryInformationFile's FileInternalInformation: the file's index on its volume, as
+// GetFileInformationByHandle gives it, without a look at the volume.
+struct InternalInformation {
+  LARGE_INTEGER index;
+};
+constexpr ULONG kFileInternalInformation = 6;
+using QueryInformationFile = LONG(WINAPI*)(HANDLE, void* io_status, void* info, ULONG size,
+                                           ULONG info_class);
+
+bool file_index(HANDLE handle, std::uint64_t& index) {
+  static const auto query = reinterpret_cast<QueryInformationFile>(reinterpret_cast<void*>(
+      GetProcAddress(GetModuleHandleW(L"ntdll.dll"), "NtQueryInformationFile")));
+  if (query != nullptr) {
+    struct {
+      void* status;
+      ULONG_PTR information;
+    } io{};
+    InternalInformation info{};
+    if (query(handle, &io, &info, sizeof info, kFileInternalInformation) >= 0) {
+      index = static_cast<std::uint64_t>(info.index.QuadPart);
+      return true;
+    }
+  }
+  BY_HANDLE_FILE_INFORMATION all;
+  if (!GetFileInformationByHandle(handle, &all)) return false;
+  index = static_cast<std::uint64_t>(all.nFileIndexHigh) << 32 | all.nFileIndexLow;
+  return true;
+}
+
 // Which file on disk a handle is, its size and times, and the system clock that stamps them.
-bool file_state(HANDLE handle, FileState& state, std::int64_t& now_ns) {
-  BY_HANDLE_FILE_INFORMATION info;
+// Each asked on its own, so that the volume is asked only for its serial number, once per
+// handle (`serial`): the serial cannot change while the handle is open, and a query of the
+// volume is what costs (under Wine about 0.5 ms for GetFileInformationByHandle or FileIdInfo,
+// 0.16 ms for the serial alone, against 1 us for each call below).
+bool file_state(HANDLE handle, std::optional<DWORD>& serial, FileState& state,
+                std::int64_t& now_ns) {
+  FILE_STANDARD_INFO standard;
   FILE_BASIC_INFO basic;
-  if (GetFileType(handle) != FILE_TYPE_DISK || !GetFileInformationByHandle(handle, &info) ||
-      (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0 ||
-      !GetFileInformationByHandleEx(handle, FileBasicInfo, &basic, sizeof basic)) {
+  std::uint64_t index = 0;
+  if (GetFileType(handle) != FILE_TYPE_DISK ||
+      !GetFileInformationByHandleEx(handle, FileStandardInfo, &standard, sizeof standard) ||
+      standard.Directory ||
+      !GetFileInformationByHandleEx(handle, FileBasicInfo, &basic, sizeof basic) ||
+      !file_index(handle, index)) {
     return false;
+  }
+  if (!serial) {
+    DWORD number = 0;
+    if (!GetVolumeInformationByHandleW(handle, nullptr, 0, &number, nullptr, nullptr, nullptr, 0)) {
+      return false;
+    }
+    serial = number;
   }
   FILETIME now;
   GetSystemTimeAsFileTime(&now);
-  const auto wide = [](DWORD high, DWORD low) {
-    return static_cast<std::uint64_t>(high) << 32 | low;
-  };
-  state.identity = {info.dwVolumeSerialNumber, wide(info.nFileIndexHigh, info.nFileIndexLow)};
-  state.size = wide(info.nFileSizeHigh, info.nFileSizeLow);
+  state.identity = {*serial, index};
+  state.size = static_cast<std::uint64_t>(standard.EndOfFile.QuadPart);
   state.modified_ns = nanoseconds(basic.LastWriteTime.QuadPart);
   state.changed_ns = nanoseconds(basic.ChangeTime.QuadPart);
-  now_ns = nanoseconds(static_cast<std::int64_t>(wide(now.dwHighDateTime, now.dwLowDateTime)));
+  now_ns = nanoseconds(static_cast<std::int64_t>(
+      static_cast<std::uint64_t>(now.dwHighDateTime) << 32 | now.dwLowDateTime));
   return true;
 }
 
@@ -98,7 +141,7 @@ class HandleFile final : public File {
   bool rereadable() const override { return GetFileType(handle_) == FILE_TYPE_DISK; }
 
   bool state(FileState& state, std::int64_t& now_ns) const override {
-    return file_state(handle_, state, now_ns);
+    return file_state(handle_, serial_, state, now_ns);
   }
 
   IoResult truncate(std::uint64_t size) noexcept override {
@@ -138,6 +181,7 @@ class HandleFile final : public File {
   HANDLE handle_;
   bool owned_;
   bool convert_;
+  mutable std::optional<DWORD> serial_;  // of the handle's volume, once asked
 };
 
 bool is_console(HANDLE handle) {
