@@ -4,8 +4,8 @@
 #include <cstring>
 #include <numeric>
 
-#include "quernix.h"
-#include "skimmer.h"
+#include "core/skimmer.h"
+#include "quernix/quernix.h"
 #include "support/fixtures.h"
 #include "support/memory_system.h"
 #include "support/routine_access.h"
@@ -40,13 +40,13 @@ BENCHMARK(BM_CatalogueSearch);
 // read: what the search costs beside the read itself. Arguments: the loop, widest first, and
 // what it does (0: the scout, 1: the counting search, 2: the count alone).
 void BM_CatalogueLoop(benchmark::State& state) {
-  const auto loops = platform::skimmers();
+  const auto loops = core::skimmers();
   const auto which = static_cast<std::size_t>(state.range(0));
   if (which >= loops.size()) {
     state.SkipWithError("no such vector loop on this processor");
     return;
   }
-  const platform::Skimmer& loop = loops[which];
+  const core::Skimmer& loop = loops[which];
   static constexpr const char* kKinds[] = {"scout", "search", "count"};
   const auto kind = static_cast<std::size_t>(state.range(1));
   state.SetLabel(std::string(loop.name) + " " + kKinds[kind]);

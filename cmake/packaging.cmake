@@ -65,8 +65,10 @@ string(JOIN "\n" CPACK_PACKAGE_DESCRIPTION
   "that the catalogue knows it prints the program's name and writes a DEL line"
   "into the delete batch torol.bat, so that the identified images can be removed"
   "later. Its messages are Hungarian and English, in DOS code page 852."
-  "quernix-report audits a whole collection read-only, with what it lacks, as a"
-  "table, TSV or JSON Lines.")
+  "quernix-torol acts on the batch on Linux, re-checking every file before it"
+  "removes or moves it; quernix-report audits a whole collection read-only, with"
+  "what it lacks, as a table, TSV or JSON Lines; quernix-add writes catalogue"
+  "records for the images the catalogue lacks.")
 set(CPACK_RESOURCE_FILE_LICENSE ${PROJECT_SOURCE_DIR}/LICENSE)
 if(WIN32)
   set(CPACK_GENERATOR ZIP)

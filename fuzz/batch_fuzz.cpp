@@ -6,7 +6,7 @@
 #include <utility>
 #include <vector>
 
-#include "bufferedout.h"
+#include "quernix/bufferedout.h"
 #include "support/memory_file.h"
 
 namespace {

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "catalogue_index.h"
+#include "core/catalogue_index.h"
 #include "reference.h"
 #include "support/memory_file.h"
 
@@ -37,7 +37,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::string text(reinterpret_cast<const char*>(data) + 1 + n, size - 1 - n);
   static constexpr std::size_t kChunks[] = {1, 2, 3, 7, 16, 64, 4096, 1 << 20};
   testing_support::MemoryFile file(text, kChunks[(data[0] >> 4) & 7]);
-  quernix::CatalogueIndex index;
+  core::CatalogueIndex index;
   if (index.read(file) != 0) std::abort();
 
   // The triplets of the plain reading: read while lines remain, the last one padded.
@@ -53,43 +53,43 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
   if (index.size() != triplets) std::abort();
   std::set<std::string> seen;
-  for (quernix::CatalogueIndex::Index i = 0; i < index.size(); ++i) {
-    const quernix::IndexedRecord r = index.record(i);
+  for (core::CatalogueIndex::Index i = 0; i < index.size(); ++i) {
+    const core::IndexedRecord r = index.record(i);
     if (r.full_name != line(3 * i) || r.file_name != line(3 * i + 1) ||
         r.raw_crc != line(3 * i + 2) || r.line != 3 * i + 1 || r.offset != starts[3 * i]) {
       std::abort();
     }
     const bool first = seen.insert(std::string(r.raw_crc)).second;
-    const quernix::RecordReach reach = index.reach(i);
-    if (!quernix::raw_crc_value(r.raw_crc)) {
-      if (reach != quernix::RecordReach::NeverFound) std::abort();
-    } else if (reach != (first ? quernix::RecordReach::Findable : quernix::RecordReach::Shadowed)) {
+    const core::RecordReach reach = index.reach(i);
+    if (!core::raw_crc_value(r.raw_crc)) {
+      if (reach != core::RecordReach::NeverFound) std::abort();
+    } else if (reach != (first ? core::RecordReach::Findable : core::RecordReach::Shadowed)) {
       std::abort();
     }
     // The lookup of this record's third line stops at the first record that has it.
     const reference::LookupResult looked = reference::lookup(text, r.raw_crc);
     const auto found = index.find(r.raw_crc);
     if (!looked.found || !found) std::abort();
-    const quernix::IndexedRecord f = index.record(*found);
+    const core::IndexedRecord f = index.record(*found);
     if (f.full_name != looked.s1 || f.file_name != looked.s2 || f.raw_crc != r.raw_crc) {
       std::abort();
     }
     // The next record of the same third line, in catalogue order.
-    std::optional<quernix::CatalogueIndex::Index> next;
+    std::optional<core::CatalogueIndex::Index> next;
     for (auto j = i + 1; j < index.size() && !next && i < 256; ++j) {
       if (line(3 * j + 2) == r.raw_crc) next = j;
     }
     if (i < 256 && index.next_same(i) != next) std::abort();
   }
   // The same index from bytes held by the caller.
-  quernix::CatalogueIndex held;
+  core::CatalogueIndex held;
   if (held.index(text) != 0 || held.size() != index.size() ||
       held.line_count() != index.line_count() || held.find(s) != index.find(s)) {
     std::abort();
   }
-  for (quernix::CatalogueIndex::Index i = 0; i < held.size(); ++i) {
-    const quernix::IndexedRecord a = held.record(i);
-    const quernix::IndexedRecord b = index.record(i);
+  for (core::CatalogueIndex::Index i = 0; i < held.size(); ++i) {
+    const core::IndexedRecord a = held.record(i);
+    const core::IndexedRecord b = index.record(i);
     if (a.full_name != b.full_name || a.file_name != b.file_name || a.raw_crc != b.raw_crc ||
         a.offset != b.offset || held.find(a.raw_crc) != index.find(b.raw_crc)) {
       std::abort();

@@ -4,7 +4,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "quernix.h"
+#include "quernix/quernix.h"
 #include "reference.h"
 #include "support/memory_system.h"
 #include "support/routine_access.h"

@@ -2,11 +2,11 @@
 // plain reading of the CAS layout, and a missing byte is always stop 100.
 #include <cstdlib>
 
-#include "fatal.h"
-#include "quernix.h"
+#include "quernix/quernix.h"
 #include "reference.h"
 #include "support/memory_system.h"
 #include "support/routine_access.h"
+#include "system/fatal.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::string image(reinterpret_cast<const char*>(data), size);

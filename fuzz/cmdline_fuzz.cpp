@@ -3,12 +3,12 @@
 // and quotes only where they were doubled or flipped away.
 #include <cstdlib>
 
-#include "cmdline.h"
+#include "core/cmdline.h"
 #include "reference.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::string_view line(reinterpret_cast<const char*>(data), size);
-  const std::vector<std::string> words = platform::cmdline::split(line);
+  const std::vector<std::string> words = core::cmdline::split(line);
   const std::string_view used = line.substr(0, line.find('\0'));
   std::size_t starts = 0;  // places where a word can start: a non-separator after a separator
   std::size_t quotes = 0;
@@ -28,10 +28,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (words.size() > starts || bytes + quotes > used.size()) std::abort();
   const std::vector<std::string> expected = reference::split(line);
   if (words != expected) std::abort();
-  const std::vector<std::string> arguments = platform::cmdline::arguments(words);
+  const std::vector<std::string> arguments = core::cmdline::arguments(words);
   if (arguments.size() != (expected.empty() ? 0 : expected.size() - 1)) std::abort();
   for (std::size_t i = 0; i < arguments.size(); ++i) {
-    if (arguments[i] != expected[i + 1].substr(0, platform::cmdline::kMaxArgument)) std::abort();
+    if (arguments[i] != expected[i + 1].substr(0, core::cmdline::kMaxArgument)) std::abort();
   }
   return 0;
 }

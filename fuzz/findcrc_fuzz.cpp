@@ -6,13 +6,13 @@
 #include <cstdlib>
 #include <vector>
 
-#include "fatal.h"
-#include "quernix.h"
+#include "core/textin.h"
+#include "quernix/quernix.h"
 #include "reference.h"
 #include "support/memory_file.h"
 #include "support/memory_system.h"
 #include "support/routine_access.h"
-#include "textin.h"
+#include "system/fatal.h"
 
 // Input: one byte (n in its low half, the read size in its high one), then n bytes of searched
 // text, then the catalogue.
@@ -27,8 +27,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   static constexpr std::size_t kSmallBuffer = 16;
   // The plain reading and every vector loop of this processor, each against the reference.
   // A catalogue on disk is scouted first and may be read twice; a pipe is searched at once.
-  std::vector<std::pair<const platform::Skimmer*, bool>> roads = {{nullptr, true}};
-  for (const platform::Skimmer& skimmer : platform::skimmers()) {
+  std::vector<std::pair<const core::Skimmer*, bool>> roads = {{nullptr, true}};
+  for (const core::Skimmer& skimmer : core::skimmers()) {
     roads.emplace_back(&skimmer, true);
     roads.emplace_back(&skimmer, false);
   }
@@ -57,10 +57,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // so a place it finds past them is read again.
     testing_support::MemoryFile file(text, system.chunk);
     file.can_reread = rereadable;
-    platform::TextIn in(kSmallBuffer);
+    core::TextIn in(kSmallBuffer);
     in.use_skimmer(loop);
     in.attach(file);
-    std::array<platform::TextIn::Line, 3> record;
+    std::array<core::TextIn::Line, 3> record;
     if (in.find_record(record, s) != 0) std::abort();
     if ((in.text(record[2]) == s) != expected.found) std::abort();
     if (expected.found &&

@@ -11,14 +11,14 @@
 #include <string_view>
 #include <vector>
 
-#include "batch_line.h"
-#include "ioerror.h"
-#include "quernix.h"
+#include "core/batch_line.h"
+#include "core/wildcard.h"
+#include "platform/ioerror.h"
+#include "quernix/quernix.h"
 #include "reference.h"
 #include "support/fixtures.h"
 #include "support/memory_system.h"
 #include "support/report_texts.h"
-#include "wildcard.h"
 
 namespace {
 
@@ -188,7 +188,7 @@ Expected expect_scan(const testing_support::MemorySystem& system,
                      const std::optional<std::string>& catalogue, const std::string& pattern) {
   Expected e;
   for (const auto& [name, content] : system.files) {
-    if (!platform::wildcard::matches(pattern, name)) continue;
+    if (!core::wildcard::matches(pattern, name)) continue;
     const auto checked = reference::check(content, name);
     if (!checked) {
       e.status = platform::ioerror::kReadPastEnd;
@@ -268,7 +268,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const auto names = del_names(system.created("torol.bat"));
   if (!names || *names != expected.del) std::abort();
   for (const std::string& name : *names) {
-    if (!reference::batch_safe(name) || !quernix::batch_safe(name)) std::abort();
+    if (!reference::batch_safe(name) || !core::batch_safe(name)) std::abort();
   }
   // Each name once: the folder holds every name once, and query mode looks up one text.
   if (std::set<std::string>(names->begin(), names->end()).size() != names->size()) std::abort();

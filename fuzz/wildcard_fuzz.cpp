@@ -3,7 +3,7 @@
 #include <cstdlib>
 #include <vector>
 
-#include "wildcard.h"
+#include "core/wildcard.h"
 
 namespace {
 
@@ -38,10 +38,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (!expected && pattern.ends_with(".*") && name.find('.') == std::string_view::npos) {
     expected = reference_match(pattern.substr(0, pattern.size() - 2), name);
   }
-  if (platform::wildcard::matches(pattern, name) != expected) std::abort();
+  if (core::wildcard::matches(pattern, name) != expected) std::abort();
   // A pattern without wildcards is looked up by its folded form instead of matched.
-  if (platform::wildcard::is_literal(pattern) &&
-      (platform::wildcard::folded(pattern) == platform::wildcard::folded(name)) != expected) {
+  if (core::wildcard::is_literal(pattern) &&
+      (core::wildcard::folded(pattern) == core::wildcard::folded(name)) != expected) {
     std::abort();
   }
   return 0;

@@ -1,11 +1,11 @@
 // WIN2DOS keeps the length, changes only the 18 letters, and maps each to its fixed byte.
 #include <cstdlib>
 
-#include "codepage.h"
+#include "core/codepage.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::string in(reinterpret_cast<const char*>(data), size);
-  const std::string out = quernix::WIN2DOS(in);
+  const std::string out = core::WIN2DOS(in);
   if (out.size() != in.size()) std::abort();
   static constexpr std::string_view kWin =
       "\xF6\xFC\xF3\xF5\xFA\xE9\xE1\xFB\xED\xD6\xDC\xD3\xD5\xDA\xC9\xC1\xDB\xCD";

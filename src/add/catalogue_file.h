@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "platform_posix.h"
+#include "system/posix/platform_posix.h"
 
 namespace add {
 

@@ -11,9 +11,9 @@
 #include <cstring>
 #include <utility>
 
-#include "catalogue_file.h"
-#include "ioerror.h"
-#include "platform_posix.h"
+#include "add/catalogue_file.h"
+#include "platform/ioerror.h"
+#include "system/posix/platform_posix.h"
 
 namespace add {
 namespace {

@@ -1,4 +1,4 @@
-#include "catalogue_shape.h"
+#include "add/catalogue_shape.h"
 
 namespace add {
 namespace {

@@ -1,10 +1,10 @@
-#include "images.h"
+#include "add/images.h"
 
 #include <utility>
 
-#include "byte_file.h"
-#include "cas_image.h"
-#include "ioerror.h"
+#include "core/byte_file.h"
+#include "core/cas_image.h"
+#include "platform/ioerror.h"
 
 namespace add {
 namespace {
@@ -12,25 +12,25 @@ namespace {
 constexpr std::size_t kBufferSize = std::size_t{64} * 1024;
 
 // Why an image that the check did not give a raw CRC has none, in words.
-std::string reason_of(const quernix::ImageCheck& check, std::uint64_t size) {
+std::string reason_of(const core::ImageCheck& check, std::uint64_t size) {
   switch (check.outcome) {
-    case quernix::ImageOutcome::RawCrc:
+    case core::ImageOutcome::RawCrc:
       return {};
-    case quernix::ImageOutcome::NotCas:
+    case core::ImageOutcome::NotCas:
       return "not a CAS image: the first byte is not 0x11";
-    case quernix::ImageOutcome::BadHeader:
+    case core::ImageOutcome::BadHeader:
       return "a bad CAS header: BLKNUM and BLKMAR are both 0";
-    case quernix::ImageOutcome::NoRawCrc:
-      return quernix::declared_size(check.BLKNUM, check.BLKMAR) <= quernix::kCasHeaderSize
+    case core::ImageOutcome::NoRawCrc:
+      return core::declared_size(check.BLKNUM, check.BLKMAR) <= core::kCasHeaderSize
                  ? "no raw CRC: the header declares no data bytes"
                  : "no raw CRC: the data bytes are all 0, or sum past 2147483647";
-    case quernix::ImageOutcome::ShortFile:
-      if (size < static_cast<std::uint64_t>(quernix::kCasHeaderSize)) {
+    case core::ImageOutcome::ShortFile:
+      if (size < static_cast<std::uint64_t>(core::kCasHeaderSize)) {
         return "cut short: the file ends inside the 144-byte header";
       }
       return "cut short: " + std::to_string(size) + " bytes, but the header declares " +
-             std::to_string(quernix::declared_size(check.BLKNUM, check.BLKMAR));
-    case quernix::ImageOutcome::ReadFailed:
+             std::to_string(core::declared_size(check.BLKNUM, check.BLKMAR));
+    case core::ImageOutcome::ReadFailed:
       break;
   }
   return "not read (" + std::string(platform::ioerror::cause(check.error)) + ")";
@@ -48,10 +48,10 @@ class Checker final : public collection::Visitor {
       bytes_.release();
       checked.reason = "not read (" + std::string(platform::ioerror::cause(error)) + ")";
     } else {
-      const quernix::ImageCheck check = quernix::check_image(bytes_);
+      const core::ImageCheck check = core::check_image(bytes_);
       // Opened for reading only: a failed close loses nothing.
       if (bytes_.close() != 0) bytes_.release();
-      if (check.outcome == quernix::ImageOutcome::RawCrc) {
+      if (check.outcome == core::ImageOutcome::RawCrc) {
         checked.raw_crc = check.raw_crc;
       } else {
         checked.reason = reason_of(check, image.size);
@@ -67,7 +67,7 @@ class Checker final : public collection::Visitor {
   std::vector<CheckedImage> images;
 
  private:
-  platform::ByteFile bytes_{kBufferSize};
+  core::ByteFile bytes_{kBufferSize};
 };
 
 }  // namespace

@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "collection.h"
-#include "plan.h"
+#include "add/plan.h"
+#include "collection/collection.h"
 
 namespace add {
 

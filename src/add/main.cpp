@@ -8,11 +8,11 @@
 #include <string>
 #include <string_view>
 
-#include "options.h"
-#include "platform.h"
-#include "platform_posix.h"
-#include "run.h"
-#include "walk.h"
+#include "add/options.h"
+#include "add/run.h"
+#include "platform/platform.h"
+#include "platform/walk.h"
+#include "system/posix/platform_posix.h"
 
 namespace {
 

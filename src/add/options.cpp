@@ -1,4 +1,4 @@
-#include "options.h"
+#include "add/options.h"
 
 #include <CLI/CLI.hpp>
 #include <algorithm>

@@ -5,14 +5,14 @@
 #include <string>
 #include <vector>
 
-#include "catalogue.h"
+#include "core/catalogue.h"
 
 namespace add {
 
 struct Options {
   bool apply = false;
   bool recursive = false;
-  std::string catalogue{quernix::kCatalogueName};
+  std::string catalogue{core::kCatalogueName};
   std::vector<std::string> paths;  // none: the current folder, its entries named bare
   bool help = false;
   bool version = false;

@@ -1,8 +1,8 @@
-#include "output.h"
+#include "add/output.h"
 
 #include <cstdio>
 
-#include "codepage.h"
+#include "core/codepage.h"
 
 namespace add {
 namespace {
@@ -24,7 +24,7 @@ void append_path(std::string& out, std::string_view path) {
 // A catalogue text (code page 1250) as the terminal shows it.
 void append_name(std::string& out, std::string_view text, Names names) {
   if (names == Names::Utf8) {
-    quernix::append_cp1250_as_utf8(out, text);
+    core::append_cp1250_as_utf8(out, text);
   } else {
     out.append(text);
   }

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "plan.h"
+#include "add/plan.h"
 
 namespace add {
 

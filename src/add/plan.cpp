@@ -1,10 +1,10 @@
-#include "plan.h"
+#include "add/plan.h"
 
 #include <unordered_map>
 #include <utility>
 
-#include "catalogue_shape.h"
-#include "numtext.h"
+#include "add/catalogue_shape.h"
+#include "core/numtext.h"
 
 namespace add {
 
@@ -29,7 +29,7 @@ Entry decide(const CheckedImage& image, const Lookup& known, const Proposed& pro
   if (const auto first = proposed.find(raw_crc); first != proposed.end()) {
     entry.verdict = Verdict::Duplicate;
     entry.first_path = first->second;
-  } else if (auto record = known(quernix::numtext::decimal(raw_crc))) {
+  } else if (auto record = known(core::numtext::decimal(raw_crc))) {
     entry.verdict = Verdict::Known;
     entry.known = std::move(*record);
   } else if (form_record(bare_name_of(image.path), raw_crc, entry.record, entry.reason)) {

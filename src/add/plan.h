@@ -11,7 +11,7 @@
 #include <string_view>
 #include <vector>
 
-#include "record_form.h"
+#include "add/record_form.h"
 
 namespace add {
 

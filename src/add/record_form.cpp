@@ -1,11 +1,11 @@
-#include "record_form.h"
+#include "add/record_form.h"
 
 #include <cstdio>
 #include <utility>
 
-#include "codepage.h"
-#include "numtext.h"
-#include "utf8.h"
+#include "core/codepage.h"
+#include "core/numtext.h"
+#include "core/utf8.h"
 
 namespace add {
 namespace {
@@ -29,16 +29,16 @@ std::string line_problem(std::string_view name, std::string& converted) {
       return std::string("the name holds the control byte ") + hex;
     }
   }
-  if (!quernix::is_valid_utf8(name)) return "the name is not valid UTF-8";
-  if (quernix::utf8_to_cp1250(name, converted)) return {};
+  if (!core::is_valid_utf8(name)) return "the name is not valid UTF-8";
+  if (core::utf8_to_cp1250(name, converted)) return {};
   // Name the first character that the code page lacks, in a form every terminal shows.
   std::size_t pos = 0;
   std::string one;
   while (pos < name.size()) {
     const std::size_t start = pos;
     char32_t code = 0;
-    quernix::next_utf8(name, pos, code);
-    if (!quernix::utf8_to_cp1250(name.substr(start, pos - start), one)) {
+    core::next_utf8(name, pos, code);
+    if (!core::utf8_to_cp1250(name.substr(start, pos - start), one)) {
       char text[16];
       std::snprintf(text, sizeof text, "U+%04X", static_cast<unsigned>(code));
       return std::string("the name holds ") + text + ", which code page 1250 lacks";
@@ -66,7 +66,7 @@ bool form_record(std::string_view bare_name, std::int32_t raw_crc, Record& recor
   // The full name is a part of the file name up to a dot, which is one byte in both forms.
   record.full_name = std::string(full_name_of(file_name));
   record.file_name = std::move(file_name);
-  record.raw_crc = quernix::numtext::decimal(raw_crc);
+  record.raw_crc = core::numtext::decimal(raw_crc);
   return true;
 }
 

@@ -1,16 +1,16 @@
-#include "run.h"
+#include "add/run.h"
 
 #include <unistd.h>
 
 #include <string>
 
-#include "catalogue_file.h"
-#include "catalogue_index.h"
-#include "catalogue_shape.h"
-#include "images.h"
-#include "ioerror.h"
-#include "plan.h"
-#include "platform_posix.h"
+#include "add/catalogue_file.h"
+#include "add/catalogue_shape.h"
+#include "add/images.h"
+#include "add/plan.h"
+#include "core/catalogue_index.h"
+#include "platform/ioerror.h"
+#include "system/posix/platform_posix.h"
 
 namespace add {
 namespace {
@@ -37,7 +37,7 @@ ExitStatus run(const Options& options, platform::Walk& system, Names names) {
   }
   // The index reads the very bytes read under the lock, where they lie: the index and the
   // append see the same catalogue, held once.
-  quernix::CatalogueIndex index;
+  core::CatalogueIndex index;
   if (const platform::IoResult error = index.index(catalogue.bytes()); error != 0) {
     return refuse(options.catalogue, std::string(platform::ioerror::cause(error)));
   }
@@ -48,7 +48,7 @@ ExitStatus run(const Options& options, platform::Walk& system, Names names) {
   const Plan plan = make_plan(images, [&index](std::string_view raw_crc) {
     std::optional<KnownRecord> known;
     if (const auto i = index.find(raw_crc)) {
-      const quernix::IndexedRecord record = index.record(*i);
+      const core::IndexedRecord record = index.record(*i);
       known = KnownRecord{std::string(record.full_name), static_cast<std::size_t>(record.line)};
     }
     return known;

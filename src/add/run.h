@@ -2,9 +2,9 @@
 // under its lock, the plan, the append, and the report.
 #pragma once
 
-#include "options.h"
-#include "output.h"
-#include "walk.h"
+#include "add/options.h"
+#include "add/output.h"
+#include "platform/walk.h"
 
 namespace add {
 

@@ -1,4 +1,4 @@
-#include "collection.h"
+#include "collection/collection.h"
 
 #include <algorithm>
 

@@ -14,7 +14,7 @@
 #include <string_view>
 #include <vector>
 
-#include "walk.h"
+#include "platform/walk.h"
 
 namespace collection {
 

@@ -1,8 +1,8 @@
 // The rules of a DEL line: the quoting of the name, written and read back, and the names that
 // cannot be quoted safely.
-#include "batch_line.h"
+#include "core/batch_line.h"
 
-namespace quernix {
+namespace core {
 
 std::string batch_line(std::string_view name) {
   std::string line = "DEL \"";
@@ -45,4 +45,4 @@ bool batch_safe(std::string_view name) {
   return name.empty() || (!name.ends_with('.') && !name.ends_with(' '));
 }
 
-}  // namespace quernix
+}  // namespace core

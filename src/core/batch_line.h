@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-namespace quernix {
+namespace core {
 
 inline constexpr std::string_view kBatchName = "torol.bat";
 
@@ -25,4 +25,4 @@ std::optional<std::string> batch_line_name(std::string_view line);
 // name passes: its line `DEL ""` deletes nothing.
 bool batch_safe(std::string_view name);
 
-}  // namespace quernix
+}  // namespace core

@@ -1,37 +1,37 @@
-#include "byte_file.h"
+#include "core/byte_file.h"
 
 #include <algorithm>
 #include <span>
 
-#include "byte_sum.h"
-#include "ioerror.h"
+#include "core/byte_sum.h"
+#include "platform/ioerror.h"
 
-namespace platform {
+namespace core {
 
-IoResult ByteFile::attach(std::unique_ptr<File> file) {
+platform::IoResult ByteFile::attach(std::unique_ptr<platform::File> file) {
   file_ = std::move(file);
   pos_ = end_ = 0;
   return file_->seek(0);
 }
 
-IoResult ByteFile::close() {
-  const IoResult result = file_->close();
+platform::IoResult ByteFile::close() {
+  const platform::IoResult result = file_->close();
   if (result == 0) file_.reset();
   return result;
 }
 
-[[gnu::noinline]] IoResult ByteFile::refill() {
+[[gnu::noinline]] platform::IoResult ByteFile::refill() {
   std::size_t got = 0;
-  if (const IoResult result = file_->read(buffer_, got); result != 0) return result;
+  if (const platform::IoResult result = file_->read(buffer_, got); result != 0) return result;
   pos_ = 0;
   end_ = got;
-  return got == 0 ? ioerror::kReadPastEnd : 0;
+  return got == 0 ? platform::ioerror::kReadPastEnd : 0;
 }
 
-IoResult ByteFile::add_bytes(std::size_t wanted, std::int64_t& sum, std::size_t& taken) {
+platform::IoResult ByteFile::add_bytes(std::size_t wanted, std::int64_t& sum, std::size_t& taken) {
   taken = 0;
   if (pos_ == end_) {
-    if (const IoResult result = refill(); result != 0) return result;
+    if (const platform::IoResult result = refill(); result != 0) return result;
   }
   taken = std::min(end_ - pos_, wanted);
   // At most a buffer's worth of bytes of at most 255 each: far inside the 64-bit range.
@@ -40,4 +40,4 @@ IoResult ByteFile::add_bytes(std::size_t wanted, std::int64_t& sum, std::size_t&
   return 0;
 }
 
-}  // namespace platform
+}  // namespace core

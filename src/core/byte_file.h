@@ -7,43 +7,44 @@
 #include <memory>
 #include <vector>
 
-#include "platform.h"
+#include "platform/platform.h"
 
-namespace platform {
+namespace core {
 
 class ByteFile {
  public:
   explicit ByteFile(std::size_t buffer_size) : buffer_(buffer_size) {}
 
   // Takes the opened candidate and reads it from its first byte.
-  [[nodiscard]] IoResult attach(std::unique_ptr<File> file);
-  [[nodiscard]] IoResult close();
+  [[nodiscard]] platform::IoResult attach(std::unique_ptr<platform::File> file);
+  [[nodiscard]] platform::IoResult close();
   // Lets go of the file without closing it through the routines (a stop already ended them).
   void release() { file_.reset(); }
   // Hands the file back open, for a caller that goes on to act on it.
-  std::unique_ptr<File> detach() { return std::move(file_); }
+  std::unique_ptr<platform::File> detach() { return std::move(file_); }
   bool is_open() const { return file_ != nullptr; }
 
   // The next byte; a file that has none left is the read-past-end error.
-  [[nodiscard]] IoResult next(std::uint8_t& byte) {
+  [[nodiscard]] platform::IoResult next(std::uint8_t& byte) {
     if (pos_ == end_) {
-      if (const IoResult result = refill(); result != 0) return result;
+      if (const platform::IoResult result = refill(); result != 0) return result;
     }
     byte = static_cast<std::uint8_t>(buffer_[pos_++]);
     return 0;
   }
   // Adds to `sum` the next of up to `wanted` (> 0) data bytes, as many as the buffer holds at
   // once, and says in `taken` how many that were.
-  [[nodiscard]] IoResult add_bytes(std::size_t wanted, std::int64_t& sum, std::size_t& taken);
+  [[nodiscard]] platform::IoResult add_bytes(std::size_t wanted, std::int64_t& sum,
+                                             std::size_t& taken);
 
  private:
   // Rare, so kept out of line: the byte loop stays small.
-  IoResult refill();
+  platform::IoResult refill();
 
-  std::unique_ptr<File> file_;
+  std::unique_ptr<platform::File> file_;
   std::vector<char> buffer_;
   std::size_t pos_ = 0;
   std::size_t end_ = 0;
 };
 
-}  // namespace platform
+}  // namespace core

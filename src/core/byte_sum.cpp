@@ -1,11 +1,11 @@
-#include "byte_sum.h"
+#include "core/byte_sum.h"
 
 #if defined(__x86_64__) || defined(__i386__)
 #include <immintrin.h>
 #define QUERNIX_X86_VECTORS 1
 #endif
 
-namespace platform {
+namespace core {
 namespace {
 
 std::uint64_t sum_plain(std::span<const char> bytes) {
@@ -94,4 +94,4 @@ std::span<const ByteSummer> byte_summers() {
 #endif
 }
 
-}  // namespace platform
+}  // namespace core

@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <span>
 
-namespace platform {
+namespace core {
 
 // One way of summing: `sum` adds every byte of its span, whatever its length or alignment.
 struct ByteSummer {
@@ -21,4 +21,4 @@ inline std::uint64_t sum_of(std::span<const char> bytes) {
   return widest(bytes);
 }
 
-}  // namespace platform
+}  // namespace core

@@ -1,17 +1,17 @@
-#include "cas_image.h"
+#include "core/cas_image.h"
 
 #include <limits>
 
-#include "ioerror.h"
+#include "platform/ioerror.h"
 
-namespace quernix {
+namespace core {
 namespace {
 
 constexpr std::int32_t kHeaderRestEnd = kCasHeaderSize - 1;
 
 }  // namespace
 
-ImageRead<std::int32_t> read_word(platform::ByteFile& image) {
+ImageRead<std::int32_t> read_word(core::ByteFile& image) {
   std::uint8_t high = 0;
   std::uint8_t low = 0;
   if (const platform::IoResult error = image.next(high); error != 0) return {error};
@@ -19,7 +19,7 @@ ImageRead<std::int32_t> read_word(platform::ByteFile& image) {
   return {0, high * 256 + low};
 }
 
-platform::IoResult pass_header_rest(platform::ByteFile& image) {
+platform::IoResult pass_header_rest(core::ByteFile& image) {
   // Offsets 5 to 143: unused bytes, FTYPE (129), FSIZE (130, 131), AUTORUN (132), unused bytes.
   std::uint8_t NULL_ = 0;
   for (std::int32_t I = 5; I <= kHeaderRestEnd; ++I) {
@@ -28,7 +28,7 @@ platform::IoResult pass_header_rest(platform::ByteFile& image) {
   return 0;
 }
 
-ImageRead<std::int32_t> sum_data(platform::ByteFile& image, std::int32_t bsize) {
+ImageRead<std::int32_t> sum_data(core::ByteFile& image, std::int32_t bsize) {
   // Kept wide, so that a sum past the 32-bit range is seen.
   std::int64_t sum = 0;
   const std::int32_t bound = bsize - 1;
@@ -45,7 +45,7 @@ ImageRead<std::int32_t> sum_data(platform::ByteFile& image, std::int32_t bsize) 
   return {0, sum <= std::numeric_limits<std::int32_t>::max() ? static_cast<std::int32_t>(sum) : 0};
 }
 
-ImageCheck check_image(platform::ByteFile& image) {
+ImageCheck check_image(core::ByteFile& image) {
   ImageCheck check;
   const auto failed = [&check](platform::IoResult error) {
     check.outcome = error == platform::ioerror::kReadPastEnd ? ImageOutcome::ShortFile
@@ -75,4 +75,4 @@ ImageCheck check_image(platform::ByteFile& image) {
   return check;
 }
 
-}  // namespace quernix
+}  // namespace core

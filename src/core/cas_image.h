@@ -9,10 +9,10 @@
 
 #include <cstdint>
 
-#include "byte_file.h"
-#include "platform.h"
+#include "core/byte_file.h"
+#include "platform/platform.h"
 
-namespace quernix {
+namespace core {
 
 inline constexpr std::uint8_t kCasMark = 0x11;
 inline constexpr std::int32_t kCasHeaderSize = 144;
@@ -30,13 +30,13 @@ struct ImageRead {
 };
 
 // One two-byte header value (BLKNUM, BLKMAR), high byte first.
-[[nodiscard]] ImageRead<std::int32_t> read_word(platform::ByteFile& image);
+[[nodiscard]] ImageRead<std::int32_t> read_word(core::ByteFile& image);
 // Passes over the rest of the header, offsets 5 to 143, once BLKNUM and BLKMAR are read.
-[[nodiscard]] platform::IoResult pass_header_rest(platform::ByteFile& image);
+[[nodiscard]] platform::IoResult pass_header_rest(core::ByteFile& image);
 // The raw CRC of data that end just before offset `bsize`, read from offset 144 on: the sum of
 // the data bytes, or 0 when there are none or they sum past the signed 32-bit range. Every byte
 // up to `bsize` is read either way.
-[[nodiscard]] ImageRead<std::int32_t> sum_data(platform::ByteFile& image, std::int32_t bsize);
+[[nodiscard]] ImageRead<std::int32_t> sum_data(core::ByteFile& image, std::int32_t bsize);
 
 enum class ImageOutcome {
   RawCrc,      // a CAS image with a raw CRC
@@ -56,6 +56,6 @@ struct ImageCheck {
 };
 
 // The whole check of an image read from its first byte. The image stays open.
-[[nodiscard]] ImageCheck check_image(platform::ByteFile& image);
+[[nodiscard]] ImageCheck check_image(core::ByteFile& image);
 
-}  // namespace quernix
+}  // namespace core

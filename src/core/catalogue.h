@@ -4,8 +4,8 @@
 
 #include <string_view>
 
-namespace quernix {
+namespace core {
 
 inline constexpr std::string_view kCatalogueName = "quernixa.txt";
 
-}  // namespace quernix
+}  // namespace core

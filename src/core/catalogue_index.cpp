@@ -1,4 +1,4 @@
-#include "catalogue_index.h"
+#include "core/catalogue_index.h"
 
 #include <algorithm>
 #include <array>
@@ -8,9 +8,9 @@
 #include <limits>
 #include <new>
 
-#include "catalogue_key.h"
+#include "core/catalogue_key.h"
 
-namespace quernix {
+namespace core {
 
 std::optional<std::int32_t> raw_crc_value(std::string_view text) {
   if (text.empty() || text.size() > 10 || text[0] < '1' || text[0] > '9') return std::nullopt;
@@ -101,4 +101,4 @@ RecordReach CatalogueIndex::reach(Index i) const {
   return find(raw_crc) == i ? RecordReach::Findable : RecordReach::Shadowed;
 }
 
-}  // namespace quernix
+}  // namespace core

@@ -1,6 +1,6 @@
 // The program catalogue read once into memory, for programs that look up many raw CRCs: an
 // index from a raw-CRC text to the first record whose third line it is, by the lookup's own
-// line rules (platform::TextIn: LF, CR LF, lone CR; the first Ctrl-Z ends the data; bytes
+// line rules (core::TextIn: LF, CR LF, lone CR; the first Ctrl-Z ends the data; bytes
 // compared exactly; the first record wins), and every record in catalogue order.
 //
 // Records are the triplets the lookup reads: three lines each, a last partial triplet padded
@@ -22,9 +22,9 @@
 #include <string_view>
 #include <vector>
 
-#include "platform.h"
+#include "platform/platform.h"
 
-namespace quernix {
+namespace core {
 
 // The value of `text` when it is the shortest decimal form of a value from 1 to 2147483647: the
 // only raw CRCs an image can have.
@@ -151,4 +151,4 @@ class CatalogueIndex {
   std::uint64_t lines_ = 0;
 };
 
-}  // namespace quernix
+}  // namespace core

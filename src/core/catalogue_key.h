@@ -5,7 +5,7 @@
 #include <cstring>
 #include <string_view>
 
-namespace quernix {
+namespace core {
 
 // Eight bytes at a time, each word mixed in by a multiply, and the bits mixed at the end so
 // that the low ones, which pick a slot, depend on every byte.
@@ -31,4 +31,4 @@ inline std::uint64_t key_of(std::string_view text) {
   return h ^ h >> 32;
 }
 
-}  // namespace quernix
+}  // namespace core

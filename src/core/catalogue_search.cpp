@@ -1,18 +1,18 @@
-#include "catalogue_search.h"
+#include "core/catalogue_search.h"
 
 #include <algorithm>
 #include <array>
 
-namespace quernix {
+namespace core {
 namespace {
 
-using Record = std::array<platform::TextIn::Line, 3>;
+using Record = std::array<core::TextIn::Line, 3>;
 
 char ascii_lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
 
 }  // namespace
 
-CatalogueSearch find_raw_crc(platform::TextIn& reader, platform::File& catalogue,
+CatalogueSearch find_raw_crc(core::TextIn& reader, platform::File& catalogue,
                              std::string_view raw_crc) {
   CatalogueSearch search;
   reader.attach(catalogue);
@@ -34,7 +34,7 @@ CatalogueSearch find_raw_crc(platform::TextIn& reader, platform::File& catalogue
   return search;
 }
 
-NameSearch any_record_names(platform::TextIn& reader, platform::File& catalogue,
+NameSearch any_record_names(core::TextIn& reader, platform::File& catalogue,
                             std::string_view raw_crc, std::string_view file_name) {
   NameSearch search;
   reader.attach(catalogue);
@@ -65,4 +65,4 @@ bool same_name_ignoring_case(std::string_view a, std::string_view b) {
   return std::ranges::equal(a, b, [](char x, char y) { return ascii_lower(x) == ascii_lower(y); });
 }
 
-}  // namespace quernix
+}  // namespace core

@@ -6,10 +6,10 @@
 #include <string>
 #include <string_view>
 
-#include "platform.h"
-#include "textin.h"
+#include "core/textin.h"
+#include "platform/platform.h"
 
-namespace quernix {
+namespace core {
 
 struct CatalogueRecord {
   std::string full_name;
@@ -30,7 +30,7 @@ struct CatalogueSearch {
 // Reads `catalogue` from where it stands (its first byte, for a whole search) through `reader`,
 // whose buffer and vector loop serve one search after another, and stops at the first record
 // whose third line equals `raw_crc` byte for byte. `catalogue` stays open.
-[[nodiscard]] CatalogueSearch find_raw_crc(platform::TextIn& reader, platform::File& catalogue,
+[[nodiscard]] CatalogueSearch find_raw_crc(core::TextIn& reader, platform::File& catalogue,
                                            std::string_view raw_crc);
 
 enum class NameOutcome { Named, NotNamed, ReadFailed };
@@ -43,10 +43,10 @@ struct NameSearch {
 // Whether any record whose third line equals `raw_crc` has `file_name` as its second line,
 // ASCII letters compared without regard to case; read as find_raw_crc reads, but record by
 // record to the end. `catalogue` stays open.
-[[nodiscard]] NameSearch any_record_names(platform::TextIn& reader, platform::File& catalogue,
+[[nodiscard]] NameSearch any_record_names(core::TextIn& reader, platform::File& catalogue,
                                           std::string_view raw_crc, std::string_view file_name);
 
 // Equality of two texts with ASCII letters compared without regard to case.
 bool same_name_ignoring_case(std::string_view a, std::string_view b);
 
-}  // namespace quernix
+}  // namespace core

@@ -6,16 +6,16 @@
 #include <limits>
 #include <new>
 
-#include "catalogue_index.h"
-#include "catalogue_key.h"
-#include "ioerror.h"
-#include "skimmer.h"
+#include "core/catalogue_index.h"
+#include "core/catalogue_key.h"
+#include "core/skimmer.h"
+#include "platform/ioerror.h"
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
 
-namespace quernix {
+namespace core {
 namespace {
 
 // The bytes asked of each read while the file's size is not known.
@@ -87,20 +87,20 @@ platform::IoResult CatalogueIndex::read(platform::File& file, std::uint64_t size
     }
     if (got == 0) break;
     // Nothing is ever read past the first Ctrl-Z, which ends the data for good.
-    const bool ends = std::memchr(owned_.data() + filled, platform::kCtrlZ, got) != nullptr;
+    const bool ends = std::memchr(owned_.data() + filled, core::kCtrlZ, got) != nullptr;
     filled += got;
     if (ends) break;
   }
   owned_.resize(filled);
   data_ = std::string_view(owned_.data(), filled);
-  data_ = data_.substr(0, data_.find(platform::kCtrlZ));
+  data_ = data_.substr(0, data_.find(core::kCtrlZ));
   if (const platform::IoResult r = index_texts(); r != 0) return fail(r);
   return 0;
 }
 
 platform::IoResult CatalogueIndex::index(std::string_view bytes) {
   *this = CatalogueIndex();
-  data_ = bytes.substr(0, bytes.find(platform::kCtrlZ));
+  data_ = bytes.substr(0, bytes.find(core::kCtrlZ));
   if (const platform::IoResult r = index_texts(); r != 0) {
     *this = CatalogueIndex();
     return r;
@@ -195,4 +195,4 @@ std::optional<CatalogueIndex::Index> CatalogueIndex::find_text(std::string_view 
   return std::nullopt;
 }
 
-}  // namespace quernix
+}  // namespace core

@@ -1,6 +1,6 @@
-#include "cmdline.h"
+#include "core/cmdline.h"
 
-namespace platform::cmdline {
+namespace core::cmdline {
 namespace {
 
 bool is_separator(char c) {
@@ -47,4 +47,4 @@ std::vector<std::string> arguments(std::vector<std::string> words) {
   return words;
 }
 
-}  // namespace platform::cmdline
+}  // namespace core::cmdline

@@ -5,7 +5,7 @@
 #include <string_view>
 #include <vector>
 
-namespace platform::cmdline {
+namespace core::cmdline {
 
 inline constexpr std::size_t kMaxArgument = 255;
 
@@ -17,4 +17,4 @@ std::vector<std::string> split(std::string_view command_line);
 // The arguments as the program takes them: the words after the name, each cut to 255 bytes.
 std::vector<std::string> arguments(std::vector<std::string> words);
 
-}  // namespace platform::cmdline
+}  // namespace core::cmdline

@@ -1,12 +1,12 @@
 // Code page conversions: the catalogue's full names to the console's code page 852, and code
 // page 852 to UTF-8 for a UTF-8 terminal.
-#include "codepage.h"
+#include "core/codepage.h"
 
 #include <array>
 
-#include "utf8.h"
+#include "core/utf8.h"
 
-namespace quernix {
+namespace core {
 namespace {
 
 // The accented Hungarian letters öüóőúéáűí ÖÜÓŐÚÉÁŰÍ, in code page 1250 and code page 852.
@@ -111,4 +111,4 @@ bool utf8_to_cp1250(std::string_view text, std::string& out) {
   return true;
 }
 
-}  // namespace quernix
+}  // namespace core

@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-namespace quernix {
+namespace core {
 
 // Converts the 18 accented Hungarian letters from code page 1250 to code page 852 and keeps
 // every other byte; the result has the same length.
@@ -23,4 +23,4 @@ void append_cp1250_as_utf8(std::string& out, std::string_view text);
 // a character that code page 1250 lacks.
 bool utf8_to_cp1250(std::string_view text, std::string& out);
 
-}  // namespace quernix
+}  // namespace core

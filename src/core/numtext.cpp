@@ -1,8 +1,8 @@
-#include "numtext.h"
+#include "core/numtext.h"
 
 #include <charconv>
 
-namespace quernix::numtext {
+namespace core::numtext {
 
 std::string decimal(std::int32_t value) {
   char digits[12];
@@ -17,4 +17,4 @@ std::string right_aligned(std::string_view text, std::size_t width) {
   return field;
 }
 
-}  // namespace quernix::numtext
+}  // namespace core::numtext

@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-namespace quernix::numtext {
+namespace core::numtext {
 
 // The shortest decimal form, with "-" only before a negative value.
 std::string decimal(std::int32_t value);
@@ -13,4 +13,4 @@ std::string decimal(std::int32_t value);
 // `text` preceded by blanks up to `width` bytes; a longer text is written whole.
 std::string right_aligned(std::string_view text, std::size_t width);
 
-}  // namespace quernix::numtext
+}  // namespace core::numtext

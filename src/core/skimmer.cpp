@@ -1,11 +1,11 @@
-#include "skimmer.h"
+#include "core/skimmer.h"
 
 #if defined(__x86_64__) || defined(__i386__)
 #include <immintrin.h>
 #define QUERNIX_X86_VECTORS 1
 #endif
 
-namespace platform {
+namespace core {
 namespace {
 
 #if defined(QUERNIX_X86_VECTORS)
@@ -290,4 +290,4 @@ std::span<const Skimmer> skimmers() {
 #endif
 }
 
-}  // namespace platform
+}  // namespace core

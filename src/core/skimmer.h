@@ -7,7 +7,7 @@
 #include <span>
 #include <string_view>
 
-namespace platform {
+namespace core {
 
 // The byte that ends the data of a text for good.
 inline constexpr char kCtrlZ = 26;
@@ -36,4 +36,4 @@ struct Skimmer {
 // The loops this processor can run, widest first; none where there is no vector code.
 std::span<const Skimmer> skimmers();
 
-}  // namespace platform
+}  // namespace core

@@ -7,9 +7,9 @@
 #include <algorithm>
 #include <cstring>
 
-#include "textin.h"
+#include "core/textin.h"
 
-namespace platform {
+namespace core {
 namespace {
 
 bool is_end_byte(char c) { return c == '\r' || c == '\n'; }
@@ -253,4 +253,4 @@ void TextIn::hand_over(std::size_t start) {
   classify(0);
 }
 
-}  // namespace platform
+}  // namespace core

@@ -1,4 +1,4 @@
-#include "textin.h"
+#include "core/textin.h"
 
 #include <algorithm>
 #include <bit>
@@ -8,7 +8,7 @@
 #include <emmintrin.h>
 #endif
 
-namespace platform {
+namespace core {
 namespace {
 
 // Bit i is set when p[i] == c, for the n <= 64 bytes at p.
@@ -219,4 +219,4 @@ bool TextIn::take_buffered_record(std::span<Line> record) {
   return true;
 }
 
-}  // namespace platform
+}  // namespace core

@@ -14,10 +14,10 @@
 #include <utility>
 #include <vector>
 
-#include "platform.h"
-#include "skimmer.h"
+#include "core/skimmer.h"
+#include "platform/platform.h"
 
-namespace platform {
+namespace core {
 
 // Reads lines ended by LF, CR LF or a lone CR. The first Ctrl-Z ends the data for good: it is
 // never passed over. At the end of the data a line is the empty text, which is no failure.
@@ -135,4 +135,4 @@ class TextIn {
   std::uint64_t far_finds_ = 0;
 };
 
-}  // namespace platform
+}  // namespace core

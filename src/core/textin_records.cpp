@@ -1,7 +1,7 @@
 // TextIn's reading of every record, for a reader that keeps something of each one.
-#include "textin.h"
+#include "core/textin.h"
 
-namespace platform {
+namespace core {
 
 platform::IoResult TextIn::read_records(std::span<Line> record, RecordSink& sink) {
   catch_up();
@@ -18,4 +18,4 @@ platform::IoResult TextIn::read_records(std::span<Line> record, RecordSink& sink
   }
 }
 
-}  // namespace platform
+}  // namespace core

@@ -1,6 +1,6 @@
-#include "utf8.h"
+#include "core/utf8.h"
 
-namespace quernix {
+namespace core {
 
 bool next_utf8(std::string_view text, std::size_t& pos, char32_t& code) {
   const auto byte = [&](std::size_t at) { return static_cast<unsigned char>(text[at]); };
@@ -71,4 +71,4 @@ void append_utf8(std::string& out, char32_t code) {
   }
 }
 
-}  // namespace quernix
+}  // namespace core

@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-namespace quernix {
+namespace core {
 
 // Reads the character at `pos` into `code` and moves `pos` past it. False for a byte that does
 // not begin a valid character (a stray continuation byte, an overlong form, a surrogate, a value
@@ -21,4 +21,4 @@ void append_utf8(std::string& out, char32_t code);
 
 inline constexpr char32_t kReplacementCharacter = 0xFFFD;
 
-}  // namespace quernix
+}  // namespace core

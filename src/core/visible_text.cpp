@@ -1,8 +1,8 @@
-#include "visible_text.h"
+#include "core/visible_text.h"
 
-#include "utf8.h"
+#include "core/utf8.h"
 
-namespace quernix {
+namespace core {
 namespace {
 
 void append_hex(std::string& out, std::string_view bytes) {
@@ -49,4 +49,4 @@ void append_visible(std::string& out, std::string_view text, Visible rule) {
   }
 }
 
-}  // namespace quernix
+}  // namespace core

@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-namespace quernix {
+namespace core {
 
 enum class Visible {
   // A field a program reads back (TSV): a backslash as "\\"; control bytes (C0 and DEL) and bytes
@@ -31,4 +31,4 @@ inline std::string visible(std::string_view text, Visible rule) {
   return out;
 }
 
-}  // namespace quernix
+}  // namespace core

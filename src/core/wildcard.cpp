@@ -1,6 +1,6 @@
-#include "wildcard.h"
+#include "core/wildcard.h"
 
-namespace platform::wildcard {
+namespace core::wildcard {
 namespace {
 
 char fold(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
@@ -48,4 +48,4 @@ std::string folded(std::string_view text) {
   return out;
 }
 
-}  // namespace platform::wildcard
+}  // namespace core::wildcard

@@ -4,7 +4,7 @@
 #include <string>
 #include <string_view>
 
-namespace platform::wildcard {
+namespace core::wildcard {
 
 // '*' stands for any run of bytes, also none, '?' for exactly one byte, and ASCII letters match
 // without regard to case. A pattern that ends in ".*" also matches a name with no dot, so
@@ -15,4 +15,4 @@ bool matches(std::string_view pattern, std::string_view name);
 bool is_literal(std::string_view pattern);
 std::string folded(std::string_view text);
 
-}  // namespace platform::wildcard
+}  // namespace core::wildcard

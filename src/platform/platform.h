@@ -11,7 +11,7 @@
 #include <string_view>
 #include <vector>
 
-#include "ioerror.h"
+#include "platform/ioerror.h"
 
 namespace platform {
 

@@ -1,10 +1,10 @@
 // CHECK: the CAS header check and the raw CRC of a candidate image, with the lines it shows.
 // The image is read through the identification (cas_image.h) in file order, so a line stands
 // before the read of the next header value, and a failed read stops the run here.
-#include "cas_image.h"
-#include "fatal.h"
-#include "numtext.h"
-#include "quernix.h"
+#include "core/cas_image.h"
+#include "core/numtext.h"
+#include "quernix/quernix.h"
+#include "system/fatal.h"
 
 namespace quernix {
 namespace {
@@ -21,23 +21,23 @@ std::uint8_t Quernix::GETBYTE_() {
 
 void Quernix::CHECK() {
   FCRC = 0;
-  if (GETBYTE_() != kCasMark) {
-    WRITELN({as_is(numtext::right_aligned(INF, kNameField)),
+  if (GETBYTE_() != core::kCasMark) {
+    WRITELN({as_is(core::numtext::right_aligned(INF, kNameField)),
              own(" file isn't a valid CAS file. Skipped...")});
   } else {
-    const ImageRead<std::int32_t> BLKNUM = read_word(F);
+    const core::ImageRead<std::int32_t> BLKNUM = core::read_word(F);
     platform::IOCHECK(BLKNUM.error, INF);
-    WRITELN({as_is(numtext::decimal(BLKNUM.value))});
-    const ImageRead<std::int32_t> BLKMAR = read_word(F);
+    WRITELN({as_is(core::numtext::decimal(BLKNUM.value))});
+    const core::ImageRead<std::int32_t> BLKMAR = core::read_word(F);
     platform::IOCHECK(BLKMAR.error, INF);
-    WRITELN({as_is(numtext::decimal(BLKMAR.value))});
-    const std::int32_t BSIZE = declared_size(BLKNUM.value, BLKMAR.value);
+    WRITELN({as_is(core::numtext::decimal(BLKMAR.value))});
+    const std::int32_t BSIZE = core::declared_size(BLKNUM.value, BLKMAR.value);
     if (BSIZE <= 0) {
-      WRITELN({as_is(numtext::right_aligned(INF, kNameField)),
+      WRITELN({as_is(core::numtext::right_aligned(INF, kNameField)),
                own(" file isn't have a valid CAS header. Skipped...")});
     } else {
-      platform::IOCHECK(pass_header_rest(F), INF);
-      const ImageRead<std::int32_t> sum = sum_data(F, BSIZE);
+      platform::IOCHECK(core::pass_header_rest(F), INF);
+      const core::ImageRead<std::int32_t> sum = core::sum_data(F, BSIZE);
       platform::IOCHECK(sum.error, INF);
       FCRC = sum.value;
     }

@@ -1,4 +1,4 @@
-#include "catalogue_lookup.h"
+#include "quernix/catalogue_lookup.h"
 
 #include <algorithm>
 #include <array>
@@ -9,7 +9,7 @@
 namespace quernix {
 namespace {
 
-using Record = std::array<platform::TextIn::Line, 3>;
+using Record = std::array<core::TextIn::Line, 3>;
 
 // A record's offset goes to File::seek, which takes 32 bits.
 constexpr std::uint64_t kMaxOffset = std::numeric_limits<std::uint32_t>::max();
@@ -17,16 +17,16 @@ constexpr std::uint64_t kMaxOffset = std::numeric_limits<std::uint32_t>::max();
 // The bytes of a record of a one-letter name, a one-letter file name and a five-digit raw CRC.
 constexpr std::uint64_t kShortRecord = 12;
 
-CatalogueSearch failed(platform::TextIn& reader, platform::IoResult error) {
+core::CatalogueSearch failed(core::TextIn& reader, platform::IoResult error) {
   reader.detach();
-  CatalogueSearch search;
-  search.outcome = SearchOutcome::ReadFailed;
+  core::CatalogueSearch search;
+  search.outcome = core::SearchOutcome::ReadFailed;
   search.error = error;
   return search;
 }
 
-void copy(platform::TextIn& reader, std::span<const platform::TextIn::Line> record,
-          CatalogueSearch& search) {
+void copy(core::TextIn& reader, std::span<const core::TextIn::Line> record,
+          core::CatalogueSearch& search) {
   search.record.full_name.assign(reader.text(record[0]));
   search.record.file_name.assign(reader.text(record[1]));
   search.record.raw_crc.assign(reader.text(record[2]));
@@ -57,13 +57,13 @@ struct IndexAnswer {
     Mismatch,  // the record it names is not there: the file must be read afresh from its start
     Unread,    // the file could not be placed at the record: it still stands at its start
   } kind;
-  CatalogueSearch search;
+  core::CatalogueSearch search;
 };
 
-IndexAnswer by_index(platform::TextIn& reader, platform::File& catalogue, std::string_view raw_crc,
-                     const CatalogueIndex& index) {
+IndexAnswer by_index(core::TextIn& reader, platform::File& catalogue, std::string_view raw_crc,
+                     const core::CatalogueIndex& index) {
   using Kind = IndexAnswer::Kind;
-  const std::optional<CatalogueIndex::Index> candidate = index.find(raw_crc);
+  const std::optional<core::CatalogueIndex::Index> candidate = index.find(raw_crc);
   if (!candidate) return {Kind::Answered, {}};  // not found; no record read last is kept
   if (catalogue.seek(static_cast<std::uint32_t>(index.offset(*candidate))) != 0) {
     return {Kind::Unread, {}};
@@ -82,7 +82,7 @@ IndexAnswer by_index(platform::TextIn& reader, platform::File& catalogue, std::s
   IndexAnswer answer{Kind::Answered, {}};
   copy(reader, record, answer.search);
   reader.detach();
-  answer.search.outcome = SearchOutcome::Found;
+  answer.search.outcome = core::SearchOutcome::Found;
   return answer;
 }
 
@@ -93,8 +93,8 @@ bool racy(const platform::FileState& state, std::int64_t now_ns) {
   return state.modified_ns >= trusted || state.changed_ns >= trusted;
 }
 
-CatalogueSearch look_up(platform::TextIn& reader, platform::File& catalogue,
-                        std::string_view raw_crc, KeptIndex& kept, LookupRoad* road) {
+core::CatalogueSearch look_up(core::TextIn& reader, platform::File& catalogue,
+                              std::string_view raw_crc, KeptIndex& kept, LookupRoad* road) {
   LookupRoad unused = LookupRoad::Afresh;
   LookupRoad& taken = road != nullptr ? *road : unused;
   platform::FileState state;
@@ -118,21 +118,21 @@ CatalogueSearch look_up(platform::TextIn& reader, platform::File& catalogue,
   kept.index.reset();
   if (!regular || racy(state, now_ns) || state.size > kMaxOffset) {
     kept.seen.reset();
-    return find_raw_crc(reader, catalogue, raw_crc);
+    return core::find_raw_crc(reader, catalogue, raw_crc);
   }
   if (kept.seen != state) {
     kept.seen = state;
-    return find_raw_crc(reader, catalogue, raw_crc);
+    return core::find_raw_crc(reader, catalogue, raw_crc);
   }
-  CatalogueIndex index(IndexKeeps::Offsets);
+  core::CatalogueIndex index(core::IndexKeeps::Offsets);
   bool complete = false;
-  CatalogueSearch search;
+  core::CatalogueSearch search;
   // The index is only an acceleration: memory it cannot have leaves the lookup without one.
   try {
     // As many records as a catalogue of short lines holds: room not used is not touched.
     index.reserve(static_cast<std::size_t>(state.size / kShortRecord + 1));
   } catch (const std::bad_alloc&) {
-    index = CatalogueIndex(IndexKeeps::Offsets);
+    index = core::CatalogueIndex(core::IndexKeeps::Offsets);
   }
   search = find_raw_crc_indexing(reader, catalogue, raw_crc, index, complete);
   if (complete) {
@@ -148,17 +148,17 @@ CatalogueSearch look_up(platform::TextIn& reader, platform::File& catalogue,
   return search;
 }
 
-CatalogueSearch find_raw_crc_indexing(platform::TextIn& reader, platform::File& catalogue,
-                                      std::string_view raw_crc, CatalogueIndex& index,
-                                      bool& complete) {
+core::CatalogueSearch find_raw_crc_indexing(core::TextIn& reader, platform::File& catalogue,
+                                            std::string_view raw_crc, core::CatalogueIndex& index,
+                                            bool& complete) {
   // The lookup's own loop, a record and then the end test; past the record found only the
   // index is made, and a failed read there ends it without failing the lookup.
-  class Indexing final : public platform::TextIn::RecordSink {
+  class Indexing final : public core::TextIn::RecordSink {
    public:
-    Indexing(platform::TextIn& reader, std::string_view raw_crc, CatalogueIndex& index,
-             CatalogueSearch& search)
+    Indexing(core::TextIn& reader, std::string_view raw_crc, core::CatalogueIndex& index,
+             core::CatalogueSearch& search)
         : reader_(reader), raw_crc_(raw_crc), index_(index), search_(search) {}
-    bool take(std::uint64_t offset, std::span<const platform::TextIn::Line> record) override {
+    bool take(std::uint64_t offset, std::span<const core::TextIn::Line> record) override {
       const std::string_view third = reader_.text(record[2]);
       if (!found && third == raw_crc_) {
         found = true;
@@ -179,13 +179,13 @@ CatalogueSearch find_raw_crc_indexing(platform::TextIn& reader, platform::File& 
         return false;
       }
     }
-    platform::TextIn& reader_;
+    core::TextIn& reader_;
     std::string_view raw_crc_;
-    CatalogueIndex& index_;
-    CatalogueSearch& search_;
+    core::CatalogueIndex& index_;
+    core::CatalogueSearch& search_;
   };
   complete = false;
-  CatalogueSearch search;
+  core::CatalogueSearch search;
   Indexing indexing(reader, raw_crc, index, search);
   reader.attach(catalogue);
   Record record;
@@ -194,7 +194,7 @@ CatalogueSearch find_raw_crc_indexing(platform::TextIn& reader, platform::File& 
   if (!indexing.found) copy(reader, record, search);  // the record read last
   reader.detach();
   complete = error == 0 && indexing.indexing;
-  search.outcome = indexing.found ? SearchOutcome::Found : SearchOutcome::NotFound;
+  search.outcome = indexing.found ? core::SearchOutcome::Found : core::SearchOutcome::NotFound;
   return search;
 }
 

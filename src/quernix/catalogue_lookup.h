@@ -9,10 +9,10 @@
 #include <optional>
 #include <string_view>
 
-#include "catalogue_index.h"
-#include "catalogue_search.h"
-#include "platform.h"
-#include "textin.h"
+#include "core/catalogue_index.h"
+#include "core/catalogue_search.h"
+#include "core/textin.h"
+#include "platform/platform.h"
 
 namespace quernix {
 
@@ -25,7 +25,7 @@ bool racy(const platform::FileState& state, std::int64_t now_ns);
 
 // The index of the catalogue, and the state of the file it was read from.
 struct KeptIndex {
-  std::optional<CatalogueIndex> index;
+  std::optional<core::CatalogueIndex> index;
   platform::FileState state;
   // The state of the catalogue at the lookup before, read without an index: a second lookup
   // in the same state builds one, so that a run of a single lookup costs no more than it did.
@@ -43,17 +43,18 @@ enum class LookupRoad {
 // Looks `raw_crc` up in the open `catalogue`, as find_raw_crc does: by `kept` when it answers
 // for this file, else read afresh, and indexed anew where the file allows from the second lookup
 // in the same state on. `catalogue` stays open.
-[[nodiscard]] CatalogueSearch look_up(platform::TextIn& reader, platform::File& catalogue,
-                                      std::string_view raw_crc, KeptIndex& kept,
-                                      LookupRoad* road = nullptr);
+[[nodiscard]] core::CatalogueSearch look_up(core::TextIn& reader, platform::File& catalogue,
+                                            std::string_view raw_crc, KeptIndex& kept,
+                                            LookupRoad* road = nullptr);
 
 // As find_raw_crc, and reads on to the data end to add every record to `index` (one of
 // offsets). `complete` tells whether it holds every record: a failed read after the end test of
 // the record found is no failure of the search, but leaves the index incomplete, as does a
 // catalogue of more records than an index takes.
-[[nodiscard]] CatalogueSearch find_raw_crc_indexing(platform::TextIn& reader,
-                                                    platform::File& catalogue,
-                                                    std::string_view raw_crc, CatalogueIndex& index,
-                                                    bool& complete);
+[[nodiscard]] core::CatalogueSearch find_raw_crc_indexing(core::TextIn& reader,
+                                                          platform::File& catalogue,
+                                                          std::string_view raw_crc,
+                                                          core::CatalogueIndex& index,
+                                                          bool& complete);
 
 }  // namespace quernix

@@ -1,4 +1,4 @@
-#include "options.h"
+#include "quernix/options.h"
 
 namespace quernix {
 

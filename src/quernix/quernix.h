@@ -12,11 +12,11 @@
 #include <unordered_set>
 #include <vector>
 
-#include "bufferedout.h"
-#include "byte_file.h"
-#include "catalogue_lookup.h"
-#include "platform.h"
-#include "textin.h"
+#include "core/byte_file.h"
+#include "core/textin.h"
+#include "platform/platform.h"
+#include "quernix/bufferedout.h"
+#include "quernix/catalogue_lookup.h"
 
 namespace quernix {
 
@@ -58,8 +58,8 @@ class Quernix {
   std::string INF;  // the name of the current input
   std::int32_t FCRC = 0;
   std::string S1, S2, S3;    // the catalogue record read last
-  platform::ByteFile F;      // the candidate being checked
-  platform::TextIn FF;       // the catalogue, while a lookup reads it
+  core::ByteFile F;          // the candidate being checked
+  core::TextIn FF;           // the catalogue, while a lookup reads it
   platform::BufferedOut FT;  // the delete batch
   platform::SEARCHREC DIRINFO;
 
@@ -69,7 +69,7 @@ class Quernix {
   void append(const Piece& piece);
 
   platform::System& system_;
-  platform::TextIn input_;  // standard input
+  core::TextIn input_;  // standard input
   std::string statement_;
   bool utf8_output_;  // standard output shows UTF-8: the console texts are converted
   // The entries the patterns so far matched, by bare name, while more patterns follow: an entry

@@ -1,12 +1,12 @@
 // The run frame: the opening of the streams, the choice of mode, query mode and the closing.
 #include <stdexcept>
 
-#include "batch_line.h"
-#include "codepage.h"
-#include "fatal.h"
-#include "ioerror.h"
-#include "options.h"
-#include "quernix.h"
+#include "core/batch_line.h"
+#include "core/codepage.h"
+#include "platform/ioerror.h"
+#include "quernix/options.h"
+#include "quernix/quernix.h"
+#include "system/fatal.h"
 
 namespace quernix {
 namespace {
@@ -28,7 +28,7 @@ Quernix::Quernix(platform::System& system)
 
 void Quernix::append(const Piece& piece) {
   if (piece.console_text && utf8_output_) {
-    append_cp852_as_utf8(statement_, piece.bytes);
+    core::append_cp852_as_utf8(statement_, piece.bytes);
   } else {
     statement_.append(piece.bytes);
   }
@@ -49,8 +49,8 @@ void Quernix::WRITELN(std::initializer_list<Piece> values) {
 
 void Quernix::OPENBATCH() {
   std::unique_ptr<platform::File> file;
-  platform::IOCHECK(system_.open(std::string(kBatchName), platform::OpenFor::Batch, file),
-                    kBatchName);
+  platform::IOCHECK(system_.open(std::string(core::kBatchName), platform::OpenFor::Batch, file),
+                    core::kBatchName);
   FT.attach(std::move(file));
   platform::set_fault_hook(
       [](void* batch) noexcept {
@@ -73,7 +73,7 @@ void Quernix::CLOSEALL() {
   WRITELN({});
   WRITELN({own("QUERNIX Ready...")});
   platform::set_fault_hook(nullptr, nullptr);
-  platform::IOCHECK(FT.close(), kBatchName);
+  platform::IOCHECK(FT.close(), core::kBatchName);
 }
 
 int Quernix::RUN() {

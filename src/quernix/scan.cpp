@@ -1,8 +1,8 @@
 // Scan mode: every directory entry that the pattern matches is a candidate image, once in a run.
-#include "fatal.h"
-#include "ioerror.h"
-#include "numtext.h"
-#include "quernix.h"
+#include "core/numtext.h"
+#include "platform/ioerror.h"
+#include "quernix/quernix.h"
+#include "system/fatal.h"
 
 namespace quernix {
 
@@ -26,7 +26,7 @@ void Quernix::SCAN(const std::string& pattern) {
     } else {
       platform::IOCHECK(F.attach(std::move(candidate)), INF);
       CHECK();
-      S = numtext::decimal(FCRC);
+      S = core::numtext::decimal(FCRC);
       if (S != "0") FINDCRC();
     }
     status = system_.find_next(DIRINFO);

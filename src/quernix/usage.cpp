@@ -1,5 +1,5 @@
 // What the program says about itself: `--help` and `--version`.
-#include "quernix.h"
+#include "quernix/quernix.h"
 
 #ifndef QUERNIX_VERSION
 #error "QUERNIX_VERSION is set by the build, from the project version"

@@ -1,7 +1,7 @@
-#include "field_text.h"
+#include "report/field_text.h"
 
-#include "codepage.h"
-#include "utf8.h"
+#include "core/codepage.h"
+#include "core/utf8.h"
 
 namespace report {
 namespace {
@@ -19,10 +19,10 @@ std::string utf8_replacing(std::string_view text) {
   while (pos < text.size()) {
     const std::size_t start = pos;
     char32_t code = 0;
-    if (quernix::next_utf8(text, pos, code)) {
+    if (core::next_utf8(text, pos, code)) {
       out.append(text.substr(start, pos - start));
     } else {
-      quernix::append_utf8(out, quernix::kReplacementCharacter);
+      core::append_utf8(out, core::kReplacementCharacter);
     }
   }
   return out;
@@ -32,7 +32,7 @@ bool needs_hex(std::string_view text) {
   for (const char c : text) {
     if (is_control(static_cast<unsigned char>(c))) return true;
   }
-  return !quernix::is_valid_utf8(text);
+  return !core::is_valid_utf8(text);
 }
 
 std::string hex_bytes(std::string_view text) {
@@ -48,7 +48,7 @@ std::string hex_bytes(std::string_view text) {
 
 std::string catalogue_utf8(std::string_view text) {
   std::string out;
-  quernix::append_cp1250_as_utf8(out, text);
+  core::append_cp1250_as_utf8(out, text);
   return out;
 }
 

@@ -7,9 +7,9 @@
 #include <string>
 #include <string_view>
 
-#include "byte_file.h"
-#include "platform.h"
-#include "result.h"
+#include "core/byte_file.h"
+#include "platform/platform.h"
+#include "report/result.h"
 
 namespace report {
 
@@ -20,7 +20,7 @@ struct Checked {
 };
 
 // Checks the image open as `file`, of `size` bytes, through `buffer`, and lets it go.
-Checked check(std::unique_ptr<platform::File> file, std::uint64_t size, platform::ByteFile& buffer);
+Checked check(std::unique_ptr<platform::File> file, std::uint64_t size, core::ByteFile& buffer);
 
 // Whether an image's bare name and a record's file-name line name the same file.
 bool names_agree(std::string_view image_name, std::string_view file_name);

@@ -1,9 +1,9 @@
 // TSV and JSON Lines: the same fields in the same order, for scripts.
 #include <nlohmann/json.hpp>
 
-#include "field_text.h"
-#include "formats.h"
-#include "visible_text.h"
+#include "core/visible_text.h"
+#include "report/field_text.h"
+#include "report/formats.h"
 
 namespace report {
 namespace {
@@ -45,7 +45,7 @@ class TsvWriter final : public Writer {
   }
   static void text(std::string& out, const std::optional<std::string>& value) {
     out.push_back('\t');
-    if (value) quernix::append_visible(out, *value, quernix::Visible::Field);
+    if (value) core::append_visible(out, *value, core::Visible::Field);
   }
 };
 

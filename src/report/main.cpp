@@ -2,9 +2,9 @@
 #include <exception>
 #include <string>
 
-#include "console.h"
-#include "report_run.h"
-#include "walk.h"
+#include "platform/console.h"
+#include "platform/walk.h"
+#include "report/report_run.h"
 
 int main(int argc, char** argv) {
   const std::unique_ptr<platform::Console> console = platform::open_console();

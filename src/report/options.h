@@ -5,8 +5,8 @@
 #include <string_view>
 #include <vector>
 
-#include "collection.h"
-#include "formats.h"
+#include "collection/collection.h"
+#include "report/formats.h"
 
 namespace report {
 

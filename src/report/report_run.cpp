@@ -1,16 +1,16 @@
-#include "report_run.h"
+#include "report/report_run.h"
 
 #include <unordered_map>
 
-#include "catalogue_index.h"
-#include "collection.h"
-#include "field_text.h"
-#include "formats.h"
-#include "identify.h"
-#include "options.h"
-#include "progress.h"
-#include "summary.h"
-#include "visible_text.h"
+#include "collection/collection.h"
+#include "core/catalogue_index.h"
+#include "core/visible_text.h"
+#include "report/field_text.h"
+#include "report/formats.h"
+#include "report/identify.h"
+#include "report/options.h"
+#include "report/progress.h"
+#include "report/summary.h"
 
 #ifndef QUERNIX_VERSION
 #error "QUERNIX_VERSION is set by the build, from the project version"
@@ -26,14 +26,12 @@ constexpr int code(ExitStatus status) { return static_cast<int>(status); }
 
 // A name the user gave, for standard error: its control bytes written out, so that it cannot
 // move the cursor or start a line of its own.
-std::string shown(std::string_view name) {
-  return quernix::visible(name, quernix::Visible::Person);
-}
+std::string shown(std::string_view name) { return core::visible(name, core::Visible::Person); }
 
 // The results as they come: written on, counted, and the catalogue's records marked as matched.
 class Reporter final : public collection::Visitor {
  public:
-  Reporter(const Options& options, const quernix::CatalogueIndex& index, platform::Console& console)
+  Reporter(const Options& options, const core::CatalogueIndex& index, platform::Console& console)
       : index_(index),
         console_(console),
         writer_(
@@ -74,22 +72,22 @@ class Reporter final : public collection::Visitor {
 
   // The records no image matched, in catalogue order.
   void unmatched_records() {
-    for (quernix::CatalogueIndex::Index i = 0; i < index_.size() && !failed_; ++i) {
+    for (core::CatalogueIndex::Index i = 0; i < index_.size() && !failed_; ++i) {
       if (matched_[i]) continue;
-      const quernix::IndexedRecord record = index_.record(i);
+      const core::IndexedRecord record = index_.record(i);
       Result r;
       switch (index_.reach(i)) {
-        case quernix::RecordReach::Findable:
+        case core::RecordReach::Findable:
           r.status = Status::Missing;
           break;
-        case quernix::RecordReach::Shadowed:
+        case core::RecordReach::Shadowed:
           r.status = Status::Shadowed;
           break;
-        case quernix::RecordReach::NeverFound:
+        case core::RecordReach::NeverFound:
           r.status = Status::NeverFound;
           break;
       }
-      r.raw_crc = quernix::raw_crc_value(record.raw_crc);
+      r.raw_crc = core::raw_crc_value(record.raw_crc);
       r.full_name = std::string(record.full_name);
       r.file_name = std::string(record.file_name);
       r.line = record.line;
@@ -117,17 +115,17 @@ class Reporter final : public collection::Visitor {
     // An image whose raw CRC an earlier one has is named with the first of them.
     const auto [first, fresh] = first_path_.try_emplace(raw_crc, *r.path);
     if (!fresh) r.duplicate_of = first->second;
-    const std::optional<quernix::CatalogueIndex::Index> found = index_.find(text);
+    const std::optional<core::CatalogueIndex::Index> found = index_.find(text);
     if (!found) return;
     r.status = Status::Identified;
     matched_[*found] = true;
-    const quernix::IndexedRecord record = index_.record(*found);
+    const core::IndexedRecord record = index_.record(*found);
     r.full_name = std::string(record.full_name);
     r.file_name = std::string(record.file_name);
     r.line = record.line;
     const std::string_view bare = collection::bare_name(*r.path);
     bool agrees = false;
-    for (std::optional<quernix::CatalogueIndex::Index> i = found; i && !agrees;
+    for (std::optional<core::CatalogueIndex::Index> i = found; i && !agrees;
          i = index_.next_same(*i)) {
       agrees = names_agree(bare, index_.record(*i).file_name);
     }
@@ -147,12 +145,12 @@ class Reporter final : public collection::Visitor {
     out_.clear();
   }
 
-  const quernix::CatalogueIndex& index_;
+  const core::CatalogueIndex& index_;
   platform::Console& console_;
   std::unique_ptr<Writer> writer_;
   Progress progress_;
   std::vector<bool> matched_;
-  platform::ByteFile buffer_;
+  core::ByteFile buffer_;
   std::unordered_map<std::int32_t, std::string> first_path_;
   Tally tally_;
   std::string out_;
@@ -195,7 +193,7 @@ int run(const std::vector<std::string>& words, platform::Walk& walk, platform::C
   if (options.version) return say(console, "quernix-report " QUERNIX_VERSION "\n");
 
   // The catalogue is read once, whole, before the first result.
-  quernix::CatalogueIndex index;
+  core::CatalogueIndex index;
   platform::OpenedImage catalogue = walk.open_text(options.catalogue);
   std::string why = catalogue.reason;
   if (catalogue.file) {

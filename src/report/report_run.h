@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "console.h"
-#include "walk.h"
+#include "platform/console.h"
+#include "platform/walk.h"
 
 namespace report {
 

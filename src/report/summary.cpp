@@ -1,4 +1,4 @@
-#include "summary.h"
+#include "report/summary.h"
 
 namespace report {
 

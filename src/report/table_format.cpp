@@ -1,9 +1,9 @@
 // The table for people: status, raw CRC, name, full name (or why there is none), one line a
 // result. The columns have fixed widths, so the table is written as the results come.
-#include "codepage.h"
-#include "field_text.h"
-#include "formats.h"
-#include "visible_text.h"
+#include "core/codepage.h"
+#include "core/visible_text.h"
+#include "report/field_text.h"
+#include "report/formats.h"
 
 namespace report {
 
@@ -47,7 +47,7 @@ class TableWriter final : public Writer {
     // An image by its path, a record no image matched by its file name.
     const std::size_t name = out.size();
     if (r.path) {
-      quernix::append_visible(out, *r.path, escape());
+      core::append_visible(out, *r.path, escape());
     } else if (r.file_name) {
       catalogue_text(out, *r.file_name);
     }
@@ -58,12 +58,12 @@ class TableWriter final : public Writer {
     }
     if (r.reason) {
       out += "  (";
-      quernix::append_visible(out, *r.reason, escape());
+      core::append_visible(out, *r.reason, escape());
       out += ")";
     }
     if (r.duplicate_of) {
       out += "  (as ";
-      quernix::append_visible(out, *r.duplicate_of, escape());
+      core::append_visible(out, *r.duplicate_of, escape());
       out += ")";
     }
     while (out.size() > start && out.back() == ' ') out.pop_back();
@@ -71,18 +71,17 @@ class TableWriter final : public Writer {
   }
 
  private:
-  quernix::Visible escape() const {
-    return charset_ == Charset::Utf8 ? quernix::Visible::Person : quernix::Visible::SingleByte;
+  core::Visible escape() const {
+    return charset_ == Charset::Utf8 ? core::Visible::Person : core::Visible::SingleByte;
   }
 
   // The catalogue's code page 1250 as the terminal shows it: the whole code page in UTF-8, or
   // the Hungarian letters in code page 852 as quernix shows them.
   void catalogue_text(std::string& out, std::string_view text) const {
     if (charset_ == Charset::Utf8) {
-      quernix::append_visible(out, catalogue_utf8(text), quernix::Visible::Person);
+      core::append_visible(out, catalogue_utf8(text), core::Visible::Person);
     } else {
-      quernix::append_visible(out, quernix::WIN2DOS(std::string(text)),
-                              quernix::Visible::SingleByte);
+      core::append_visible(out, core::WIN2DOS(std::string(text)), core::Visible::SingleByte);
     }
   }
 

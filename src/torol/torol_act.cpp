@@ -1,4 +1,4 @@
-#include "torol_act.h"
+#include "torol/torol_act.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -9,8 +9,8 @@
 #include <cstring>
 #include <vector>
 
-#include "platform_posix.h"
-#include "torol_shown.h"
+#include "system/posix/platform_posix.h"
+#include "torol/torol_shown.h"
 
 namespace torol {
 namespace {

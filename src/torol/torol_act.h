@@ -7,10 +7,10 @@
 
 #include <string>
 
-#include "platform.h"
-#include "platform_posix.h"
-#include "torol_outcome.h"
-#include "torol_private_dir.h"
+#include "platform/platform.h"
+#include "system/posix/platform_posix.h"
+#include "torol/torol_outcome.h"
+#include "torol/torol_private_dir.h"
 
 namespace torol {
 

@@ -1,4 +1,4 @@
-#include "torol_batch.h"
+#include "torol/torol_batch.h"
 
 #include <unistd.h>
 
@@ -6,15 +6,15 @@
 #include <cerrno>
 #include <cstring>
 
-#include "batch_line.h"
+#include "core/batch_line.h"
 
 namespace torol {
 
 std::optional<std::string> parse_del_line(std::string_view line) {
-  std::optional<std::string> name = quernix::batch_line_name(line);
+  std::optional<std::string> name = core::batch_line_name(line);
   if (!name || name->empty()) return std::nullopt;
   // A name with a slash is passed on: the runner gives it its own, plainer reason.
-  if (name->find('/') == std::string::npos && !quernix::batch_safe(*name)) return std::nullopt;
+  if (name->find('/') == std::string::npos && !core::batch_safe(*name)) return std::nullopt;
   return name;
 }
 

@@ -1,10 +1,10 @@
-#include "torol_check.h"
+#include "torol/torol_check.h"
 
-#include "cas_image.h"
-#include "catalogue.h"
-#include "catalogue_search.h"
-#include "ioerror.h"
-#include "numtext.h"
+#include "core/cas_image.h"
+#include "core/catalogue.h"
+#include "core/catalogue_search.h"
+#include "core/numtext.h"
+#include "platform/ioerror.h"
 
 namespace torol {
 namespace {
@@ -12,9 +12,7 @@ namespace {
 // As large as the scan's reads.
 constexpr std::size_t kReadBlock = std::size_t{64} * 1024;
 
-std::string stop_text(platform::IoResult error) {
-  return "stop " + quernix::numtext::decimal(error);
-}
+std::string stop_text(platform::IoResult error) { return "stop " + core::numtext::decimal(error); }
 
 std::string unreadable(platform::IoResult error) {
   return error == platform::ioerror::kReadPastEnd
@@ -43,35 +41,35 @@ Outcome Recheck::check(const std::string& name, Identified& out) {
     image_.release();
     return Outcome::failed(unreadable(error));
   }
-  const quernix::ImageCheck image = quernix::check_image(image_);
+  const core::ImageCheck image = core::check_image(image_);
   switch (image.outcome) {
-    case quernix::ImageOutcome::RawCrc:
+    case core::ImageOutcome::RawCrc:
       break;
-    case quernix::ImageOutcome::ShortFile:
-    case quernix::ImageOutcome::ReadFailed:
+    case core::ImageOutcome::ShortFile:
+    case core::ImageOutcome::ReadFailed:
       image_.release();
       return Outcome::failed(unreadable(image.error));
-    case quernix::ImageOutcome::NotCas:
-    case quernix::ImageOutcome::BadHeader:
-    case quernix::ImageOutcome::NoRawCrc:
+    case core::ImageOutcome::NotCas:
+    case core::ImageOutcome::BadHeader:
+    case core::ImageOutcome::NoRawCrc:
       image_.release();
       return Outcome::failed(
           "not identified now: no raw CRC (not a CAS image, an empty header or no data)");
   }
-  const std::string raw_crc = quernix::numtext::decimal(image.raw_crc);
+  const std::string raw_crc = core::numtext::decimal(image.raw_crc);
   std::unique_ptr<platform::File> catalogue;
   if (Outcome opened = open_catalogue(catalogue); !opened) {
     image_.release();
     return opened;
   }
-  quernix::CatalogueSearch found = quernix::find_raw_crc(catalogue_, *catalogue, raw_crc);
+  core::CatalogueSearch found = core::find_raw_crc(catalogue_, *catalogue, raw_crc);
   platform::IoResult error = found.error;
   if (const platform::IoResult closed = catalogue->close(); error == 0) error = closed;
   if (error != 0) {
     image_.release();
     return Outcome::failed(catalogue_unreadable(error));
   }
-  if (found.outcome != quernix::SearchOutcome::Found) {
+  if (found.outcome != core::SearchOutcome::Found) {
     image_.release();
     return Outcome::failed("not identified now: raw CRC " + raw_crc + " is not in quernixa.txt");
   }
@@ -87,20 +85,20 @@ Outcome Recheck::check(const std::string& name, Identified& out) {
 Outcome Recheck::names(std::int32_t raw_crc, std::string_view file_name, bool& named) {
   std::unique_ptr<platform::File> catalogue;
   if (Outcome opened = open_catalogue(catalogue); !opened) return opened;
-  const quernix::NameSearch search = quernix::any_record_names(
-      catalogue_, *catalogue, quernix::numtext::decimal(raw_crc), file_name);
+  const core::NameSearch search =
+      core::any_record_names(catalogue_, *catalogue, core::numtext::decimal(raw_crc), file_name);
   platform::IoResult error = search.error;
   if (const platform::IoResult closed = catalogue->close(); error == 0) error = closed;
   if (error != 0) {
     return Outcome::failed(catalogue_unreadable(error));
   }
-  named = search.outcome == quernix::NameOutcome::Named;
+  named = search.outcome == core::NameOutcome::Named;
   return {};
 }
 
 Outcome Recheck::open_catalogue(std::unique_ptr<platform::File>& catalogue) {
-  if (const platform::IoResult error = system_.open(std::string(quernix::kCatalogueName),
-                                                    platform::OpenFor::Catalogue, catalogue);
+  if (const platform::IoResult error =
+          system_.open(std::string(core::kCatalogueName), platform::OpenFor::Catalogue, catalogue);
       error != 0) {
     return Outcome::failed(catalogue_unreadable(error));
   }

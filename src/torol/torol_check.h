@@ -7,10 +7,10 @@
 #include <string>
 #include <string_view>
 
-#include "byte_file.h"
-#include "platform.h"
-#include "textin.h"
-#include "torol_outcome.h"
+#include "core/byte_file.h"
+#include "core/textin.h"
+#include "platform/platform.h"
+#include "torol/torol_outcome.h"
 
 namespace torol {
 
@@ -36,8 +36,8 @@ class Recheck {
 
  private:
   platform::System& system_;
-  platform::ByteFile image_;
-  platform::TextIn catalogue_;
+  core::ByteFile image_;
+  core::TextIn catalogue_;
 
   // Opens the catalogue.
   Outcome open_catalogue(std::unique_ptr<platform::File>& catalogue);

@@ -1,4 +1,4 @@
-#include "torol_leftovers.h"
+#include "torol/torol_leftovers.h"
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -10,9 +10,9 @@
 #include <string_view>
 #include <vector>
 
-#include "platform_posix.h"
-#include "torol_private_dir.h"
-#include "torol_shown.h"
+#include "system/posix/platform_posix.h"
+#include "torol/torol_private_dir.h"
+#include "torol/torol_shown.h"
 
 namespace torol {
 namespace {

@@ -14,15 +14,15 @@
 #include <string_view>
 #include <vector>
 
-#include "batch_line.h"
-#include "catalogue.h"
-#include "platform.h"
-#include "platform_posix.h"
-#include "torol_act.h"
-#include "torol_batch.h"
-#include "torol_leftovers.h"
-#include "torol_outcome.h"
-#include "torol_run.h"
+#include "core/batch_line.h"
+#include "core/catalogue.h"
+#include "platform/platform.h"
+#include "system/posix/platform_posix.h"
+#include "torol/torol_act.h"
+#include "torol/torol_batch.h"
+#include "torol/torol_leftovers.h"
+#include "torol/torol_outcome.h"
+#include "torol/torol_run.h"
 
 namespace torol {
 namespace {
@@ -111,7 +111,7 @@ using Held = platform::posix::FdGuard;
 // Opens the batch and takes the read lock that a running scan's write lock refuses; the lock
 // stays while `held` lives. The batch is then read a line at a time.
 Outcome open_batch_file(std::optional<Held>& held, platform::FileIdentity& id) {
-  const std::string name(quernix::kBatchName);
+  const std::string name(core::kBatchName);
   held.emplace(::open(name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
   if (held->get() < 0) {
     if (errno == ENOENT) return Outcome::failed(name + ": no such file (run the scan first)");
@@ -142,7 +142,7 @@ Outcome open_batch_file(std::optional<Held>& held, platform::FileIdentity& id) {
 }
 
 Outcome catalogue_readable() {
-  const std::string name(quernix::kCatalogueName);
+  const std::string name(core::kCatalogueName);
   const Held fd(::open(name.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
   if (fd.get() < 0)
     return Outcome::failed(name + ": cannot be read (" + std::strerror(errno) + ")");

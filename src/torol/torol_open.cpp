@@ -1,4 +1,4 @@
-#include "torol_open.h"
+#include "torol/torol_open.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -7,9 +7,9 @@
 #include <cerrno>
 #include <optional>
 
-#include "ioerror.h"
-#include "platform_posix.h"
-#include "posix_open.h"
+#include "platform/ioerror.h"
+#include "system/posix/platform_posix.h"
+#include "system/posix/posix_open.h"
 
 namespace torol {
 namespace {

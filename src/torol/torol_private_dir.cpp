@@ -1,4 +1,4 @@
-#include "torol_private_dir.h"
+#include "torol/torol_private_dir.h"
 
 #include <fcntl.h>
 #include <sys/file.h>
@@ -8,7 +8,7 @@
 #include <cstring>
 #include <random>
 
-#include "platform_posix.h"
+#include "system/posix/platform_posix.h"
 
 namespace torol {
 namespace {

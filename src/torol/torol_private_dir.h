@@ -7,8 +7,8 @@
 #include <string>
 #include <string_view>
 
-#include "platform_posix.h"
-#include "torol_outcome.h"
+#include "system/posix/platform_posix.h"
+#include "torol/torol_outcome.h"
 
 namespace torol {
 

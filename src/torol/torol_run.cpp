@@ -1,4 +1,4 @@
-#include "torol_run.h"
+#include "torol/torol_run.h"
 
 #include <sys/stat.h>
 
@@ -8,11 +8,11 @@
 #include <new>
 #include <utility>
 
-#include "batch_line.h"
-#include "catalogue.h"
-#include "catalogue_search.h"
-#include "platform_posix.h"
-#include "torol_shown.h"
+#include "core/batch_line.h"
+#include "core/catalogue.h"
+#include "core/catalogue_search.h"
+#include "system/posix/platform_posix.h"
+#include "torol/torol_shown.h"
 
 namespace torol {
 namespace {
@@ -24,8 +24,8 @@ Outcome first_look(const std::string& name, struct stat& st) {
   if (name.find('/') != std::string::npos || name == "." || name == "..") {
     return Outcome::failed("not a bare name of this folder");
   }
-  if (name == quernix::kBatchName) return Outcome::failed("the batch itself");
-  if (name == quernix::kCatalogueName) return Outcome::failed("the catalogue");
+  if (name == core::kBatchName) return Outcome::failed("the batch itself");
+  if (name == core::kCatalogueName) return Outcome::failed("the catalogue");
   if (::lstat(name.c_str(), &st) != 0) {
     return Outcome::failed(errno == ENOENT
                                ? "no such file"
@@ -48,7 +48,7 @@ Outcome first_look(const std::string& name, struct stat& st) {
 // The catalogue's file, whatever name leads to it: quernixa.txt may be a link to an image.
 bool is_the_catalogue(const platform::FileIdentity& id) {
   struct stat st;
-  return ::stat(std::string(quernix::kCatalogueName).c_str(), &st) == 0 && identity_of(st) == id;
+  return ::stat(std::string(core::kCatalogueName).c_str(), &st) == 0 && identity_of(st) == id;
 }
 
 std::string joined(std::string folder, const std::string& name) {
@@ -124,7 +124,7 @@ Outcome Runner::may_act_on(const std::string& name, struct stat& st, Identified&
 
 Outcome Runner::weigh_name(const std::string& name, const Identified& checked,
                            std::string& identity) {
-  bool named = quernix::same_name_ignoring_case(name, checked.file_name);
+  bool named = core::same_name_ignoring_case(name, checked.file_name);
   // Another record with the same raw CRC may name it.
   if (!named) {
     if (Outcome asked = recheck_.names(checked.raw_crc, name, named); !asked) return asked;

@@ -10,12 +10,12 @@
 #include <optional>
 #include <string>
 
-#include "platform.h"
-#include "torol_act.h"
-#include "torol_batch.h"
-#include "torol_check.h"
-#include "torol_open.h"
-#include "torol_outcome.h"
+#include "platform/platform.h"
+#include "torol/torol_act.h"
+#include "torol/torol_batch.h"
+#include "torol/torol_check.h"
+#include "torol/torol_open.h"
+#include "torol/torol_outcome.h"
 
 namespace torol {
 

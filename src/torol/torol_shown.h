@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-#include "visible_text.h"
+#include "core/visible_text.h"
 
 namespace torol {
 
@@ -13,7 +13,7 @@ namespace torol {
 // UTF-8 character, the line separators and bidirectional controls, and the backslash written
 // visibly, byte by byte: `\x1b`, `\xe1`, `\\`.
 inline std::string shown(std::string_view bytes) {
-  return quernix::visible(bytes, quernix::Visible::Guarded);
+  return core::visible(bytes, core::Visible::Guarded);
 }
 
 }  // namespace torol

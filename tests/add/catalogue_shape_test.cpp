@@ -1,6 +1,6 @@
 // What quernix-add reads of a catalogue before it appends: the line end of the records, and
 // whether records after the last line would be found.
-#include "catalogue_shape.h"
+#include "add/catalogue_shape.h"
 
 #include <gtest/gtest.h>
 

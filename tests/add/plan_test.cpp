@@ -1,5 +1,5 @@
 // quernix-add's decision for each image, and the bytes it appends.
-#include "plan.h"
+#include "add/plan.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
 // The record quernix-add proposes for an image's name, or why it proposes none.
-#include "record_form.h"
+#include "add/record_form.h"
 
 #include <gtest/gtest.h>
 

@@ -8,7 +8,7 @@
 #include <optional>
 #include <tuple>
 
-#include "harness.h"
+#include "e2e/harness.h"
 #include "support/fixtures.h"
 #include "support/report_texts.h"
 

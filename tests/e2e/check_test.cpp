@@ -1,7 +1,7 @@
 // The CAS header check and raw CRC, one image at a time.
 #include <gtest/gtest.h>
 
-#include "harness.h"
+#include "e2e/harness.h"
 #include "support/fixtures.h"
 #include "support/report_texts.h"
 

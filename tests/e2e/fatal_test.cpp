@@ -4,7 +4,7 @@
 #include <csignal>
 #include <functional>
 
-#include "harness.h"
+#include "e2e/harness.h"
 #include "support/fixtures.h"
 #include "support/report_texts.h"
 

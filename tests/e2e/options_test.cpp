@@ -3,7 +3,7 @@
 // touches nothing. `--` ends the options.
 #include <gtest/gtest.h>
 
-#include "harness.h"
+#include "e2e/harness.h"
 #include "support/fixtures.h"
 #include "support/report_texts.h"
 

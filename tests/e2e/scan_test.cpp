@@ -11,7 +11,7 @@
 #include <stdexcept>
 #include <thread>
 
-#include "harness.h"
+#include "e2e/harness.h"
 #include "support/fixtures.h"
 #include "support/report_texts.h"
 

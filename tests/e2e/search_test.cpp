@@ -5,7 +5,7 @@
 #include <filesystem>
 #include <functional>
 
-#include "harness.h"
+#include "e2e/harness.h"
 #include "support/fixtures.h"
 #include "support/report_texts.h"
 

@@ -4,7 +4,7 @@
 // every other run.
 #include <gtest/gtest.h>
 
-#include "harness.h"
+#include "e2e/harness.h"
 #include "support/fixtures.h"
 #include "support/report_texts.h"
 

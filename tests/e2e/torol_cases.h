@@ -11,7 +11,7 @@
 #include <string_view>
 #include <vector>
 
-#include "harness.h"
+#include "e2e/harness.h"
 #include "support/fixtures.h"
 #include "support/report_texts.h"
 

@@ -10,10 +10,10 @@
 #include <string>
 #include <vector>
 
-#include "harness.h"
+#include "e2e/harness.h"
+#include "e2e/torol_cases.h"
 #include "support/fixtures.h"
 #include "support/report_texts.h"
-#include "torol_cases.h"
 
 namespace e2e {
 namespace {

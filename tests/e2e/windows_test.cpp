@@ -2,7 +2,7 @@
 // attributes set by Windows tools.
 #include <gtest/gtest.h>
 
-#include "harness.h"
+#include "e2e/harness.h"
 #include "support/fixtures.h"
 #include "support/report_texts.h"
 

@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "ioerror.h"
-#include "platform.h"
+#include "platform/ioerror.h"
+#include "platform/platform.h"
 
 namespace testing_support {
 

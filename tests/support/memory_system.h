@@ -10,10 +10,10 @@
 #include <utility>
 #include <vector>
 
-#include "ioerror.h"
-#include "memory_file.h"
-#include "platform.h"
-#include "wildcard.h"
+#include "core/wildcard.h"
+#include "platform/ioerror.h"
+#include "platform/platform.h"
+#include "support/memory_file.h"
 
 namespace testing_support {
 
@@ -28,7 +28,7 @@ class MapSearch final : public platform::Search {
   std::uint16_t next(platform::SEARCHREC& rec) override {
     if (failure_ && delivered_ == failure_->first) return failure_->second;
     for (; next_ != files_.end(); ++next_) {
-      if (platform::wildcard::matches(pattern_, next_->first)) {
+      if (core::wildcard::matches(pattern_, next_->first)) {
         rec.NAME = (next_++)->first;
         ++delivered_;
         return 0;

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <string>
 
-#include "quernix.h"
+#include "quernix/quernix.h"
 
 namespace quernix {
 
@@ -19,8 +19,8 @@ struct RoutineAccess {
   static const std::string& S1(const Quernix& q) { return q.S1; }
   static const std::string& S2(const Quernix& q) { return q.S2; }
   static const std::string& S3(const Quernix& q) { return q.S3; }
-  static platform::ByteFile& F(Quernix& q) { return q.F; }
-  static platform::TextIn& FF(Quernix& q) { return q.FF; }
+  static core::ByteFile& F(Quernix& q) { return q.F; }
+  static core::TextIn& FF(Quernix& q) { return q.FF; }
   static LookupRoad lookup_road(const Quernix& q) { return q.lookup_road_; }
 };
 

@@ -1,0 +1,50 @@
+#include "system/posix/posix_open.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <string>
+
+#include "platform/ioerror.h"
+#include "system/posix/platform_posix.h"
+
+namespace platform::posix {
+
+IoResult Look::take(const std::string& name, Links links) {
+  name_ = name;
+  links_ = links;
+  const int flags = O_PATH | O_CLOEXEC | (links == Links::DoNotFollow ? O_NOFOLLOW : 0);
+  error_ = 0;
+  fd_.reset(::open(name.c_str(), flags));
+  if (fd_.get() < 0) return errno_number(error_ = errno);
+  if (::fstat(fd_.get(), &status_) < 0) return errno_number(error_ = errno);
+  return 0;
+}
+
+IoResult Look::open_read_write(int& fd_out) const { return reopen(O_RDWR, fd_out); }
+
+IoResult Look::open_read_only(int& fd_out) const { return reopen(O_RDONLY, fd_out); }
+
+IoResult Look::reopen(int access, int& fd_out) const {
+  error_ = 0;
+  if (fd_.get() < 0 || !S_ISREG(status_.st_mode)) return ioerror::kAccessDenied;
+  const int flags = access | O_NONBLOCK | O_CLOEXEC | O_NOCTTY;
+  const std::string own = "/proc/self/fd/" + std::to_string(fd_.get());
+  int fd = ::open(own.c_str(), flags);
+  if (fd < 0 && errno == ENOENT) {
+    // No /proc: the name once more, followed as the look followed it.
+    fd = ::open(name_.c_str(), flags | (links_ == Links::DoNotFollow ? O_NOFOLLOW : 0));
+  }
+  if (fd < 0) return errno_number(error_ = errno);
+  FdGuard guard(fd);
+  struct stat st;
+  if (::fstat(fd, &st) < 0) return errno_number(error_ = errno);
+  if (!S_ISREG(st.st_mode) || st.st_dev != status_.st_dev || st.st_ino != status_.st_ino) {
+    return ioerror::kAccessDenied;  // another file by now
+  }
+  fd_out = guard.release();
+  return 0;
+}
+
+}  // namespace platform::posix

@@ -1,0 +1,285 @@
+// The platform layer on Windows: a 32-bit console program.
+//
+// Sharing modes do what they say here. The read-only attribute is checked by the program
+// itself before any open with write access, since Wine, run as root, would still open such a
+// file for writing (and truncate it).
+#include <windows.h>
+
+#include <algorithm>
+#include <cstring>
+#include <optional>
+#include <string>
+#include <utility>
+
+#include "core/cmdline.h"
+#include "platform/ioerror.h"
+#include "platform/platform.h"
+#include "system/win32/win32_layer.h"
+
+namespace platform {
+namespace {
+
+using win32::from_windows;
+using win32::oem_name;
+using win32::wide_name;
+
+// A FILETIME's count of 100 ns since 1601, as nanoseconds since 1970.
+std::int64_t nanoseconds(std::int64_t ticks) {
+  constexpr std::int64_t kTicksBefore1970 = 116'444'736'000'000'000;
+  return (ticks - kTicksBefore1970) * 100;
+}
+
+// NtQueryInformationFile's FileInternalInformation: the file's index on its volume, as
+// GetFileInformationByHandle gives it, without a look at the volume.
+struct InternalInformation {
+  LARGE_INTEGER index;
+};
+constexpr ULONG kFileInternalInformation = 6;
+using QueryInformationFile = LONG(WINAPI*)(HANDLE, void* io_status, void* info, ULONG size,
+                                           ULONG info_class);
+
+bool file_index(HANDLE handle, std::uint64_t& index) {
+  static const auto query = reinterpret_cast<QueryInformationFile>(reinterpret_cast<void*>(
+      GetProcAddress(GetModuleHandleW(L"ntdll.dll"), "NtQueryInformationFile")));
+  if (query != nullptr) {
+    struct {
+      void* status;
+      ULONG_PTR information;
+    } io{};
+    InternalInformation info{};
+    if (query(handle, &io, &info, sizeof info, kFileInternalInformation) >= 0) {
+      index = static_cast<std::uint64_t>(info.index.QuadPart);
+      return true;
+    }
+  }
+  BY_HANDLE_FILE_INFORMATION all;
+  if (!GetFileInformationByHandle(handle, &all)) return false;
+  index = static_cast<std::uint64_t>(all.nFileIndexHigh) << 32 | all.nFileIndexLow;
+  return true;
+}
+
+// Which file on disk a handle is, its size and times, and the system clock that stamps them.
+// Each asked on its own, so that the volume is asked only for its serial number, once per
+// handle (`serial`): the serial cannot change while the handle is open, and a query of the
+// volume is what costs (under Wine about 0.5 ms for GetFileInformationByHandle or FileIdInfo,
+// 0.16 ms for the serial alone, against 1 us for each call below).
+bool file_state(HANDLE handle, std::optional<DWORD>& serial, FileState& state,
+                std::int64_t& now_ns) {
+  FILE_STANDARD_INFO standard;
+  FILE_BASIC_INFO basic;
+  std::uint64_t index = 0;
+  if (GetFileType(handle) != FILE_TYPE_DISK ||
+      !GetFileInformationByHandleEx(handle, FileStandardInfo, &standard, sizeof standard) ||
+      standard.Directory ||
+      !GetFileInformationByHandleEx(handle, FileBasicInfo, &basic, sizeof basic) ||
+      !file_index(handle, index)) {
+    return false;
+  }
+  if (!serial) {
+    DWORD number = 0;
+    if (!GetVolumeInformationByHandleW(handle, nullptr, 0, &number, nullptr, nullptr, nullptr, 0)) {
+      return false;
+    }
+    serial = number;
+  }
+  FILETIME now;
+  GetSystemTimeAsFileTime(&now);
+  state.identity = {*serial, index};
+  state.size = static_cast<std::uint64_t>(standard.EndOfFile.QuadPart);
+  state.modified_ns = nanoseconds(basic.LastWriteTime.QuadPart);
+  state.changed_ns = nanoseconds(basic.ChangeTime.QuadPart);
+  now_ns = nanoseconds(static_cast<std::int64_t>(
+      static_cast<std::uint64_t>(now.dwHighDateTime) << 32 | now.dwLowDateTime));
+  return true;
+}
+
+class HandleFile final : public File {
+ public:
+  // ConsoleInput::ToAnsi: bytes typed at a console whose code page differs from the ANSI code
+  // page are converted to the ANSI code page, in which names and the catalogue are held.
+  enum class ConsoleInput { AsIs, ToAnsi };
+  HandleFile(HANDLE handle, Handle ownership, ConsoleInput input = ConsoleInput::AsIs)
+      : handle_(handle),
+        owned_(ownership == Handle::Owned),
+        convert_(input == ConsoleInput::ToAnsi) {}
+  HandleFile(const HandleFile&) = delete;
+  HandleFile& operator=(const HandleFile&) = delete;
+  ~HandleFile() override {
+    if (owned_ && handle_ != INVALID_HANDLE_VALUE) CloseHandle(handle_);
+  }
+
+  IoResult read(std::span<char> into, std::size_t& got) override {
+    got = 0;
+    DWORD n = 0;
+    const DWORD want = into.size() > 0x10000000 ? 0x10000000 : static_cast<DWORD>(into.size());
+    if (!ReadFile(handle_, into.data(), want, &n, nullptr)) {
+      const DWORD error = GetLastError();
+      // A pipe whose writer has gone ends the data like an end of file.
+      return error == ERROR_BROKEN_PIPE ? 0 : from_windows(error);
+    }
+    got = n;
+    if (convert_ && got > 0) got = to_ansi(into, got);
+    return 0;
+  }
+
+  IoResult write(std::string_view bytes) override {
+    if (bytes.empty()) return 0;
+    DWORD n = 0;
+    const bool ok = WriteFile(handle_, bytes.data(), static_cast<DWORD>(bytes.size()), &n, nullptr);
+    return ok && n == bytes.size() ? 0 : ioerror::kWriteFailure;
+  }
+
+  IoResult seek(std::uint32_t position) override {
+    if (SetFilePointer(handle_, static_cast<LONG>(position), nullptr, FILE_BEGIN) ==
+            INVALID_SET_FILE_POINTER &&
+        GetLastError() != NO_ERROR) {
+      return from_windows(GetLastError());
+    }
+    return 0;
+  }
+
+  bool rereadable() const override { return GetFileType(handle_) == FILE_TYPE_DISK; }
+
+  bool state(FileState& state, std::int64_t& now_ns) const override {
+    return file_state(handle_, serial_, state, now_ns);
+  }
+
+  IoResult truncate(std::uint64_t size) noexcept override {
+    LARGE_INTEGER end;
+    end.QuadPart = static_cast<LONGLONG>(size);
+    if (!SetFilePointerEx(handle_, end, nullptr, FILE_BEGIN) || !SetEndOfFile(handle_)) {
+      return from_windows(GetLastError());
+    }
+    return 0;
+  }
+
+  IoResult close() override {
+    if (!owned_) return 0;  // a standard handle stays open for the process
+    const HANDLE handle = std::exchange(handle_, INVALID_HANDLE_VALUE);
+    return CloseHandle(handle) ? 0 : from_windows(GetLastError());
+  }
+
+ private:
+  // Converts the `got` bytes at the start of `buffer` in place; a single-byte result is never
+  // longer than the console's bytes.
+  std::size_t to_ansi(std::span<char> buffer, std::size_t got) {
+    const UINT console = GetConsoleCP();
+    const UINT ansi = GetACP();
+    if (console == 0 || console == ansi) return got;
+    std::wstring wide(got, L'\0');
+    const int w = MultiByteToWideChar(console, 0, buffer.data(), static_cast<int>(got), wide.data(),
+                                      static_cast<int>(wide.size()));
+    if (w <= 0) return got;
+    std::string ansi_bytes(static_cast<std::size_t>(w) * 2, '\0');
+    const int a = WideCharToMultiByte(ansi, 0, wide.data(), w, ansi_bytes.data(),
+                                      static_cast<int>(ansi_bytes.size()), nullptr, nullptr);
+    if (a <= 0 || static_cast<std::size_t>(a) > buffer.size()) return got;
+    std::memcpy(buffer.data(), ansi_bytes.data(), static_cast<std::size_t>(a));
+    return static_cast<std::size_t>(a);
+  }
+
+  HANDLE handle_;
+  bool owned_;
+  bool convert_;
+  mutable std::optional<DWORD> serial_;  // of the handle's volume, once asked
+};
+
+bool is_console(HANDLE handle) {
+  DWORD mode = 0;
+  return handle != nullptr && handle != INVALID_HANDLE_VALUE &&
+         GetFileType(handle) == FILE_TYPE_CHAR && GetConsoleMode(handle, &mode);
+}
+
+class Win32System final : public System {
+ public:
+  Win32System()
+      : arguments_(core::cmdline::arguments(core::cmdline::split(GetCommandLineA()))),
+        error_console_(is_console(GetStdHandle(STD_ERROR_HANDLE))),
+        stdin_(GetStdHandle(STD_INPUT_HANDLE), Handle::Borrowed,
+               is_console(GetStdHandle(STD_INPUT_HANDLE)) ? HandleFile::ConsoleInput::ToAnsi
+                                                          : HandleFile::ConsoleInput::AsIs),
+        stdout_(GetStdHandle(STD_OUTPUT_HANDLE), Handle::Borrowed) {}
+
+  std::vector<std::string> arguments() override { return arguments_; }
+  File& standard_input() override { return stdin_; }
+  File& standard_output() override { return stdout_; }
+
+  IoResult open(const std::string& name, OpenFor role, std::unique_ptr<File>& file) override {
+    file.reset();
+    const std::wstring wide = wide_name(name);
+    const bool batch = role == OpenFor::Batch;
+    if (role != OpenFor::Catalogue) {
+      const DWORD attributes = GetFileAttributesW(wide.c_str());
+      if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY) != 0) {
+        return ioerror::kAccessDenied;
+      }
+    }
+    const DWORD desired = role == OpenFor::Catalogue ? GENERIC_READ
+                          : batch                    ? GENERIC_WRITE
+                                                     : GENERIC_READ | GENERIC_WRITE;
+    // The batch is opened as it is (a reparse point is not followed) and emptied only once it
+    // is known to be no link: through a link, emptying it would empty another file.
+    const DWORD how = batch ? OPEN_ALWAYS : OPEN_EXISTING;
+    const DWORD flags = FILE_ATTRIBUTE_NORMAL | (batch ? FILE_FLAG_OPEN_REPARSE_POINT : 0);
+    const HANDLE handle =
+        CreateFileW(wide.c_str(), desired, FILE_SHARE_READ, nullptr, how, flags, nullptr);
+    if (handle == INVALID_HANDLE_VALUE) return from_windows(GetLastError());
+    auto opened = std::make_unique<HandleFile>(handle, Handle::Owned);
+    if (batch) {
+      BY_HANDLE_FILE_INFORMATION info;
+      if (!GetFileInformationByHandle(handle, &info)) return from_windows(GetLastError());
+      // Hidden and system files: what CREATE_ALWAYS refuses, refused here as well.
+      constexpr DWORD kRefused =
+          FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM;
+      if ((info.dwFileAttributes & kRefused) != 0 || info.nNumberOfLinks > 1 ||
+          GetFileType(handle) != FILE_TYPE_DISK) {
+        return ioerror::kAccessDenied;
+      }
+      if (!SetEndOfFile(handle)) return from_windows(GetLastError());
+    }
+    // A candidate must be a file on disk: a device name (NUL, COM1) or a pipe is no image.
+    if (role == OpenFor::Candidate && GetFileType(handle) != FILE_TYPE_DISK) {
+      return ioerror::kAccessDenied;
+    }
+    file = std::move(opened);
+    return 0;
+  }
+
+  std::uint16_t find_first(const std::string& pattern, std::int32_t attributes,
+                           SEARCHREC& rec) override {
+    find_close(rec);
+    return win32::find_first(pattern, attributes, rec);
+  }
+
+  bool batch_name(std::string_view name, std::string& out) override {
+    const bool ascii = std::all_of(name.begin(), name.end(),
+                                   [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+    if (ascii) {
+      out.assign(name);
+      return true;
+    }
+    return oem_name(name, out);
+  }
+
+  bool write_error_line(std::string_view line) noexcept override {
+    return win32::write_standard_error(line);
+  }
+  bool error_is_terminal() const noexcept override { return error_console_; }
+
+ private:
+  std::vector<std::string> arguments_;
+  bool error_console_;
+  HandleFile stdin_;
+  HandleFile stdout_;
+};
+
+}  // namespace
+
+std::unique_ptr<System> open_system(int, char**) {
+  win32::install_fault_handler();
+  // No message boxes for a failed device or a missing medium: the failure is the program's.
+  SetErrorMode(SEM_FAILCRITICALERRORS | SEM_NOGPFAULTERRORBOX | SEM_NOOPENFILEERRORBOX);
+  return std::make_unique<Win32System>();
+}
+
+}  // namespace platform

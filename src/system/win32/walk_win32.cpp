@@ -1,0 +1,259 @@
+// The walk through a collection on Windows, by the wide-character functions: names are the
+// system's own, carried as UTF-8 (see walk.h), never squeezed through the ANSI code page.
+#include <windows.h>
+// after windows.h
+#include <shellapi.h>
+
+#include <string_view>
+
+#include "platform/ioerror.h"
+#include "platform/walk.h"
+
+namespace platform {
+namespace {
+
+// UTF-16 to UTF-8, an unpaired surrogate written as its own three bytes, and back: every name
+// the system gives survives the round trip.
+std::string narrow(std::wstring_view wide) {
+  std::string out;
+  for (std::size_t i = 0; i < wide.size(); ++i) {
+    char32_t c = static_cast<char16_t>(wide[i]);
+    if (c >= 0xD800 && c < 0xDC00 && i + 1 < wide.size()) {
+      const char32_t low = static_cast<char16_t>(wide[i + 1]);
+      if (low >= 0xDC00 && low < 0xE000) {
+        c = 0x10000 + ((c - 0xD800) << 10) + (low - 0xDC00);
+        ++i;
+      }
+    }
+    if (c < 0x80) {
+      out.push_back(static_cast<char>(c));
+    } else if (c < 0x800) {
+      out.push_back(static_cast<char>(0xC0 | c >> 6));
+      out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+    } else if (c < 0x10000) {
+      out.push_back(static_cast<char>(0xE0 | c >> 12));
+      out.push_back(static_cast<char>(0x80 | (c >> 6 & 0x3F)));
+      out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+    } else {
+      out.push_back(static_cast<char>(0xF0 | c >> 18));
+      out.push_back(static_cast<char>(0x80 | (c >> 12 & 0x3F)));
+      out.push_back(static_cast<char>(0x80 | (c >> 6 & 0x3F)));
+      out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+    }
+  }
+  return out;
+}
+
+std::wstring widen(std::string_view text) {
+  std::wstring out;
+  for (std::size_t i = 0; i < text.size();) {
+    const auto b = [&](std::size_t k) { return static_cast<unsigned char>(text[i + k]); };
+    char32_t c = b(0);
+    std::size_t n = 1;
+    if (c >= 0xF0 && i + 3 < text.size()) {
+      c = (c & 0x07) << 18 | (b(1) & 0x3Fu) << 12 | (b(2) & 0x3Fu) << 6 | (b(3) & 0x3Fu);
+      n = 4;
+    } else if (c >= 0xE0 && i + 2 < text.size()) {
+      c = (c & 0x0F) << 12 | (b(1) & 0x3Fu) << 6 | (b(2) & 0x3Fu);
+      n = 3;
+    } else if (c >= 0xC0 && i + 1 < text.size()) {
+      c = (c & 0x1F) << 6 | (b(1) & 0x3Fu);
+      n = 2;
+    }
+    if (c >= 0x10000) {
+      out.push_back(static_cast<wchar_t>(0xD800 + ((c - 0x10000) >> 10)));
+      out.push_back(static_cast<wchar_t>(0xDC00 + ((c - 0x10000) & 0x3FF)));
+    } else {
+      out.push_back(static_cast<wchar_t>(c));
+    }
+    i += n;
+  }
+  return out;
+}
+
+std::string system_words(DWORD error) {
+  wchar_t* text = nullptr;
+  const DWORD n = FormatMessageW(
+      FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
+      nullptr, error, 0, reinterpret_cast<wchar_t*>(&text), 0, nullptr);
+  std::string words = n > 0 ? narrow(std::wstring_view(text, n)) : std::string();
+  if (text != nullptr) LocalFree(text);
+  while (!words.empty() && (words.back() == '\n' || words.back() == '\r' || words.back() == ' ')) {
+    words.pop_back();
+  }
+  if (words.empty()) words = "system error " + std::to_string(error);
+  return words;
+}
+
+IoResult io_error(DWORD error) {
+  switch (error) {
+    case ERROR_FILE_NOT_FOUND:
+      return ioerror::kFileNotFound;
+    case ERROR_ACCESS_DENIED:
+    case ERROR_SHARING_VIOLATION:
+      return ioerror::kAccessDenied;
+    default:
+      return ioerror::kGeneralFailure;
+  }
+}
+
+class ReadOnlyFile final : public File {
+ public:
+  explicit ReadOnlyFile(HANDLE handle) : handle_(handle) {}
+  ~ReadOnlyFile() override {
+    if (handle_ != INVALID_HANDLE_VALUE) CloseHandle(handle_);
+  }
+  ReadOnlyFile(const ReadOnlyFile&) = delete;
+  ReadOnlyFile& operator=(const ReadOnlyFile&) = delete;
+
+  IoResult read(std::span<char> into, std::size_t& got) override {
+    DWORD n = 0;
+    const DWORD wanted = into.size() > 0x40000000 ? 0x40000000 : static_cast<DWORD>(into.size());
+    got = 0;
+    if (!ReadFile(handle_, into.data(), wanted, &n, nullptr)) return io_error(GetLastError());
+    got = n;
+    return 0;
+  }
+  IoResult write(std::string_view) override { return ioerror::kAccessDenied; }
+  IoResult seek(std::uint32_t position) override {
+    LARGE_INTEGER to;
+    to.QuadPart = position;
+    return SetFilePointerEx(handle_, to, nullptr, FILE_BEGIN) ? 0 : io_error(GetLastError());
+  }
+  bool rereadable() const override { return true; }
+  IoResult truncate(std::uint64_t) noexcept override { return ioerror::kAccessDenied; }
+  IoResult close() override {
+    const HANDLE handle = handle_;
+    handle_ = INVALID_HANDLE_VALUE;
+    return handle != INVALID_HANDLE_VALUE && !CloseHandle(handle) ? io_error(GetLastError()) : 0;
+  }
+
+ private:
+  HANDLE handle_;
+};
+
+EntryKind kind_of(DWORD attributes) {
+  if ((attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0) return EntryKind::Link;
+  if ((attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) return EntryKind::Folder;
+  if ((attributes & FILE_ATTRIBUTE_DEVICE) != 0) return EntryKind::Special;
+  return EntryKind::File;
+}
+
+class Win32Walk final : public Walk {
+ public:
+  PathLook look(const std::string& path) override {
+    // Opened for no access at all, so that a link is followed and nothing is read or woken.
+    const HANDLE handle =
+        CreateFileW(widen(path).c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                    nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (handle == INVALID_HANDLE_VALUE) {
+      const DWORD error = GetLastError();
+      const bool missing = error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND ||
+                           error == ERROR_INVALID_NAME || error == ERROR_BAD_NETPATH;
+      return {missing ? PathKind::Missing : PathKind::Unreadable, system_words(error)};
+    }
+    PathLook out{PathKind::File, {}};
+    BY_HANDLE_FILE_INFORMATION info{};
+    if (GetFileType(handle) != FILE_TYPE_DISK) {
+      out.kind = PathKind::Special;
+    } else if (GetFileInformationByHandle(handle, &info) &&
+               (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
+      out.kind = PathKind::Folder;
+    }
+    CloseHandle(handle);
+    return out;
+  }
+
+  bool list(const std::string& folder, std::vector<FolderEntry>& entries,
+            std::string& reason) override {
+    entries.clear();
+    std::wstring pattern = widen(folder);
+    if (!pattern.empty() && pattern.back() != L'\\' && pattern.back() != L'/' &&
+        pattern.back() != L':') {
+      pattern.push_back(L'\\');
+    }
+    pattern.push_back(L'*');
+    WIN32_FIND_DATAW data;
+    const HANDLE search = FindFirstFileExW(pattern.c_str(), FindExInfoBasic, &data,
+                                           FindExSearchNameMatch, nullptr, 0);
+    if (search == INVALID_HANDLE_VALUE) {
+      // The root of an empty drive has not even "." and "..".
+      const DWORD error = GetLastError();
+      if (error == ERROR_FILE_NOT_FOUND) return true;
+      reason = system_words(error);
+      return false;
+    }
+    bool ok = true;
+    do {
+      const std::wstring_view name(data.cFileName);
+      if (name == L"." || name == L"..") continue;
+      entries.push_back({narrow(name), kind_of(data.dwFileAttributes)});
+    } while (FindNextFileW(search, &data));
+    if (const DWORD error = GetLastError(); error != ERROR_NO_MORE_FILES) {
+      reason = system_words(error);
+      ok = false;
+    }
+    FindClose(search);
+    return ok;
+  }
+
+  OpenedImage open_image(const std::string& path, Follow follow) override {
+    OpenedImage out;
+    const DWORD flags = follow == Follow::No ? FILE_FLAG_OPEN_REPARSE_POINT : 0;
+    const HANDLE handle = CreateFileW(widen(path).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
+                                      OPEN_EXISTING, flags | FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
+    if (handle == INVALID_HANDLE_VALUE) {
+      out.reason = system_words(GetLastError());
+      return out;
+    }
+    BY_HANDLE_FILE_INFORMATION info{};
+    if (GetFileType(handle) != FILE_TYPE_DISK || !GetFileInformationByHandle(handle, &info)) {
+      out.reason = kSpecialReason;
+    } else if (kind_of(info.dwFileAttributes) == EntryKind::Link) {
+      out.reason = kLinkReason;
+    } else if (kind_of(info.dwFileAttributes) != EntryKind::File) {
+      out.reason = kSpecialReason;
+    }
+    if (!out.reason.empty()) {
+      CloseHandle(handle);
+      return out;
+    }
+    out.size = static_cast<std::uint64_t>(info.nFileSizeHigh) << 32 | info.nFileSizeLow;
+    out.file = std::make_unique<ReadOnlyFile>(handle);
+    return out;
+  }
+
+  OpenedImage open_text(const std::string& path) override {
+    OpenedImage out;
+    const HANDLE handle = CreateFileW(widen(path).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
+                                      OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
+    if (handle == INVALID_HANDLE_VALUE) {
+      out.reason = system_words(GetLastError());
+      return out;
+    }
+    out.file = std::make_unique<ReadOnlyFile>(handle);
+    return out;
+  }
+};
+
+}  // namespace
+
+std::unique_ptr<Walk> open_walk() { return std::make_unique<Win32Walk>(); }
+
+std::vector<std::string> path_arguments(int argc, char** argv) {
+  (void)argc;
+  (void)argv;
+  std::vector<std::string> words;
+  int count = 0;
+  wchar_t** const wide = CommandLineToArgvW(GetCommandLineW(), &count);
+  if (wide == nullptr) return words;
+  for (int i = 1; i < count; ++i) words.push_back(narrow(wide[i]));
+  LocalFree(wide);
+  return words;
+}
+
+bool ends_with_separator(const std::string& folder) {
+  return !folder.empty() && (folder.back() == '/' || folder.back() == '\\' || folder.back() == ':');
+}
+
+}  // namespace platform

@@ -1,0 +1,38 @@
+// What the parts of the Windows layer share among themselves: the error table, the directory
+// search, the fault handler and standard error, and the names in the code pages of the
+// system's interfaces, each in a file of its own.
+#pragma once
+
+#include <windows.h>
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "platform/platform.h"
+
+namespace platform::win32 {
+
+// The I/O error number of a system error code (ioerror.h has the numbers).
+IoResult from_windows(DWORD code);
+
+// Starts the directory search for `pattern`, delivering its first entry into `rec`: 0, or the
+// search status that ends it.
+std::uint16_t find_first(const std::string& pattern, std::int32_t attributes, SEARCHREC& rec);
+
+// Reports an unhandled exception (an access violation, a division by zero, a stack overflow) as
+// a fatal stop and ends the process.
+void install_fault_handler();
+
+// Writes one line to standard error; false when it could not, all of it.
+bool write_standard_error(std::string_view line) noexcept;
+
+// `name` from the ANSI code page as UTF-16, for the wide file calls.
+std::wstring wide_name(const std::string& name);
+
+// `name` in the ANSI code page (as FindFirstFileA gives it) converted exactly to the OEM code
+// page, in which cmd reads a batch; false when a byte is no ANSI character or a character has
+// no OEM byte of its own (no best fit: a near letter would name another file).
+bool oem_name(std::string_view name, std::string& out);
+
+}  // namespace platform::win32

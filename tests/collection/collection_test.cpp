@@ -1,0 +1,141 @@
+// The walk's order, naming and refusals, on a file system held in memory.
+#include "collection/collection.h"
+
+#include <gtest/gtest.h>
+
+#include <map>
+
+#include "support/memory_file.h"
+
+namespace {
+
+using platform::EntryKind;
+
+// Paths as the walk forms them, each with its kind; a folder's entries are the paths one level
+// below it. Listing order is reversed on purpose: the walk must sort.
+class MemoryWalk final : public platform::Walk {
+ public:
+  std::map<std::string, EntryKind> nodes;
+  std::map<std::string, std::string> unlistable;  // folder -> reason
+  std::vector<std::pair<std::string, platform::Follow>> opened;
+
+  platform::PathLook look(const std::string& path) override {
+    const auto it = nodes.find(path);
+    if (it == nodes.end()) return {platform::PathKind::Missing, "No such file or directory"};
+    switch (it->second) {
+      case EntryKind::Folder:
+        return {platform::PathKind::Folder, {}};
+      case EntryKind::Special:
+        return {platform::PathKind::Special, {}};
+      default:
+        return {platform::PathKind::File, {}};
+    }
+  }
+  bool list(const std::string& folder, std::vector<platform::FolderEntry>& entries,
+            std::string& reason) override {
+    // "./sub" and "sub" are one folder.
+    const std::string key = folder.rfind("./", 0) == 0 ? folder.substr(2) : folder;
+    if (const auto it = unlistable.find(key); it != unlistable.end()) {
+      reason = it->second;
+      return false;
+    }
+    const std::string prefix = key == "." ? "" : key + "/";
+    for (auto it = nodes.rbegin(); it != nodes.rend(); ++it) {
+      const std::string& path = it->first;
+      if (path == "." || path.rfind(prefix, 0) != 0) continue;
+      const std::string rest = path.substr(prefix.size());
+      if (rest.empty() || rest.find('/') != std::string::npos) continue;
+      entries.push_back({rest, it->second});
+    }
+    return true;
+  }
+  platform::OpenedImage open_image(const std::string& path, platform::Follow follow) override {
+    opened.emplace_back(path, follow);
+    return {std::make_unique<testing_support::MemoryFile>("x"), 1, {}};
+  }
+  platform::OpenedImage open_text(const std::string&) override { return {nullptr, 0, "none"}; }
+};
+
+class Recorder final : public collection::Visitor {
+ public:
+  std::vector<std::string> lines;
+  void image(collection::Image& image) override {
+    lines.push_back(image.path + (image.file ? "" : " (" + image.reason + ")"));
+  }
+  void missing(const std::string& path, const std::string& reason) override {
+    lines.push_back("missing " + path + ": " + reason);
+  }
+};
+
+std::vector<std::string> walk(MemoryWalk& fs, const std::vector<std::string>& paths,
+                              collection::Recursion recursion) {
+  Recorder recorder;
+  collection::walk(fs, paths, recursion, recorder);
+  return recorder.lines;
+}
+
+MemoryWalk sample() {
+  MemoryWalk fs;
+  fs.nodes = {{".", EntryKind::Folder},
+              {"b.CAS", EntryKind::File},
+              {"B.cas", EntryKind::File},
+              {"a.cas", EntryKind::File},
+              {"\xC3\xA9.cas", EntryKind::File},
+              {"notes.txt", EntryKind::File},
+              {".cas", EntryKind::File},
+              {"link.cas", EntryKind::Link},
+              {"fifo.cas", EntryKind::Special},
+              {"sub", EntryKind::Folder},
+              {"sub/z.cas", EntryKind::File},
+              {"sub/deep", EntryKind::Folder},
+              {"sub/deep/y.cas", EntryKind::File},
+              {"a.cas.dir", EntryKind::Folder},
+              {"a.cas.dir/x.cas", EntryKind::File}};
+  return fs;
+}
+
+TEST(CollectionWalk, DefaultFolderIsSortedByBytesAndNamedBare) {
+  MemoryWalk fs = sample();
+  EXPECT_EQ(
+      walk(fs, {}, collection::Recursion::Off),
+      (std::vector<std::string>{".cas", "B.cas", "a.cas", "b.CAS", "fifo.cas (not a regular file)",
+                                "link.cas (a symbolic link)", "\xC3\xA9.cas"}));
+  // Entries of a folder are opened without following a link; only files are opened at all.
+  ASSERT_EQ(fs.opened.size(), 5U);
+  for (const auto& [path, follow] : fs.opened) EXPECT_EQ(follow, platform::Follow::No) << path;
+}
+
+TEST(CollectionWalk, RecursionTakesFilesFirstThenSubfoldersDepthFirst) {
+  MemoryWalk fs = sample();
+  const std::vector<std::string> got = walk(fs, {"sub", "."}, collection::Recursion::On);
+  EXPECT_EQ(got, (std::vector<std::string>{
+                     "sub/z.cas", "sub/deep/y.cas", "./.cas", "./B.cas", "./a.cas", "./b.CAS",
+                     "./fifo.cas (not a regular file)", "./link.cas (a symbolic link)",
+                     "./\xC3\xA9.cas", "./a.cas.dir/x.cas", "./sub/z.cas", "./sub/deep/y.cas"}));
+}
+
+TEST(CollectionWalk, PathsGivenAreFollowedAndMissingOnesReported) {
+  MemoryWalk fs = sample();
+  fs.unlistable["sub"] = "Permission denied";
+  const std::vector<std::string> got =
+      walk(fs, {"notes.txt", "gone.cas", "fifo.cas", "sub"}, collection::Recursion::On);
+  EXPECT_EQ(got,
+            (std::vector<std::string>{"notes.txt", "missing gone.cas: No such file or directory",
+                                      "fifo.cas (not a regular file)", "sub (Permission denied)"}));
+  ASSERT_EQ(fs.opened.size(), 1U);
+  EXPECT_EQ(fs.opened[0].second, platform::Follow::Yes);
+}
+
+TEST(CollectionWalk, ImageNamesAndPaths) {
+  EXPECT_TRUE(collection::is_image_name("GAME.CaS"));
+  EXPECT_TRUE(collection::is_image_name(".cas"));
+  EXPECT_FALSE(collection::is_image_name("cas"));
+  EXPECT_FALSE(collection::is_image_name("game.cas "));
+  EXPECT_FALSE(collection::is_image_name("game.ca\xD3"));
+  EXPECT_EQ(collection::path_of("", "a.cas"), "a.cas");
+  EXPECT_EQ(collection::path_of("dir", "a.cas"), "dir/a.cas");
+  EXPECT_EQ(collection::path_of("dir/", "a.cas"), "dir/a.cas");
+  EXPECT_EQ(collection::path_of("/", "a.cas"), "/a.cas");
+}
+
+}  // namespace
