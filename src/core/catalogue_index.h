@@ -6,9 +6,10 @@
 // Records are the triplets the lookup reads: three lines each, a last partial triplet padded
 // with empty lines. A last triplet of three empty lines (blank lines at the end of the file) is
 // no record to read(). An index of texts points into the catalogue's bytes, read whole once or
-// held by the caller, and copies no line: about 12 bytes a record besides them (where every
-// fourth record starts, and a table of 64-bit words, each a key of the third line beside the
-// record's number, so that a probe compares texts only where the keys agree).
+// held by the caller, and copies no line: about 6 bytes a record besides them (where every
+// eighth record starts, and a table of 32-bit words: a slot picked by the 64-bit key of the
+// third line, and in it the record's number beside more bits of that key, so that a probe
+// compares texts only where they agree).
 //
 // An index that keeps offsets only is built by the lookup itself while it reads the catalogue
 // (add, then finish): a hash of each record's third line and where the record starts, about 30
@@ -107,7 +108,7 @@ class CatalogueIndex {
  private:
   static constexpr Index kNone = static_cast<Index>(-1);
   // Where every kStride-th record starts is kept; the others are found by reading on from it.
-  static constexpr Index kStride = 4;
+  static constexpr Index kStride = 8;
 
   // An index of texts (catalogue_texts.cpp).
   struct Texts {
@@ -118,10 +119,15 @@ class CatalogueIndex {
   std::string_view raw_crc_of(Index i) const { return texts_of(i).raw_crc; }
   std::size_t home_of(std::uint64_t key) const;
   std::size_t next_slot(std::size_t slot) const { return slot + 1 == words_.size() ? 0 : slot + 1; }
-  bool key_agrees(std::uint64_t word, std::uint64_t key) const {
-    return ((word ^ key) & ~number_mask_) == 0;
+  // A word keeps the bits of the key's high half that the record's number leaves free; the
+  // low half picked the slot.
+  static std::uint32_t high_half(std::uint64_t key) {
+    return static_cast<std::uint32_t>(key >> 32);
   }
-  Index number_in(std::uint64_t word) const { return static_cast<Index>(word & number_mask_) - 1; }
+  bool key_agrees(std::uint32_t word, std::uint64_t key) const {
+    return ((word ^ high_half(key)) & ~number_mask_) == 0;
+  }
+  Index number_in(std::uint32_t word) const { return (word & number_mask_) - 1; }
   std::optional<Index> find_text(std::string_view raw_crc, std::size_t from,
                                  std::uint64_t key) const;
 
@@ -136,9 +142,10 @@ class CatalogueIndex {
   std::size_t records_ = 0;
   std::vector<std::uint64_t> starts_;  // of records 0, kStride, 2 * kStride, ...
   // Open addressing, linear probing: per slot 0 or a word whose low bits are the record's
-  // number + 1 and whose others are those of its third line's key.
-  std::vector<std::uint64_t> words_;
-  std::uint64_t number_mask_ = 0;
+  // number + 1 and whose others are bits of its third line's key (12 of them at a million
+  // records), so that a probe compares texts only where they agree.
+  std::vector<std::uint32_t> words_;
+  std::uint32_t number_mask_ = 0;
   // The record read last and where it starts: reading records in order reads each once.
   mutable Index cursor_ = kNone;
   mutable std::uint64_t cursor_start_ = 0;

@@ -132,13 +132,13 @@ platform::IoResult CatalogueIndex::index_texts() {
     // the same text. The slots are far apart in memory: the one a few records on is fetched
     // meanwhile.
     words_.assign(records_ + records_ / 4 + 1, 0);
-    number_mask_ = (std::uint64_t{1} << std::bit_width(records_)) - 1;
+    number_mask_ = static_cast<std::uint32_t>((std::uint64_t{1} << std::bit_width(records_)) - 1);
     constexpr std::size_t kAhead = 8;
     std::uint64_t ahead[kAhead];
     const auto put = [this](std::uint64_t key, Index i) {
       std::size_t slot = home_of(key);
       while (words_[slot] != 0) slot = next_slot(slot);
-      words_[slot] = (key & ~number_mask_) | (std::uint64_t{i} + 1);
+      words_[slot] = (high_half(key) & ~number_mask_) | (i + 1);
     };
     pos = 0;
     for (std::size_t i = 0; i < records_; ++i) {
@@ -180,7 +180,7 @@ CatalogueIndex::Texts CatalogueIndex::texts_of(Index i, std::uint64_t* offset) c
 }
 
 std::size_t CatalogueIndex::home_of(std::uint64_t key) const {
-  // The low half of the key scaled to the table: the high half is left for the words.
+  // The low half of the key scaled to the table.
   return static_cast<std::size_t>(((key & 0xFFFF'FFFFU) * words_.size()) >> 32);
 }
 
