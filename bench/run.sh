@@ -192,8 +192,7 @@ floors() {
   ratio3 "quernix-report --missing --json (floor: the same rows as --tsv)" 1.3 \
     "cd $work/wide && $report --missing --json > /dev/null 2>&1 || true" \
     "cd $work/wide && $report --missing --tsv > /dev/null 2>&1 || true"
-  (cd "$work/wide" && { "$report" --missing --json >/dev/null 2>&1 || true; } &&
-    "$report" --missing --json 2>/dev/null | wc -l | sed 's/^/rows: /')
+  echo "rows: $(cd "$work/wide" && { "$report" --missing --json 2>/dev/null || true; } | wc -l)"
 
   echo "== quernix-add dry run: 10,000 images against a 1,000,000-record catalogue"
   local size kib
