@@ -23,76 +23,6 @@ using win32::from_windows;
 using win32::oem_name;
 using win32::wide_name;
 
-// A FILETIME's count of 100 ns since 1601, as nanoseconds since 1970.
-std::int64_t nanoseconds(std::int64_t ticks) {
-  constexpr std::int64_t kTicksBefore1970 = 116'444'736'000'000'000;
-  return (ticks - kTicksBefore1970) * 100;
-}
-
-// NtQueryInformationFile's FileInternalInformation: the file's index on its volume, as
-// GetFileInformationByHandle gives it, without a look at the volume.
-struct InternalInformation {
-  LARGE_INTEGER index;
-};
-constexpr ULONG kFileInternalInformation = 6;
-using QueryInformationFile = LONG(WINAPI*)(HANDLE, void* io_status, void* info, ULONG size,
-                                           ULONG info_class);
-
-bool file_index(HANDLE handle, std::uint64_t& index) {
-  static const auto query = reinterpret_cast<QueryInformationFile>(reinterpret_cast<void*>(
-      GetProcAddress(GetModuleHandleW(L"ntdll.dll"), "NtQueryInformationFile")));
-  if (query != nullptr) {
-    struct {
-      void* status;
-      ULONG_PTR information;
-    } io{};
-    InternalInformation info{};
-    if (query(handle, &io, &info, sizeof info, kFileInternalInformation) >= 0) {
-      index = static_cast<std::uint64_t>(info.index.QuadPart);
-      return true;
-    }
-  }
-  BY_HANDLE_FILE_INFORMATION all;
-  if (!GetFileInformationByHandle(handle, &all)) return false;
-  index = static_cast<std::uint64_t>(all.nFileIndexHigh) << 32 | all.nFileIndexLow;
-  return true;
-}
-
-// Which file on disk a handle is, its size and times, and the system clock that stamps them.
-// Each asked on its own, so that the volume is asked only for its serial number, once per
-// handle (`serial`): the serial cannot change while the handle is open, and a query of the
-// volume is what costs (under Wine about 0.5 ms for GetFileInformationByHandle or FileIdInfo,
-// 0.16 ms for the serial alone, against 1 us for each call below).
-bool file_state(HANDLE handle, std::optional<DWORD>& serial, FileState& state,
-                std::int64_t& now_ns) {
-  FILE_STANDARD_INFO standard;
-  FILE_BASIC_INFO basic;
-  std::uint64_t index = 0;
-  if (GetFileType(handle) != FILE_TYPE_DISK ||
-      !GetFileInformationByHandleEx(handle, FileStandardInfo, &standard, sizeof standard) ||
-      standard.Directory ||
-      !GetFileInformationByHandleEx(handle, FileBasicInfo, &basic, sizeof basic) ||
-      !file_index(handle, index)) {
-    return false;
-  }
-  if (!serial) {
-    DWORD number = 0;
-    if (!GetVolumeInformationByHandleW(handle, nullptr, 0, &number, nullptr, nullptr, nullptr, 0)) {
-      return false;
-    }
-    serial = number;
-  }
-  FILETIME now;
-  GetSystemTimeAsFileTime(&now);
-  state.identity = {*serial, index};
-  state.size = static_cast<std::uint64_t>(standard.EndOfFile.QuadPart);
-  state.modified_ns = nanoseconds(basic.LastWriteTime.QuadPart);
-  state.changed_ns = nanoseconds(basic.ChangeTime.QuadPart);
-  now_ns = nanoseconds(static_cast<std::int64_t>(
-      static_cast<std::uint64_t>(now.dwHighDateTime) << 32 | now.dwLowDateTime));
-  return true;
-}
-
 class HandleFile final : public File {
  public:
   // ConsoleInput::ToAnsi: bytes typed at a console whose code page differs from the ANSI code
@@ -140,8 +70,11 @@ class HandleFile final : public File {
 
   bool rereadable() const override { return GetFileType(handle_) == FILE_TYPE_DISK; }
 
+  // The serial number of the volume the file is known to lie on, so that it is never asked.
+  void on_volume(DWORD serial) { serial_ = serial; }
+
   bool state(FileState& state, std::int64_t& now_ns) const override {
-    return file_state(handle_, serial_, state, now_ns);
+    return win32::file_state(handle_, serial_, state, now_ns);
   }
 
   IoResult truncate(std::uint64_t size) noexcept override {
@@ -225,6 +158,10 @@ class Win32System final : public System {
         CreateFileW(wide.c_str(), desired, FILE_SHARE_READ, nullptr, how, flags, nullptr);
     if (handle == INVALID_HANDLE_VALUE) return from_windows(GetLastError());
     auto opened = std::make_unique<HandleFile>(handle, Handle::Owned);
+    if (role == OpenFor::Catalogue && win32::in_current_folder(name, wide)) {
+      if (!folder_serial_) folder_serial_ = win32::current_folder_serial();
+      if (*folder_serial_) opened->on_volume(**folder_serial_);
+    }
     if (batch) {
       BY_HANDLE_FILE_INFORMATION info;
       if (!GetFileInformationByHandle(handle, &info)) return from_windows(GetLastError());
@@ -269,6 +206,9 @@ class Win32System final : public System {
  private:
   std::vector<std::string> arguments_;
   bool error_console_;
+  // The volume serial number of the current folder, asked at the first open of the catalogue
+  // (none when it could not be told).
+  std::optional<std::optional<DWORD>> folder_serial_;
   HandleFile stdin_;
   HandleFile stdout_;
 };
