@@ -5,6 +5,7 @@
 //   gen_corpus lookup DIR IMAGES RECORDS  no image's raw CRC is in the catalogue, so every
 //                                         lookup reads all of it
 //   gen_corpus found DIR IMAGES RECORDS   each image's raw CRC is in a record at a random place
+//   gen_corpus named DIR IMAGES RECORDS   as found, and that record names the image's file
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
@@ -38,7 +39,7 @@ void write(const std::filesystem::path& path, const std::string& bytes) {
 
 int main(int argc, char** argv) {
   if (argc != 5) {
-    std::fprintf(stderr, "usage: gen_corpus scan|lookup|found DIR IMAGES RECORDS\n");
+    std::fprintf(stderr, "usage: gen_corpus scan|lookup|found|named DIR IMAGES RECORDS\n");
     return 2;
   }
   const std::string mode = argv[1];
@@ -71,11 +72,13 @@ int main(int argc, char** argv) {
     std::set<std::size_t> taken;
     for (std::size_t i = 0; i < images; ++i) {
       const std::string image = random_image(rng, size(rng));
-      write(dir / ("IMG" + std::to_string(i) + ".CAS"), image);
-      if (mode == "found" && taken.size() < records) {
+      const std::string name = "IMG" + std::to_string(i) + ".CAS";
+      write(dir / name, image);
+      if ((mode == "found" || mode == "named") && taken.size() < records) {
         std::size_t r = place(rng);
         while (!taken.insert(r).second) r = place(rng);
         catalogue[r].crc = std::to_string(fixtures::raw_crc(image));
+        if (mode == "named") catalogue[r].file = name;
       }
     }
   }

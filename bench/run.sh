@@ -8,8 +8,9 @@
 # I/O floor of its workload (cksum or cat of the same files, in the same sitting), and
 # quernix.exe under Wine (needs wine and the mingw-w64 cross compiler) beside the native build.
 # QUERNIX=/path/to/quernix times another build of the program (an older one, say) against the
-# same corpora; REPORT=, ADD= and QUERNIX_EXE= the same for quernix-report, quernix-add and the
-# Windows build. The corpora, the Wine prefix and its server go when the script ends.
+# same corpora; REPORT=, ADD=, TOROL= and QUERNIX_EXE= the same for quernix-report, quernix-add,
+# quernix-torol and the Windows build. The corpora, the Wine prefix and its server go when the
+# script ends.
 set -euo pipefail
 runs=${1:-5}
 group=${2:-all}
@@ -19,6 +20,7 @@ bin=$root/build/bench
 quernix=${QUERNIX:-$bin/quernix}
 report=${REPORT:-$bin/quernix-report}
 add=${ADD:-$bin/quernix-add}
+torol=${TOROL:-$bin/quernix-torol}
 gen=$bin/bench/gen_corpus
 work=$(mktemp -d)
 wine_server=
@@ -57,6 +59,7 @@ lookups() {
 "$gen" lookup "$work/lookup" 100 100000
 "$gen" found "$work/found" 100 100000
 "$gen" lookup "$work/many" 10000 100000
+"$gen" named "$work/torol" 10000 100000
 age() { sleep 2.2; }
 age
 
@@ -84,6 +87,20 @@ fresh=$(median "cd $work/lookup && touch quernixa.txt && $quernix '*.CAS' > $wor
 cmp -s "$work/old.out" "$work/fresh.out" && same=same || same=DIFFERENT
 echo "touched: ${fresh}s   older: ${aged}s   output: $same   (touched: read afresh each time)"
 age
+
+echo "== quernix-torol: a dry run over the batch of 10,000 lines that a scan of 10,000 images"
+echo "   found in a 100,000-record catalogue wrote, beside that scan (three rounds, as above)"
+rounds=()
+for _ in 1 2 3; do
+  s=$(median "cd $work/torol && $quernix '*.CAS' > /dev/null")
+  (cd "$work/torol" && "$quernix" '*.CAS' > /dev/null)  # the batch the dry runs read
+  t=$(median "cd $work/torol && $torol > /dev/null")
+  rounds+=("$(ratio "$t" "$s") $t $s")
+done
+read -r r t s < <(printf '%s\n' "${rounds[@]}" | sort -n | sed -n 2p)
+lines=$(grep -c '^DEL' "$work/torol/torol.bat")
+echo "quernix-torol: ${t}s   scan: ${s}s   ratio: $r   (target <= 1.5; ${lines} lines;" \
+  "rounds: $(printf '%s\n' "${rounds[@]}" | cut -d' ' -f1 | paste -sd' '))"
 
 echo "== found-heavy: 100 images, each found in a record at a random place of the 100,000"
 found=$(median "cd $work/found && $quernix '*.CAS' > /dev/null")

@@ -1,9 +1,17 @@
 // Lookups with changes of the catalogue between them, on the in-memory system: every lookup
 // gives what a plain reading of the catalogue as it is then gives, whether the index of an
 // earlier reading answers it or not, whatever the read sizes and the step of the file times.
+// Beside quernix's lookup, quernix-torol's of the same text for a file name, by an index of its
+// own: the first record, and whether any record of the text names the file.
+#include <algorithm>
 #include <cstdlib>
+#include <memory>
 #include <string>
 
+#include "core/catalogue_lookup.h"
+#include "core/catalogue_search.h"
+#include "core/name_match.h"
+#include "core/textin.h"
 #include "quernix/quernix.h"
 #include "reference.h"
 #include "support/memory_system.h"
@@ -51,6 +59,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   quernix::Quernix program(system);
   using A = quernix::RoutineAccess;
   A::OPENBATCH(program);
+  core::TextIn reader(4096);
+  core::KeptIndex kept;
   const std::string& text = system.files["quernixa.txt"];
   while (in.more()) {
     switch (in.byte() % 6) {
@@ -65,6 +75,25 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         if (reported != expected.found) std::abort();
         if (expected.found && (A::S1(program) != expected.s1 || A::S2(program) != expected.s2 ||
                                A::S3(program) != expected.s3)) {
+          std::abort();
+        }
+        // A name that a later record may hold, letters in another case; or one none holds.
+        const std::vector<std::string> names = reference::names_of(text, s);
+        std::string name = s.size() % 2 == 0 && !names.empty() ? names.back() : "X.CAS";
+        std::ranges::transform(name, name.begin(), [](char c) {
+          return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
+        });
+        std::unique_ptr<platform::File> file;
+        if (system.open("quernixa.txt", platform::OpenFor::Catalogue, file) != 0) std::abort();
+        const core::NamedSearch got = core::look_up_naming(reader, *file, s, name, kept);
+        const bool named = std::ranges::any_of(
+            names, [&](const std::string& n) { return core::names_agree(name, n); });
+        if ((got.search.outcome == core::SearchOutcome::Found) != expected.found ||
+            got.named != (expected.found && named)) {
+          std::abort();
+        }
+        if (expected.found && (got.search.record.full_name != expected.s1 ||
+                               got.search.record.file_name != expected.s2)) {
           std::abort();
         }
         break;

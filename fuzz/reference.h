@@ -73,6 +73,20 @@ inline LookupResult lookup(std::string_view text, std::string_view s) {
 // The words of a command line: bytes 1 to 32 separate words outside quotes, a NUL ends the
 // line, a pair of quotes adds nothing, any other quote flips the quoted state; a backslash is an
 // ordinary byte. Read one byte at a time with the state written out.
+// The file-name lines of every record of `s` in `text`, in catalogue order: the records the
+// lookup reads, a last partial one padded with empty lines.
+inline std::vector<std::string> names_of(std::string_view text, std::string_view s) {
+  const std::vector<std::string> lines = fixtures::split_lines(text);
+  const auto line = [&](std::size_t i) { return i < lines.size() ? lines[i] : std::string(); };
+  std::vector<std::string> names;
+  std::size_t next = 0;
+  do {
+    if (line(next + 2) == s) names.push_back(line(next + 1));
+    next += 3;
+  } while (next < lines.size());
+  return names;
+}
+
 inline std::vector<std::string> split(std::string_view line) {
   std::vector<std::string> words;
   std::string word;

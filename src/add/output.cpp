@@ -1,32 +1,24 @@
 #include "add/output.h"
 
-#include <cstdio>
-
-#include "core/codepage.h"
+#include "core/visible_text.h"
 
 namespace add {
 namespace {
 
-// A path as it stands, but for control bytes, which would break the report's lines.
-void append_path(std::string& out, std::string_view path) {
-  for (const char byte : path) {
-    const auto value = static_cast<unsigned char>(byte);
-    if (value < 0x20 || value == 0x7F) {
-      char hex[8];
-      std::snprintf(hex, sizeof hex, "\\x%02X", value);
-      out.append(hex);
-    } else {
-      out.push_back(byte);
-    }
-  }
+// A path by the rule of the reader's terminal: nothing in it may move the cursor, break or
+// reorder the report's lines.
+void append_path(std::string& out, std::string_view path, Names names) {
+  core::append_visible(out, path,
+                       names == Names::Utf8 ? core::Visible::Person : core::Visible::SingleByte);
 }
 
-// A catalogue text (code page 1250) as the terminal shows it.
+// A catalogue text (code page 1250): its characters in UTF-8, or its bytes as the catalogue
+// holds them; by the same rule.
 void append_name(std::string& out, std::string_view text, Names names) {
   if (names == Names::Utf8) {
-    core::append_cp1250_as_utf8(out, text);
+    core::append_visible_catalogue(out, text, core::Visible::Person);
   } else {
-    out.append(text);
+    core::append_visible(out, text, core::Visible::SingleByte);
   }
 }
 
@@ -42,7 +34,7 @@ std::string report(const Plan& plan, Outcome outcome, Names names) {
                            : outcome == Outcome::Added ? "added"
                                                        : "not added";
   for (const Entry& entry : plan.entries) {
-    append_path(out, entry.path);
+    append_path(out, entry.path, names);
     switch (entry.verdict) {
       case Verdict::New:
         out.append(": ").append(done).append("\n");
@@ -60,7 +52,7 @@ std::string report(const Plan& plan, Outcome outcome, Names names) {
         break;
       case Verdict::Duplicate:
         out.append(": left out: a duplicate of ");
-        append_path(out, entry.first_path);
+        append_path(out, entry.first_path, names);
         out.append("\n");
         break;
       case Verdict::LeftOut:

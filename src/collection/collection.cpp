@@ -1,6 +1,8 @@
 #include "collection/collection.h"
 
 #include <algorithm>
+#include <set>
+#include <utility>
 
 namespace collection {
 namespace {
@@ -74,6 +76,13 @@ class Walker {
  private:
   void open(const std::string& path, platform::Follow follow) {
     platform::OpenedImage opened = system_.open_image(path, follow);
+    // A file reached again (a second PATH, a folder holding a PATH, a link, a hard link) is the
+    // image already met: it was reported under the path that reached it first.
+    if (opened.file && opened.identity &&
+        !seen_.emplace(opened.identity->device, opened.identity->number).second) {
+      (void)opened.file->close();  // read nothing: a failed close loses nothing
+      return;
+    }
     Image image{path, std::move(opened.file), opened.size, std::move(opened.reason)};
     visitor_.image(image);
   }
@@ -86,6 +95,7 @@ class Walker {
   platform::Walk& system_;
   Recursion recursion_;
   Visitor& visitor_;
+  std::set<std::pair<std::uint64_t, std::uint64_t>> seen_;  // device and number of each file
 };
 
 }  // namespace

@@ -5,7 +5,9 @@
 // A PATH names a file, checked whatever its name, or a folder, whose entries named `*.cas`
 // (letters without regard to case) are its images: its files in byte order of their names, then,
 // when recursive, its subfolders in byte order, each walked depth first. Links met in a folder
-// are not followed; a PATH itself is.
+// are not followed; a PATH itself is. A file is one image however often it is reached (two PATHs,
+// a PATH and the folder holding it, a link given as a PATH, two hard links): it is met once,
+// under the path that reached it first.
 #pragma once
 
 #include <cstdint>
@@ -31,7 +33,7 @@ struct Image {
 class Visitor {
  public:
   virtual ~Visitor() = default;
-  // Each image in turn; the file may be taken. Only one is open at a time.
+  // Each image in turn, each file once; the file may be taken. Only one is open at a time.
   virtual void image(Image& image) = 0;
   // A PATH that does not exist; the walk goes on with the next.
   virtual void missing(const std::string& path, const std::string& reason) = 0;

@@ -1,7 +1,5 @@
 #include "core/cas_image.h"
 
-#include <limits>
-
 #include "platform/ioerror.h"
 
 namespace core {
@@ -28,7 +26,7 @@ platform::IoResult pass_header_rest(core::ByteFile& image) {
   return 0;
 }
 
-ImageRead<std::int32_t> sum_data(core::ByteFile& image, std::int32_t bsize) {
+ImageRead<std::int64_t> sum_data(core::ByteFile& image, std::int32_t bsize) {
   // Kept wide, so that a sum past the 32-bit range is seen.
   std::int64_t sum = 0;
   const std::int32_t bound = bsize - 1;
@@ -42,10 +40,18 @@ ImageRead<std::int32_t> sum_data(core::ByteFile& image, std::int32_t bsize) {
     }
     I += static_cast<std::int32_t>(n);
   }
-  return {0, sum <= std::numeric_limits<std::int32_t>::max() ? static_cast<std::int32_t>(sum) : 0};
+  return {0, sum};
 }
 
 ImageCheck check_image(core::ByteFile& image) {
+  class Unwatched final : public HeaderWatch {
+   public:
+    void value_read(std::int32_t /*value*/) override {}
+  } unwatched;
+  return check_image(image, unwatched);
+}
+
+ImageCheck check_image(core::ByteFile& image, HeaderWatch& watch) {
   ImageCheck check;
   const auto failed = [&check](platform::IoResult error) {
     check.outcome = error == platform::ioerror::kReadPastEnd ? ImageOutcome::ShortFile
@@ -59,19 +65,22 @@ ImageCheck check_image(core::ByteFile& image) {
   const ImageRead<std::int32_t> blknum = read_word(image);
   if (blknum.error != 0) return failed(blknum.error);
   check.BLKNUM = blknum.value;
+  watch.value_read(check.BLKNUM);
   const ImageRead<std::int32_t> blkmar = read_word(image);
   if (blkmar.error != 0) return failed(blkmar.error);
   check.BLKMAR = blkmar.value;
+  watch.value_read(check.BLKMAR);
   const std::int32_t BSIZE = declared_size(check.BLKNUM, check.BLKMAR);
   if (BSIZE <= 0) {
     check.outcome = ImageOutcome::BadHeader;
     return check;
   }
   if (const platform::IoResult error = pass_header_rest(image); error != 0) return failed(error);
-  const ImageRead<std::int32_t> sum = sum_data(image, BSIZE);
+  const ImageRead<std::int64_t> sum = sum_data(image, BSIZE);
   if (sum.error != 0) return failed(sum.error);
-  check.raw_crc = sum.value;
-  check.outcome = sum.value == 0 ? ImageOutcome::NoRawCrc : ImageOutcome::RawCrc;
+  check.data_sum = sum.value;
+  check.raw_crc = raw_crc_of(sum.value);
+  check.outcome = check.raw_crc == 0 ? ImageOutcome::NoRawCrc : ImageOutcome::RawCrc;
   return check;
 }
 

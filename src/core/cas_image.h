@@ -8,6 +8,7 @@
 #pragma once
 
 #include <cstdint>
+#include <limits>
 
 #include "core/byte_file.h"
 #include "platform/platform.h"
@@ -33,10 +34,14 @@ struct ImageRead {
 [[nodiscard]] ImageRead<std::int32_t> read_word(core::ByteFile& image);
 // Passes over the rest of the header, offsets 5 to 143, once BLKNUM and BLKMAR are read.
 [[nodiscard]] platform::IoResult pass_header_rest(core::ByteFile& image);
-// The raw CRC of data that end just before offset `bsize`, read from offset 144 on: the sum of
-// the data bytes, or 0 when there are none or they sum past the signed 32-bit range. Every byte
-// up to `bsize` is read either way.
-[[nodiscard]] ImageRead<std::int32_t> sum_data(core::ByteFile& image, std::int32_t bsize);
+// The sum of the data bytes that end just before offset `bsize`, read from offset 144 on, kept
+// wide: 0 when there are none. Every byte up to `bsize` is read.
+[[nodiscard]] ImageRead<std::int64_t> sum_data(core::ByteFile& image, std::int32_t bsize);
+
+// The raw CRC that a data sum gives: the sum, or 0 (none) when it is past the signed 32-bit range.
+constexpr std::int32_t raw_crc_of(std::int64_t sum) {
+  return sum <= std::numeric_limits<std::int32_t>::max() ? static_cast<std::int32_t>(sum) : 0;
+}
 
 enum class ImageOutcome {
   RawCrc,      // a CAS image with a raw CRC
@@ -52,10 +57,20 @@ struct ImageCheck {
   platform::IoResult error = 0;  // the failed read's error (ShortFile, ReadFailed)
   std::int32_t BLKNUM = 0;       // as far as they were read
   std::int32_t BLKMAR = 0;
-  std::int32_t raw_crc = 0;  // RawCrc only
+  std::int32_t raw_crc = 0;   // RawCrc only
+  std::int64_t data_sum = 0;  // RawCrc and NoRawCrc: the data bytes' sum, kept wide
+};
+
+// Sees each header value (BLKNUM, then BLKMAR) as soon as it is read, before the next read: the
+// scan shows them so, and a failed write ends its check there (by a throw, the image open).
+class HeaderWatch {
+ public:
+  virtual ~HeaderWatch() = default;
+  virtual void value_read(std::int32_t value) = 0;
 };
 
 // The whole check of an image read from its first byte. The image stays open.
 [[nodiscard]] ImageCheck check_image(core::ByteFile& image);
+[[nodiscard]] ImageCheck check_image(core::ByteFile& image, HeaderWatch& watch);
 
 }  // namespace core

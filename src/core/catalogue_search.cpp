@@ -1,14 +1,13 @@
 #include "core/catalogue_search.h"
 
-#include <algorithm>
 #include <array>
+
+#include "core/name_match.h"
 
 namespace core {
 namespace {
 
 using Record = std::array<core::TextIn::Line, 3>;
-
-char ascii_lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
 
 }  // namespace
 
@@ -50,8 +49,7 @@ NameSearch any_record_names(core::TextIn& reader, platform::File& catalogue,
     if (const platform::IoResult error = reader.read_record(record); error != 0) {
       return failed(error);
     }
-    if (reader.text(record[2]) == raw_crc &&
-        same_name_ignoring_case(reader.text(record[1]), file_name)) {
+    if (reader.text(record[2]) == raw_crc && names_agree(file_name, reader.text(record[1]))) {
       search.outcome = NameOutcome::Named;
       break;
     }
@@ -59,10 +57,6 @@ NameSearch any_record_names(core::TextIn& reader, platform::File& catalogue,
   }
   reader.detach();
   return search;
-}
-
-bool same_name_ignoring_case(std::string_view a, std::string_view b) {
-  return std::ranges::equal(a, b, [](char x, char y) { return ascii_lower(x) == ascii_lower(y); });
 }
 
 }  // namespace core

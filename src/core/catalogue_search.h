@@ -40,13 +40,10 @@ struct NameSearch {
   platform::IoResult error = 0;  // ReadFailed: the failed read's error
 };
 
-// Whether any record whose third line equals `raw_crc` has `file_name` as its second line,
-// ASCII letters compared without regard to case; read as find_raw_crc reads, but record by
-// record to the end. `catalogue` stays open.
+// Whether any record whose third line equals `raw_crc` has a second line that agrees with the
+// file name `file_name` (name_match.h); read as find_raw_crc reads, but record by record to the
+// end. `catalogue` stays open.
 [[nodiscard]] NameSearch any_record_names(core::TextIn& reader, platform::File& catalogue,
                                           std::string_view raw_crc, std::string_view file_name);
-
-// Equality of two texts with ASCII letters compared without regard to case.
-bool same_name_ignoring_case(std::string_view a, std::string_view b);
 
 }  // namespace core

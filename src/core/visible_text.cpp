@@ -1,5 +1,6 @@
 #include "core/visible_text.h"
 
+#include "core/codepage.h"
 #include "core/utf8.h"
 
 namespace core {
@@ -40,13 +41,19 @@ void append_visible(std::string& out, std::string_view text, Visible rule) {
       char32_t code = 0;
       const bool valid = next_utf8(text, pos, code);  // moves one byte on when not valid
       const std::string_view character = text.substr(start, pos - start);
-      if (!valid || (rule == Visible::Guarded && reorders_or_breaks_lines(code))) {
+      if (!valid || (rule != Visible::Field && reorders_or_breaks_lines(code))) {
         append_hex(out, character);
       } else {
         out.append(character);
       }
     }
   }
+}
+
+void append_visible_catalogue(std::string& out, std::string_view line, Visible rule) {
+  std::string decoded;
+  append_cp1250_as_utf8(decoded, line);
+  append_visible(out, decoded, rule);
 }
 
 }  // namespace core

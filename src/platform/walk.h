@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -44,7 +45,46 @@ struct OpenedImage {
   std::unique_ptr<File> file;  // empty when not opened
   std::uint64_t size = 0;      // the file's size in bytes, when opened
   std::string reason;          // when not opened: the system's words, or what the entry is
+  // Which file it is, whatever name reached it (two hard links are one file): the device and
+  // inode on POSIX, the volume serial number and file index on Windows; when opened, if the
+  // system gives it.
+  std::optional<FileIdentity> identity = {};
 };
+
+// What a text to be read whole (the catalogue) is: a kind that is read, or the kind refused.
+enum class TextKind { Readable, Folder, CharacterDevice, BlockDevice, Socket, Pipe, Other };
+
+// A text opened to be read whole, or why not: the system's words, or a kind that is refused.
+struct OpenedText {
+  std::unique_ptr<File> file;          // empty when not opened
+  std::uint64_t size = 0;              // a regular file's size; 0 for a pipe
+  std::string reason;                  // the system's words, when it could not be opened
+  TextKind kind = TextKind::Readable;  // another kind: refused without a read
+};
+
+// The kind in words, as in "the catalogue is a folder".
+constexpr const char* kind_words(TextKind kind) {
+  switch (kind) {
+    case TextKind::Readable:
+      return "readable";
+    case TextKind::Folder:
+      return "a folder";
+    case TextKind::CharacterDevice:
+      return "a character device";
+    case TextKind::BlockDevice:
+      return "a block device";
+    case TextKind::Socket:
+      return "a socket";
+    case TextKind::Pipe:
+      return "a pipe";
+    case TextKind::Other:
+      break;
+  }
+  return "a file of another kind";
+}
+
+// The kinds of text that are read, in words: a regular file, and on POSIX a pipe.
+const char* readable_text_kinds();
 
 inline constexpr const char* kLinkReason = "a symbolic link";
 inline constexpr const char* kSpecialReason = "not a regular file";
@@ -61,9 +101,11 @@ class Walk {
   // read. Anything else (a FIFO, a device, a folder; a link unless followed) is refused without
   // being opened for reading: a FIFO never blocks the walk, a device never wakes.
   virtual OpenedImage open_image(const std::string& path, Follow follow) = 0;
-  // Opens a text to read whole, such as the catalogue: links followed, anything but a folder; a
-  // FIFO waits for its data.
-  virtual OpenedImage open_text(const std::string& path) = 0;
+  // Opens a text to read whole, such as the catalogue, links followed: a regular file, or on
+  // POSIX a pipe or FIFO, opened as any reader opens it (a FIFO waits for its writer, reads wait
+  // for data until its end). Any other kind is refused by what it is, without being opened for
+  // reading: a device never wakes.
+  virtual OpenedText open_text(const std::string& path) = 0;
 };
 
 // The running system's file system.

@@ -1,6 +1,8 @@
 // CHECK: the CAS header check and the raw CRC of a candidate image, with the lines it shows.
-// The image is read through the identification (cas_image.h) in file order, so a line stands
-// before the read of the next header value, and a failed read stops the run here.
+// The decision is the identification's (cas_image.h), the one the companion programs judge an
+// image by; CHECK shows each header value as it is read, before the next read, then what the
+// check came to, and a failed read stops the run there. The bytes are read through `F`'s buffer
+// in file order, which takes the place of the design's one-byte GETBYTE_.
 #include "core/cas_image.h"
 #include "core/numtext.h"
 #include "quernix/quernix.h"
@@ -13,34 +15,38 @@ constexpr std::size_t kNameField = 12;
 
 }  // namespace
 
-std::uint8_t Quernix::GETBYTE_() {
-  std::uint8_t byte = 0;
-  platform::IOCHECK(F.next(byte), INF);
-  return byte;
-}
-
 void Quernix::CHECK() {
+  // A member's local class reaches the routines as CHECK does.
+  class ShownValues final : public core::HeaderWatch {
+   public:
+    explicit ShownValues(Quernix& q) : q_(q) {}
+    void value_read(std::int32_t value) override {
+      q_.WRITELN({as_is(core::numtext::decimal(value))});
+    }
+
+   private:
+    Quernix& q_;
+  } shown(*this);
+
   FCRC = 0;
-  if (GETBYTE_() != core::kCasMark) {
-    WRITELN({as_is(core::numtext::right_aligned(INF, kNameField)),
-             own(" file isn't a valid CAS file. Skipped...")});
-  } else {
-    const core::ImageRead<std::int32_t> BLKNUM = core::read_word(F);
-    platform::IOCHECK(BLKNUM.error, INF);
-    WRITELN({as_is(core::numtext::decimal(BLKNUM.value))});
-    const core::ImageRead<std::int32_t> BLKMAR = core::read_word(F);
-    platform::IOCHECK(BLKMAR.error, INF);
-    WRITELN({as_is(core::numtext::decimal(BLKMAR.value))});
-    const std::int32_t BSIZE = core::declared_size(BLKNUM.value, BLKMAR.value);
-    if (BSIZE <= 0) {
+  const core::ImageCheck check = core::check_image(F, shown);
+  switch (check.outcome) {
+    case core::ImageOutcome::NotCas:
+      WRITELN({as_is(core::numtext::right_aligned(INF, kNameField)),
+               own(" file isn't a valid CAS file. Skipped...")});
+      break;
+    case core::ImageOutcome::BadHeader:
       WRITELN({as_is(core::numtext::right_aligned(INF, kNameField)),
                own(" file isn't have a valid CAS header. Skipped...")});
-    } else {
-      platform::IOCHECK(core::pass_header_rest(F), INF);
-      const core::ImageRead<std::int32_t> sum = core::sum_data(F, BSIZE);
-      platform::IOCHECK(sum.error, INF);
-      FCRC = sum.value;
-    }
+      break;
+    case core::ImageOutcome::RawCrc:
+    case core::ImageOutcome::NoRawCrc:
+      FCRC = check.raw_crc;
+      break;
+    case core::ImageOutcome::ShortFile:
+    case core::ImageOutcome::ReadFailed:
+      platform::IOCHECK(check.error, INF);
+      break;
   }
   platform::IOCHECK(F.close(), INF);
 }

@@ -4,9 +4,9 @@
 #include "core/catalogue.h"
 
 #include "core/batch_line.h"
+#include "core/catalogue_lookup.h"
 #include "core/codepage.h"
 #include "core/numtext.h"
-#include "quernix/catalogue_lookup.h"
 #include "quernix/quernix.h"
 #include "system/fatal.h"
 
@@ -17,7 +17,7 @@ void Quernix::FINDCRC() {
   platform::IOCHECK(
       system_.open(std::string(core::kCatalogueName), platform::OpenFor::Catalogue, catalogue),
       core::kCatalogueName);
-  core::CatalogueSearch found = look_up(FF, *catalogue, S, catalogue_index_, &lookup_road_);
+  core::CatalogueSearch found = core::look_up(FF, *catalogue, S, catalogue_index_, &lookup_road_);
   platform::IOCHECK(found.error, core::kCatalogueName);
   S1 = std::move(found.record.full_name);
   S2 = std::move(found.record.file_name);
@@ -26,8 +26,9 @@ void Quernix::FINDCRC() {
   // Without a match the record is the one read last, or none where the index answered.
   if (found.outcome == core::SearchOutcome::Found) {
     WRITELN({as_is(INF), own(" :")});
-    WRITELN({own(" A keresett program teljes neve: "), own(core::WIN2DOS(S1))});
-    WRITELN({own(" A keresett program fileneve   : "), as_is(S2)});
+    const std::string full_name = core::WIN2DOS(S1);
+    WRITELN({own(" A keresett program teljes neve: "), from_catalogue(S1, full_name)});
+    WRITELN({own(" A keresett program fileneve   : "), from_catalogue(S2, S2)});
     WRITELN({own(" A keresett program Raw CRC-je : "), as_is(S3)});
     // A name that cannot be quoted safely, or that the batch's reader would take for another
     // file, gets the report but no line.

@@ -13,23 +13,32 @@
 #include <vector>
 
 #include "core/byte_file.h"
+#include "core/catalogue_lookup.h"
 #include "core/textin.h"
 #include "platform/platform.h"
 #include "quernix/bufferedout.h"
-#include "quernix/catalogue_lookup.h"
 
 namespace quernix {
 
-// One value of a write statement. Text of the program itself, in code page 852 (its messages and
-// the full names converted by WIN2DOS), is shown in the terminal's character set where that
-// differs; everything else (names from the folder, the catalogue's file-name and raw-CRC lines,
-// typed text) is written as its bytes are.
+// One value of a write statement, and how a UTF-8 terminal is shown it. Anywhere else every
+// value is written as its bytes are.
+enum class Shown {
+  Own,        // the program's own text in code page 852: in UTF-8
+  AsIs,       // names from the folder, the raw-CRC line, typed text: as their bytes are
+  Catalogue,  // a catalogue line: decoded from code page 1250, by the visible-text rule
+};
 struct Piece {
   std::string_view bytes;
-  bool console_text = false;
+  Shown shown = Shown::AsIs;
+  std::string_view catalogue_line = {};  // Catalogue: the line that `bytes` stand for elsewhere
 };
-inline Piece own(std::string_view text) { return {text, true}; }
-inline Piece as_is(std::string_view bytes) { return {bytes, false}; }
+inline Piece own(std::string_view text) { return {text, Shown::Own}; }
+inline Piece as_is(std::string_view bytes) { return {bytes, Shown::AsIs}; }
+// `line` as read from the catalogue, written elsewhere as `bytes` (the full name as WIN2DOS
+// gives it, the file name as it is).
+inline Piece from_catalogue(std::string_view line, std::string_view bytes) {
+  return {bytes, Shown::Catalogue, line};
+}
 
 class Quernix {
  public:
@@ -48,7 +57,6 @@ class Quernix {
   void HELP();                            // the usage text
   void VERSION();                         // the version line
   void CHECK();                           // the CAS header check and raw CRC of `F`
-  std::uint8_t GETBYTE_();                // the next byte of `F`
   void FINDCRC();                         // looks `S` up in the catalogue and reports
   void OPENBATCH();                       // creates "torol.bat" as `FT`
   void CLOSEALL();                        // the closing lines, then closes `FT`
@@ -71,7 +79,7 @@ class Quernix {
   platform::System& system_;
   core::TextIn input_;  // standard input
   std::string statement_;
-  bool utf8_output_;  // standard output shows UTF-8: the console texts are converted
+  bool utf8_output_;  // standard output shows UTF-8: the console and catalogue texts are converted
   // The entries the patterns so far matched, by bare name, while more patterns follow: an entry
   // is checked once however many patterns match it.
   std::unordered_set<std::string> scanned_;
@@ -79,8 +87,8 @@ class Quernix {
   std::string batch_name_;  // INF as the delete batch names it
   // The catalogue as the lookups so far found it, while it stays unchanged; and how the last
   // lookup was answered.
-  KeptIndex catalogue_index_;
-  LookupRoad lookup_road_ = LookupRoad::Afresh;
+  core::KeptIndex catalogue_index_;
+  core::LookupRoad lookup_road_ = core::LookupRoad::Afresh;
 };
 
 }  // namespace quernix

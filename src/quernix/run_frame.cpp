@@ -3,6 +3,7 @@
 
 #include "core/batch_line.h"
 #include "core/codepage.h"
+#include "core/visible_text.h"
 #include "platform/ioerror.h"
 #include "quernix/options.h"
 #include "quernix/quernix.h"
@@ -27,10 +28,12 @@ Quernix::Quernix(platform::System& system)
       utf8_output_(system.output_shows_utf8()) {}
 
 void Quernix::append(const Piece& piece) {
-  if (piece.console_text && utf8_output_) {
+  if (!utf8_output_ || piece.shown == Shown::AsIs) {
+    statement_.append(piece.bytes);
+  } else if (piece.shown == Shown::Own) {
     core::append_cp852_as_utf8(statement_, piece.bytes);
   } else {
-    statement_.append(piece.bytes);
+    core::append_visible_catalogue(statement_, piece.catalogue_line, core::Visible::Person);
   }
 }
 

@@ -4,7 +4,9 @@
 
 #include "collection/collection.h"
 #include "core/catalogue_index.h"
+#include "core/name_match.h"
 #include "core/visible_text.h"
+#include "report/catalogue_read.h"
 #include "report/field_text.h"
 #include "report/formats.h"
 #include "report/identify.h"
@@ -52,10 +54,13 @@ class Reporter final : public collection::Visitor {
       r.reason = image.reason;
     } else {
       r.size = image.size;
-      const Checked checked = check(std::move(image.file), image.size, buffer_);
-      r.status = checked.status;
-      if (checked.status == Status::Unreadable) r.reason = checked.reason;
-      if (checked.status == Status::Unknown) look_up(checked.raw_crc, r);
+      const core::ImageVerdict verdict = check(std::move(image.file), image.size, buffer_);
+      r.status = status_of(verdict.status);
+      if (verdict.status == core::ImageStatus::Unknown) {
+        look_up(verdict.raw_crc, r);
+      } else {
+        r.reason = verdict.reason;
+      }
     }
     emit(r);
     progress_.tick(tally_.images);
@@ -127,7 +132,7 @@ class Reporter final : public collection::Visitor {
     bool agrees = false;
     for (std::optional<core::CatalogueIndex::Index> i = found; i && !agrees;
          i = index_.next_same(*i)) {
-      agrees = names_agree(bare, index_.record(*i).file_name);
+      agrees = core::names_agree(bare, index_.record(*i).file_name);
     }
     r.name_agrees = agrees;
   }
@@ -194,18 +199,8 @@ int run(const std::vector<std::string>& words, platform::Walk& walk, platform::C
 
   // The catalogue is read once, whole, before the first result.
   core::CatalogueIndex index;
-  platform::OpenedImage catalogue = walk.open_text(options.catalogue);
-  std::string why = catalogue.reason;
-  if (catalogue.file) {
-    if (const platform::IoResult result = index.read(*catalogue.file, catalogue.size);
-        result != 0) {
-      why = platform::ioerror::cause(result);
-    }
-    catalogue.file.reset();
-  }
-  if (!why.empty()) {
-    console.write_err("quernix-report: " + shown(options.catalogue) +
-                      ": the catalogue cannot be read (" + why + ")" + std::string(kLineEnd));
+  if (std::string refusal; !read_catalogue(walk, options.catalogue, index, refusal)) {
+    console.write_err("quernix-report: " + refusal + std::string(kLineEnd));
     return code(ExitStatus::Refused);
   }
 

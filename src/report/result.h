@@ -7,46 +7,41 @@
 #include <string>
 #include <string_view>
 
+#include "core/image_verdict.h"
+
 namespace report {
 
+// An image's statuses are core's (image_verdict.h), in its order; then the catalogue records'.
 enum class Status {
-  Identified,  // the raw CRC is in the catalogue
-  Unknown,     // the raw CRC is not in it
-  NotCas,      // empty, or the first byte is not 0x11
-  BadHeader,   // BLKNUM and BLKMAR both 0
-  Short,       // the file ends before the check has read what it must
-  NoRawCrc,    // a whole CAS image without a raw CRC
-  Unreadable,  // with the system's reason
+  Identified,
+  Unknown,
+  NotCas,
+  BadHeader,
+  Short,
+  NoRawCrc,
+  Unreadable,
   // Catalogue records that no image matched (--missing):
   Missing,
   Shadowed,    // an earlier record has the same third line
   NeverFound,  // the third line is no raw CRC an image can have
 };
 
+constexpr Status status_of(core::ImageStatus status) { return static_cast<Status>(status); }
+static_assert(status_of(core::ImageStatus::Identified) == Status::Identified &&
+              status_of(core::ImageStatus::NotCas) == Status::NotCas &&
+              status_of(core::ImageStatus::Unreadable) == Status::Unreadable);
+
 constexpr std::string_view status_name(Status status) {
   switch (status) {
-    case Status::Identified:
-      return "identified";
-    case Status::Unknown:
-      return "unknown";
-    case Status::NotCas:
-      return "not-cas";
-    case Status::BadHeader:
-      return "bad-header";
-    case Status::Short:
-      return "short";
-    case Status::NoRawCrc:
-      return "no-raw-crc";
-    case Status::Unreadable:
-      return "unreadable";
     case Status::Missing:
       return "missing";
     case Status::Shadowed:
       return "shadowed";
     case Status::NeverFound:
       return "never-found";
+    default:
+      return core::status_name(static_cast<core::ImageStatus>(status));
   }
-  return "unknown";
 }
 
 struct Result {

@@ -1,8 +1,9 @@
 // The table for people: status, raw CRC, name, full name (or why there is none), one line a
-// result. The columns have fixed widths, so the table is written as the results come.
+// result. The columns have fixed widths, counted in the columns the terminal shows, so the table
+// is written as the results come.
 #include "core/codepage.h"
+#include "core/display_width.h"
 #include "core/visible_text.h"
-#include "report/field_text.h"
 #include "report/formats.h"
 
 namespace report {
@@ -14,10 +15,6 @@ namespace {
 constexpr std::size_t kStatusWidth = 12;
 constexpr std::size_t kCrcWidth = 10;
 constexpr std::size_t kNameWidth = 16;
-
-void pad(std::string& out, std::size_t from, std::size_t width) {
-  if (out.size() - from < width) out.append(width - (out.size() - from), ' ');
-}
 
 class TableWriter final : public Writer {
  public:
@@ -71,6 +68,14 @@ class TableWriter final : public Writer {
   }
 
  private:
+  // Blanks after what was written from `from` on, up to `width` columns: a byte is a column in a
+  // single-byte code page, a character one or two (or none) in UTF-8.
+  void pad(std::string& out, std::size_t from, std::size_t width) const {
+    const std::string_view shown = std::string_view(out).substr(from);
+    const std::size_t taken = charset_ == Charset::Utf8 ? core::display_width(shown) : shown.size();
+    if (taken < width) out.append(width - taken, ' ');
+  }
+
   core::Visible escape() const {
     return charset_ == Charset::Utf8 ? core::Visible::Person : core::Visible::SingleByte;
   }
@@ -79,7 +84,7 @@ class TableWriter final : public Writer {
   // the Hungarian letters in code page 852 as quernix shows them.
   void catalogue_text(std::string& out, std::string_view text) const {
     if (charset_ == Charset::Utf8) {
-      core::append_visible(out, catalogue_utf8(text), core::Visible::Person);
+      core::append_visible_catalogue(out, text, core::Visible::Person);
     } else {
       core::append_visible(out, core::WIN2DOS(std::string(text)), core::Visible::SingleByte);
     }

@@ -1,5 +1,6 @@
 // quernix-torol's re-check of one named file: the scan's own candidate open, then the
-// identification of the image and the catalogue search, as the scan decides them.
+// identification of the image and the catalogue lookup, as the scan decides them: one lookup a
+// line, through the checked index that the scan's lookups keep (core/catalogue_lookup.h).
 #pragma once
 
 #include <cstdint>
@@ -8,8 +9,10 @@
 #include <string_view>
 
 #include "core/byte_file.h"
+#include "core/catalogue_lookup.h"
 #include "core/textin.h"
 #include "platform/platform.h"
+#include "torol/torol_catalogue.h"
 #include "torol/torol_outcome.h"
 
 namespace torol {
@@ -20,27 +23,31 @@ struct Identified {
   platform::FileIdentity id;
   std::int32_t raw_crc = 0;  // the image's raw CRC
   std::string file_name;     // the file-name line of the first record with that raw CRC
+  bool named = false;        // some record with that raw CRC names the file checked
 };
 
 class Recheck {
  public:
-  explicit Recheck(platform::System& system);
+  // Looks the raw CRCs up in `source`: by default the catalogue `system` opens at each line.
+  explicit Recheck(platform::System& system, CatalogueSource source = {});
 
-  // Checks `name` as the scan checks a candidate: done when it is identified, into `out`.
+  // Checks `name` as the scan checks a candidate: done when it is identified, into `out`, with
+  // whether a record of its raw CRC names it (core::names_agree).
   Outcome check(const std::string& name, Identified& out);
 
-  // Whether any catalogue record with `raw_crc` has `file_name` as its file-name line, ASCII
-  // letters compared without regard to case: done with the answer in `named`, or not when the
-  // catalogue cannot be read.
-  Outcome names(std::int32_t raw_crc, std::string_view file_name, bool& named);
+  // How the last lookup of the opened catalogue was answered, for tests.
+  core::LookupRoad last_road() const { return road_; }
 
  private:
   platform::System& system_;
   core::ByteFile image_;
   core::TextIn catalogue_;
+  CatalogueSource source_;
+  core::KeptIndex kept_;
+  core::LookupRoad road_ = core::LookupRoad::Afresh;
 
-  // Opens the catalogue.
-  Outcome open_catalogue(std::unique_ptr<platform::File>& catalogue);
+  // The lookup of the catalogue for a file of `name` whose raw CRC is `raw_crc`.
+  Outcome look_up(const std::string& raw_crc, const std::string& name, core::NamedSearch& found);
 };
 
 }  // namespace torol

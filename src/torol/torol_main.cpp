@@ -20,6 +20,7 @@
 #include "system/posix/platform_posix.h"
 #include "torol/torol_act.h"
 #include "torol/torol_batch.h"
+#include "torol/torol_catalogue.h"
 #include "torol/torol_leftovers.h"
 #include "torol/torol_outcome.h"
 #include "torol/torol_run.h"
@@ -141,17 +142,6 @@ Outcome open_batch_file(std::optional<Held>& held, platform::FileIdentity& id) {
   return {};
 }
 
-Outcome catalogue_readable() {
-  const std::string name(core::kCatalogueName);
-  const Held fd(::open(name.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
-  if (fd.get() < 0)
-    return Outcome::failed(name + ": cannot be read (" + std::strerror(errno) + ")");
-  struct stat st;
-  if (::fstat(fd.get(), &st) != 0 || S_ISDIR(st.st_mode))
-    return Outcome::failed(name + ": a directory");
-  return {};
-}
-
 Exit run(int argc, char** argv) {
   Options options;
   const std::vector<std::string_view> words(argv + 1, argv + argc);
@@ -177,9 +167,10 @@ Exit run(int argc, char** argv) {
   if (const Outcome opened = open_batch_file(batch, batch_id); !opened) {
     return refuse(opened.reason());
   }
-  if (const Outcome readable = catalogue_readable(); !readable) return refuse(readable.reason());
+  CatalogueSource catalogue;
+  if (const Outcome taken = take_catalogue(catalogue); !taken) return refuse(taken.reason());
   Runner runner(*system, options.mode, options.match, options.folder, folder ? &*folder : nullptr,
-                batch_id);
+                batch_id, std::move(catalogue));
   // The report is what tells the user which files went: one that could not be written must not
   // end the run as if all went well.
   bool reported = true;

@@ -47,6 +47,10 @@ class CandidateFile final : public platform::File {
     id = {st.st_dev, st.st_ino};
     return true;
   }
+  // Its size, for the words on an image cut short.
+  bool state(platform::FileState& state, std::int64_t& now_ns) const override {
+    return platform::posix::file_state(fd_.get(), state, now_ns);
+  }
 
  private:
   platform::posix::FdGuard fd_;

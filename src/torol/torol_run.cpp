@@ -10,7 +10,6 @@
 
 #include "core/batch_line.h"
 #include "core/catalogue.h"
-#include "core/catalogue_search.h"
 #include "system/posix/platform_posix.h"
 #include "torol/torol_shown.h"
 
@@ -59,9 +58,9 @@ std::string joined(std::string folder, const std::string& name) {
 }  // namespace
 
 Runner::Runner(platform::System& system, Mode mode, Match match, std::string folder_name,
-               const Destination* folder, platform::FileIdentity batch)
+               const Destination* folder, platform::FileIdentity batch, CatalogueSource catalogue)
     : system_(system),
-      recheck_(system_),
+      recheck_(system_, std::move(catalogue)),
       mode_(mode),
       match_(match),
       folder_name_(std::move(folder_name)),
@@ -119,21 +118,16 @@ Outcome Runner::may_act_on(const std::string& name, struct stat& st, Identified&
   // Not ever the catalogue's own file, though the checked file be the image it names.
   if (checked.id == batch_) return Outcome::failed("the batch's own file");
   if (is_the_catalogue(checked.id)) return Outcome::failed("the catalogue's own file");
-  return weigh_name(name, checked, identity);
+  return weigh_name(checked, identity);
 }
 
-Outcome Runner::weigh_name(const std::string& name, const Identified& checked,
-                           std::string& identity) {
-  bool named = core::same_name_ignoring_case(name, checked.file_name);
-  // Another record with the same raw CRC may name it.
-  if (!named) {
-    if (Outcome asked = recheck_.names(checked.raw_crc, name, named); !asked) return asked;
-  }
-  if (named) {
+Outcome Runner::weigh_name(const Identified& checked, std::string& identity) {
+  // Any record with the raw CRC may name it, the first or another.
+  if (checked.named) {
     identity = "named so in the catalogue";
     return {};
   }
-  const std::string other = "the catalogue names it " + shown(checked.file_name);
+  const std::string other = "the catalogue names it " + shown_catalogue(checked.file_name);
   if (match_ == Match::RawCrc) {
     identity = "by raw CRC alone: " + other;
     return {};

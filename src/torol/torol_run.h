@@ -13,6 +13,7 @@
 #include "platform/platform.h"
 #include "torol/torol_act.h"
 #include "torol/torol_batch.h"
+#include "torol/torol_catalogue.h"
 #include "torol/torol_check.h"
 #include "torol/torol_open.h"
 #include "torol/torol_outcome.h"
@@ -28,9 +29,9 @@ enum class Match { NameAndRawCrc, RawCrc };
 class Runner {
  public:
   // `folder` (shown as `folder_name`) is where Mode::Move puts the files; `batch` is the open
-  // batch's file.
+  // batch's file; `catalogue` what the raw CRCs are looked up in.
   Runner(platform::System& system, Mode mode, Match match, std::string folder_name,
-         const Destination* folder, platform::FileIdentity batch);
+         const Destination* folder, platform::FileIdentity batch, CatalogueSource catalogue = {});
 
   // Acts on one line of the batch; the line of output about it, without its line end. Whatever
   // fails on the way leaves that file alone and ends nothing else.
@@ -51,7 +52,7 @@ class Runner {
                      std::string& identity);
   // Whether the name agrees with the catalogue: done when it may be acted on, with what the
   // report says of the name in `identity`.
-  Outcome weigh_name(const std::string& name, const Identified& checked, std::string& identity);
+  Outcome weigh_name(const Identified& checked, std::string& identity);
   // Deletes or moves the checked file (or, in a dry run, only says so): done with what was done.
   Outcome act(const std::string& name, Identified& checked, std::string& done);
 

@@ -16,4 +16,11 @@ inline std::string shown(std::string_view bytes) {
   return core::visible(bytes, core::Visible::Guarded);
 }
 
+// A catalogue line, which is in code page 1250, in the characters it means, shown as above.
+inline std::string shown_catalogue(std::string_view line) {
+  std::string out;
+  core::append_visible_catalogue(out, line, core::Visible::Guarded);
+  return out;
+}
+
 }  // namespace torol

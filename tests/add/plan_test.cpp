@@ -23,7 +23,7 @@ TEST(Plan, EachImageInOrder) {
       {"y/NEW.CAS", 5, ""},
       {"KNOWN.CAS", 7, ""},
       {"AGAIN.CAS", 7, ""},
-      {"BROKEN.CAS", std::nullopt, "not a CAS image: empty"},
+      {"BROKEN.CAS", std::nullopt, "the file is empty"},
   });
   ASSERT_EQ(plan.entries.size(), 6u);
   EXPECT_EQ(plan.entries[0].verdict, add::Verdict::LeftOut);
@@ -38,7 +38,7 @@ TEST(Plan, EachImageInOrder) {
   EXPECT_EQ(plan.entries[3].known.line, 4u);
   // Known to the catalogue, not a duplicate of an image.
   EXPECT_EQ(plan.entries[4].verdict, add::Verdict::Known);
-  EXPECT_EQ(plan.entries[5].reason, "not a CAS image: empty");
+  EXPECT_EQ(plan.entries[5].reason, "the file is empty");
   EXPECT_EQ(plan.counts.images, 6u);
   EXPECT_EQ(plan.counts.added, 1u);
   EXPECT_EQ(plan.counts.known, 2u);

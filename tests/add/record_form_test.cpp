@@ -5,6 +5,8 @@
 
 #include <string>
 
+#include "core/name_match.h"
+
 namespace {
 
 struct FormCase {
@@ -30,6 +32,8 @@ TEST_P(FormRecord, NamesInCodePage1250OrTheReason) {
   EXPECT_EQ(record.full_name, c.full_name);
   EXPECT_EQ(record.file_name, c.file_name);
   EXPECT_EQ(record.raw_crc, "2147483647");
+  // The record names the image it was made from, by the rule every program weighs names by.
+  EXPECT_TRUE(core::names_agree(c.bare_name, record.file_name));
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -41,6 +45,10 @@ INSTANTIATE_TEST_SUITE_P(
         FormCase{"EndsInADot", "GAME.", "GAME", "GAME.", ""},
         FormCase{"Hungarian", "Bomb\xC3\xA1z\xC3\xB3 B\xC3\xA9la.cas", "Bomb\xE1z\xF3 B\xE9la",
                  "Bomb\xE1z\xF3 B\xE9la.cas", ""},
+        FormCase{"CaseOfTheExtension", "KIS \xC3\x89S NAGY.Cas", "KIS \xC9S NAGY",
+                 "KIS \xC9S NAGY.Cas", ""},
+        FormCase{"CzechAndPolish", "\xC5\xBD\xC5\x82\xC5\xA5.cas", "\x8E\xB3\x9D",
+                 "\x8E\xB3\x9D.cas", ""},
         FormCase{"EuroAndLongO", "\xE2\x82\xAC \xC5\x91.cas", "\x80 \xF5", "\x80 \xF5.cas", ""},
         FormCase{"OnlyAnExtension", ".cas", "", "", "no full name: the name is only an extension"},
         FormCase{"WCircumflexIsNotInTheCodePage", "\xC5\xB5.cas", "", "",

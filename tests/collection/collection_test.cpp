@@ -18,6 +18,7 @@ class MemoryWalk final : public platform::Walk {
   std::map<std::string, EntryKind> nodes;
   std::map<std::string, std::string> unlistable;  // folder -> reason
   std::vector<std::pair<std::string, platform::Follow>> opened;
+  std::map<std::string, std::uint64_t> numbers;  // path -> file number; none: no identity
 
   platform::PathLook look(const std::string& path) override {
     const auto it = nodes.find(path);
@@ -51,9 +52,12 @@ class MemoryWalk final : public platform::Walk {
   }
   platform::OpenedImage open_image(const std::string& path, platform::Follow follow) override {
     opened.emplace_back(path, follow);
-    return {std::make_unique<testing_support::MemoryFile>("x"), 1, {}};
+    platform::OpenedImage image{std::make_unique<testing_support::MemoryFile>("x"), 1, {}};
+    const auto number = numbers.find(path.rfind("./", 0) == 0 ? path.substr(2) : path);
+    if (number != numbers.end()) image.identity = platform::FileIdentity{1, number->second};
+    return image;
   }
-  platform::OpenedImage open_text(const std::string&) override { return {nullptr, 0, "none"}; }
+  platform::OpenedText open_text(const std::string&) override { return {nullptr, 0, "none"}; }
 };
 
 class Recorder final : public collection::Visitor {
@@ -124,6 +128,22 @@ TEST(CollectionWalk, PathsGivenAreFollowedAndMissingOnesReported) {
                                       "fifo.cas (not a regular file)", "sub (Permission denied)"}));
   ASSERT_EQ(fs.opened.size(), 1U);
   EXPECT_EQ(fs.opened[0].second, platform::Follow::Yes);
+}
+
+// A file is met once, under the path that reached it first, however it is reached again: a
+// second PATH, its folder, another name of it. A file the system names no identity for is never
+// taken for another.
+TEST(CollectionWalk, EachFileOnceUnderTheFirstPathThatReachedIt) {
+  MemoryWalk fs;
+  fs.nodes = {{".", EntryKind::Folder},      {"a.cas", EntryKind::File},
+              {"b.cas", EntryKind::File},    {"x.cas", EntryKind::File},
+              {"sub", EntryKind::Folder},    {"sub/c.cas", EntryKind::File},
+              {"sub/d.cas", EntryKind::File}};
+  fs.numbers = {{"a.cas", 1}, {"b.cas", 1}, {"sub/c.cas", 2}, {"sub/d.cas", 3}};
+  const std::vector<std::string> got =
+      walk(fs, {"sub/c.cas", "b.cas", ".", "sub", "x.cas", "x.cas"}, collection::Recursion::Off);
+  EXPECT_EQ(got, (std::vector<std::string>{"sub/c.cas", "b.cas", "./x.cas", "sub/d.cas", "x.cas",
+                                           "x.cas"}));
 }
 
 TEST(CollectionWalk, ImageNamesAndPaths) {

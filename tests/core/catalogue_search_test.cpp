@@ -113,9 +113,12 @@ INSTANTIATE_TEST_SUITE_P(
                     NameCase{"LettersInEitherCase", "7", "egy.Cas", NameOutcome::Named},
                     NameCase{"NameOfAnotherCrc", "7", "KETTO.CAS", NameOutcome::NotNamed},
                     NameCase{"CrcInNoRecord", "8", "EGY.CAS", NameOutcome::NotNamed},
-                    NameCase{"AccentedLetterSame", "9", "\xC1.cas", NameOutcome::Named},
-                    // In code page 1250, 0xE1 is the small letter of 0xC1: only ASCII folds.
-                    NameCase{"OnlyAsciiLettersFold", "9", "\xE1.cas", NameOutcome::NotNamed}),
+                    // The record's 0xC1 is Á in code page 1250; the file's name is UTF-8.
+                    NameCase{"AccentedLetterSame", "9", "\xC3\x81.cas", NameOutcome::Named},
+                    NameCase{"AccentedLetterInEitherCase", "9", "\xC3\xA1.cas", NameOutcome::Named},
+                    NameCase{"AccentDropped", "9", "A.CAS", NameOutcome::NotNamed},
+                    // A name that is not UTF-8 stands for its bytes.
+                    NameCase{"NotUtf8ByItsBytes", "9", "\xE1.cas", NameOutcome::Named}),
     [](const auto& p) { return p.param.name; });
 
 TEST(Names, AFailedReadGivesItsError) {

@@ -34,6 +34,12 @@ INSTANTIATE_TEST_SUITE_P(
                                "a\\x09b\\x0d\\x0a\\x7f", "a\\x09b\\x0d\\x0a\\x7f"},
                     EscapeCase{"Utf8Kept", "\xC3\xA9\xF0\x9F\x98\x80", "\xC3\xA9\xF0\x9F\x98\x80",
                                "\xC3\xA9\xF0\x9F\x98\x80", "\xC3\xA9\xF0\x9F\x98\x80"},
+                    // What steers a terminal without being a control byte: kept in a field,
+                    // written out for a person.
+                    EscapeCase{"C1SeparatorBidi", "\xC2\x9B\xE2\x80\xA8\xE2\x80\xAE",
+                               "\xC2\x9B\xE2\x80\xA8\xE2\x80\xAE",
+                               "\\xc2\\x9b\\xe2\\x80\\xa8\\xe2\\x80\\xae",
+                               "\xC2\x9B\xE2\x80\xA8\xE2\x80\xAE"},
                     // A cut character, an overlong form and a surrogate are bytes, not text.
                     EscapeCase{"NotUtf8", "\xC3 \xC0\xAF \xED\xA0\x80",
                                "\\xc3 \\xc0\\xaf \\xed\\xa0\\x80",
@@ -69,6 +75,27 @@ TEST(VisibleGuarded, WhatCouldFoolATerminalIsWrittenVisibly) {
   for (const ShownCase& c : cases) {
     EXPECT_EQ(core::visible(c.name, core::Visible::Guarded), c.shown)
         << testing::PrintToString(std::string(c.name));
+  }
+}
+
+// A catalogue line is code page 1250: its characters, then the rule of the reader.
+TEST(VisibleCatalogue, DecodedFromCodePage1250ThenWrittenByTheRule) {
+  const struct {
+    std::string_view line;
+    core::Visible rule;
+    std::string_view shown;
+  } cases[] = {
+      {"T\xDBZOLT\xD3.CAS", core::Visible::Guarded, "T\xC5\xB0ZOLT\xC3\x93.CAS"},
+      {"\x8A\x9E\x80", core::Visible::Person, "\xC5\xA0\xC5\xBE\xE2\x82\xAC"},  // Šž€
+      {"a\x1B[2K\x7F", core::Visible::Person, "a\\x1b[2K\\x7f"},
+      {"a\\b", core::Visible::Person, "a\\b"},
+      {"a\\b", core::Visible::Guarded, "a\\\\b"},
+      {"\x81", core::Visible::Person, "\xEF\xBF\xBD"},  // undefined: the replacement
+  };
+  for (const auto& c : cases) {
+    std::string out;
+    core::append_visible_catalogue(out, c.line, c.rule);
+    EXPECT_EQ(out, c.shown) << testing::PrintToString(std::string(c.line));
   }
 }
 

@@ -8,6 +8,8 @@
 #include <functional>
 
 #include "e2e/harness.h"
+#include "e2e/same_file_cases.h"
+#include "e2e/special_files.h"
 #include "support/fixtures.h"
 #include "support/report_texts.h"
 
@@ -61,8 +63,8 @@ TEST_F(Add, DryRunThenApplyThenTheScanFindsThem) {
       "GAME.CAS: left out: already in the catalogue: J\xC3\xA1t\xC3\xA9k (line 1)\n"
       "\xC5\xB5.cas: left out: the name holds U+0175, which code page 1250 lacks\n";
   const std::string broken =
-      "broken/EMPTY.CAS: left out: not a CAS image: empty\n"
-      "broken/SHORT.CAS: left out: cut short: 145 bytes, but the header declares 272\n";
+      "broken/EMPTY.CAS: left out: the file is empty\n"
+      "broken/SHORT.CAS: left out: cut short: the header declares 272 bytes, the file has 145\n";
 
   RunOptions utf8;
   utf8.locale = "C.UTF-8";
@@ -210,6 +212,7 @@ std::vector<Refusal> refusals() {
     return "quernix-add: " + std::string(name) + ": " + std::string(why) + "; nothing written\n";
   };
   const auto old = [](const Sandbox& box) { box.write("quernixa.txt", kOld); };
+  const std::optional<std::string> block = block_device();  // else /dev/zero once more
   return {
       {"a Ctrl-Z",
        [](const Sandbox& box) { box.write("quernixa.txt", kOld + "\x1A"); },
@@ -236,6 +239,19 @@ std::vector<Refusal> refusals() {
        refused("quernixa.txt", "a symbolic link; the catalogue is never written through a link")},
       {"a folder",
        [](const Sandbox& box) { box.make_directory("quernixa.txt"); },
+       {},
+       refused("quernixa.txt", "not a regular file")},
+      // Looked at, never opened: a FIFO would block the run, a device could wake.
+      {"a FIFO",
+       [](const Sandbox& box) { box.make_fifo("quernixa.txt"); },
+       {},
+       refused("quernixa.txt", "not a regular file")},
+      {"a character device",
+       [](const Sandbox&) {},
+       {"--catalogue", "/dev/zero"},
+       refused("/dev/zero", "not a regular file")},
+      {"a socket",
+       [](const Sandbox& box) { ASSERT_TRUE(make_socket(box, "quernixa.txt")); },
        {},
        refused("quernixa.txt", "not a regular file")},
       {"hard-linked",
@@ -269,6 +285,10 @@ std::vector<Refusal> refusals() {
        [](const Sandbox&) {},
        {"--catalogue", "nowhere/quernixa.txt"},
        refused("nowhere/quernixa.txt", "cannot be created (No such file or directory)")},
+      {"a block device",
+       [](const Sandbox&) {},
+       {"--catalogue", block.value_or("/dev/zero")},
+       refused(block.value_or("/dev/zero"), "not a regular file")},
       {"unknown option",
        old,
        {"--force"},
@@ -413,6 +433,39 @@ TEST_F(Add, AReportThatCannotBeWrittenIsNoSuccess) {
     EXPECT_EQ(box.read("quernixa.txt"), kOld + new_record("\r\n"));
   }
 }
+
+class AddSameFile : public testing::TestWithParam<SameFileCase> {
+ protected:
+  void SetUp() override {
+    if (windows_program()) GTEST_SKIP() << "quernix-add is a Linux program";
+  }
+};
+
+// A file reached twice is one image: neither a duplicate of itself nor known twice.
+TEST_P(AddSameFile, IsOneImage) {
+  const SameFileCase& c = GetParam();
+  Sandbox box;
+  same_file_collection(box);
+  c.setup(box);
+  std::vector<std::string> args = {"--apply"};
+  if (!c.args.empty()) args.emplace_back("--");
+  args.insert(args.end(), c.args.begin(), c.args.end());
+  const Outcome outcome = add(box, args);
+  std::string out = c.game + ": left out: already in the catalogue: Game (line 1)\n";
+  if (c.fresh) out += *c.fresh + ": added\n    new\n    new.cas\n    7\n";
+  out += c.fresh ? "2 images: 1 added" : "1 image: 0 added";
+  out += ", 1 already in the catalogue, 0 duplicates, 0 left out\n";
+  EXPECT_EQ(outcome.out, out);
+  EXPECT_EQ(outcome.err, "");
+  EXPECT_EQ(outcome.status, 0);
+  EXPECT_EQ(box.read("quernixa.txt"),
+            fixtures::catalogue({kSameFileGame}) + (c.fresh ? "new\r\nnew.cas\r\n7\r\n" : ""));
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, AddSameFile, testing::ValuesIn(same_file_cases()),
+                         [](const testing::TestParamInfo<SameFileCase>& param) {
+                           return param.param.label;
+                         });
 
 TEST_F(Add, HelpAndVersion) {
   const Outcome help = add(box, {"--help"});

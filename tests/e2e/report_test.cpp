@@ -85,20 +85,23 @@ void make_collection(const Sandbox& box) {
 }
 
 std::string collection_tsv() {
-  std::string rows = std::string(kTsvHeader) +
-                     "identified\t384\t272\tGAME.CAS\tJ\xC3\xA1t\xC3\xA9k\tGAME.CAS\t1\ttrue\t\t\n"
-                     "identified\t145\t145\tRO.CAS\tRead only\tRO.CAS\t7\ttrue\t\t\n"
-                     "bad-header\t\t5\tbad.cas\t\t\t\t\t\t\n"
-                     "identified\t384\t272\tcopy.cas\tJ\xC3\xA1t\xC3\xA9k\tGAME.CAS\t1\ttrue\t"
-                     "GAME.CAS\t\n"
-                     "short\t\t145\tcut.cas\t\t\t\t\t\t\n"
-                     "not-cas\t\t0\tempty.cas\t\t\t\t\t\t\n";
+  std::string rows =
+      std::string(kTsvHeader) +
+      "identified\t384\t272\tGAME.CAS\tJ\xC3\xA1t\xC3\xA9k\tGAME.CAS\t1\ttrue\t\t\n"
+      "identified\t145\t145\tRO.CAS\tRead only\tRO.CAS\t7\ttrue\t\t\n"
+      "bad-header\t\t5\tbad.cas\t\t\t\t\t\ta bad CAS header: BLKNUM and BLKMAR are both 0\n"
+      "identified\t384\t272\tcopy.cas\tJ\xC3\xA1t\xC3\xA9k\tGAME.CAS\t1\ttrue\t"
+      "GAME.CAS\t\n"
+      "short\t\t145\tcut.cas\t\t\t\t\t\tcut short: the header declares 272 bytes, the file has "
+      "145\n"
+      "not-cas\t\t0\tempty.cas\t\t\t\t\t\tthe file is empty\n";
   if (!windows_program()) rows += "unreadable\t\t\tfifo.cas\t\t\t\t\t\tnot a regular file\n";
   if (!windows_program()) rows += "unreadable\t\t\tlink.cas\t\t\t\t\t\ta symbolic link\n";
   rows +=
       "unknown\t7\t145\tnew.cas\t\t\t\t\t\t\n"
-      "no-raw-crc\t\t144\tnodata.cas\t\t\t\t\t\t\n"
-      "not-cas\t\t5\ttext.cas\t\t\t\t\t\t\n"
+      "no-raw-crc\t\t144\tnodata.cas\t\t\t\t\t\tno raw CRC: the header declares 128 bytes, no data "
+      "after the header\n"
+      "not-cas\t\t5\ttext.cas\t\t\t\t\t\tnot a CAS image: the first byte is not 0x11\n"
       "identified\t384\t272\ttwin.cas\tJ\xC3\xA1t\xC3\xA9k\tGAME.CAS\t1\tfalse\tGAME.CAS\t\n";
   return rows;
 }
@@ -376,7 +379,7 @@ TEST(Report, JsonEscapesEveryByteThatNeedsIt) {
             "{\"status\":\"not-cas\",\"raw_crc\":null,\"size\":2,"
             "\"path\":\"a\\\"b\\\\c\\u0001\\b\\t\\n\\f\\r\\u001f\x7F\xEF\xBF\xBD.cas\","
             "\"full_name\":null,\"file_name\":null,\"line\":null,\"name_agrees\":null,"
-            "\"duplicate_of\":null,\"reason\":null,"
+            "\"duplicate_of\":null,\"reason\":\"not a CAS image: the first byte is not 0x11\","
             "\"path_hex\":\"6122625c630108090a0c0d1f7fff2e636173\"}\n"
             "{\"status\":\"missing\",\"raw_crc\":999,\"size\":null,\"path\":null,"
             "\"full_name\":\"Q\\\"B\\\\S\\u0001\\u001f\x7F\\t\\b\\f\xC3\xA1/\","

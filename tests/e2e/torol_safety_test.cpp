@@ -81,8 +81,8 @@ std::vector<Leftover> leftovers() {
        {"--apply"},
        "cannot restore " + held +
            "/GAME.CAS, left by an interrupted run: the name is taken\n"
-           "line 1: GAME.CAS: left alone: not identified now: no raw CRC (not a CAS image, an "
-           "empty header or no data)\n"
+           "line 1: GAME.CAS: left alone: not identified now: not a CAS image: the first byte is "
+           "not 0x11\n"
            "1 line: 0 deleted (0 bytes), 1 left alone\n",
        {{"GAME.CAS", "new"}, {held + "/GAME.CAS", fixtures::game_image()}}},
       {"a directory others may enter is not one of ours",

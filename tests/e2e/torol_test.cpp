@@ -309,13 +309,14 @@ std::vector<Hostile> hostile_cases() {
       {"short image",
        [](const Sandbox& box) { box.write("OTHER.CAS", other_image().substr(0, 144)); },
        "DEL \"OTHER.CAS\"\r\n",
-       "line 2: OTHER.CAS: left alone: not identified now: shorter than its header declares",
+       "line 2: OTHER.CAS: left alone: not identified now: cut short: the header declares 145 "
+       "bytes, the file has 144",
        {"OTHER.CAS"}},
       {"no CAS image",
        [](const Sandbox& box) { box.write("OTHER.CAS", "plain text"); },
        "DEL \"OTHER.CAS\"\r\n",
-       "line 2: OTHER.CAS: left alone: not identified now: no raw CRC (not a CAS image, an empty "
-       "header or no data)",
+       "line 2: OTHER.CAS: left alone: not identified now: not a CAS image: the first byte is not "
+       "0x11",
        {"OTHER.CAS"}},
       {"read-only image",
        [](const Sandbox& box) { box.make_read_only("OTHER.CAS"); },

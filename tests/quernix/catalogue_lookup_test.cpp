@@ -1,7 +1,7 @@
 // The lookup's index against reading afresh: lookups with changes of the catalogue between them
 // give what a plain reading of the catalogue as it is then gives, and the index answers only
 // while the file is the one it was read from, unchanged and not changed just before.
-#include "quernix/catalogue_lookup.h"
+#include "core/catalogue_lookup.h"
 
 #include <gtest/gtest.h>
 
@@ -17,8 +17,8 @@
 
 namespace {
 
-using quernix::LookupRoad;
-using Road = quernix::LookupRoad;
+using core::LookupRoad;
+using Road = core::LookupRoad;
 using quernix::RoutineAccess;
 using testing_support::MemorySystem;
 
@@ -216,7 +216,7 @@ TEST_P(IndexWhileReading, HoldsEveryRecordAtItsOffset) {
     core::CatalogueIndex index(core::IndexKeeps::Offsets);
     bool complete = false;
     const core::CatalogueSearch search =
-        quernix::find_raw_crc_indexing(reader, file, "7", index, complete);
+        core::find_raw_crc_indexing(reader, file, "7", index, complete);
     EXPECT_TRUE(complete);
     EXPECT_EQ(search.outcome, read_afresh(c.text, "7").found ? core::SearchOutcome::Found
                                                              : core::SearchOutcome::NotFound);
@@ -258,7 +258,7 @@ TEST(IndexWhileReading, AFailedReadPastTheRecordFoundOnlyLeavesNoIndex) {
     core::CatalogueIndex index(core::IndexKeeps::Offsets);
     bool complete = true;
     const core::CatalogueSearch search =
-        quernix::find_raw_crc_indexing(reader, file, "1", index, complete);
+        core::find_raw_crc_indexing(reader, file, "1", index, complete);
     EXPECT_EQ(search.outcome, c.outcome) << "chunk " << c.chunk;
     EXPECT_FALSE(complete);
   }

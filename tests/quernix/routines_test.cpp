@@ -28,8 +28,7 @@ std::vector<std::string> statements(std::initializer_list<std::vector<std::strin
 }
 
 // Each write statement is one write, also on a UTF-8 terminal, where only the program's own
-// texts and the converted full name change, and the typed text and the catalogue's other lines
-// do not.
+// texts and the catalogue's names change, and the typed text and the raw-CRC line do not.
 struct StatementsCase {
   std::string name;
   bool utf8;
@@ -63,13 +62,14 @@ INSTANTIATE_TEST_SUITE_P(
                                                {std::string(kEnter)},
                                                closing_statements()}),
                                    del_line("7")},
-                    StatementsCase{
-                        "Utf8Terminal", true, "\xC1lom\r\n\xC1LOM.CAS\r\n\xE9\r\n", "\xE9",
-                        statements({{std::string(kPrompt)},
-                                    found_statements("\xE9", "\xC3\x81lom", "\xC1LOM.CAS", "\xE9"),
-                                    {std::string(kEnter)},
-                                    closing_statements()}),
-                        del_line("\xE9")}),
+                    StatementsCase{"Utf8Terminal", true, "\xC1lom\r\n\xC1LOM.CAS\r\n\xE9\r\n",
+                                   "\xE9",
+                                   statements({{std::string(kPrompt)},
+                                               found_statements("\xE9", "\xC3\x81lom",
+                                                                "\xC3\x81LOM.CAS", "\xE9"),
+                                               {std::string(kEnter)},
+                                               closing_statements()}),
+                                   del_line("\xE9")}),
     [](const auto& p) { return p.param.name; });
 
 class ReadSize : public testing::TestWithParam<std::size_t> {};

@@ -21,7 +21,7 @@ struct RoutineAccess {
   static const std::string& S3(const Quernix& q) { return q.S3; }
   static core::ByteFile& F(Quernix& q) { return q.F; }
   static core::TextIn& FF(Quernix& q) { return q.FF; }
-  static LookupRoad lookup_road(const Quernix& q) { return q.lookup_road_; }
+  static core::LookupRoad lookup_road(const Quernix& q) { return q.lookup_road_; }
 };
 
 }  // namespace quernix

@@ -43,9 +43,11 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, Rechecks,
     testing::Values(
         RecheckCase{"NotCas", "\x12", true,
-                    "not identified now: no raw CRC (not a CAS image, an empty header or no data)"},
+                    "not identified now: not a CAS image: the first byte is not 0x11"},
+        RecheckCase{"Empty", "", true, "not identified now: the file is empty"},
         RecheckCase{"Short", cas_image(2, 16, "\x03"), true,
-                    "not identified now: shorter than its header declares"},
+                    "not identified now: cut short: the header declares 272 bytes, the file has "
+                    "145"},
         RecheckCase{"NotInTheCatalogue", cas_image(1, 17, "\x08"), true,
                     "not identified now: raw CRC 8 is not in quernixa.txt"},
         RecheckCase{"NoCatalogue", fixtures::game_image(), false,
@@ -68,19 +70,29 @@ TEST(Recheck, GivesTheRawCrcAndTheRecordsFileName) {
   EXPECT_NE(out.file, nullptr);  // still open, for the act
 }
 
+// Whether a record names the file: the first record of its raw CRC, or any later one, letters
+// compared without regard to case; `named` is set before the check ends at the identity.
 TEST(Recheck, NamesAnyRecordOfTheRawCrc) {
   testing_support::MemorySystem system;
-  system.files["quernixa.txt"] = kCatalogue;
-  torol::Recheck recheck(system);
-  bool named = false;
-  ASSERT_TRUE(recheck.names(384, "game.cas", named).done());
-  EXPECT_TRUE(named);
-  ASSERT_TRUE(recheck.names(384, "EGY.CAS", named).done());
-  EXPECT_FALSE(named);
-  system.files.erase("quernixa.txt");
-  const torol::Outcome asked = recheck.names(384, "GAME.CAS", named);
-  ASSERT_FALSE(asked.done());
-  EXPECT_EQ(asked.reason(), "not identified now: quernixa.txt cannot be read (stop 2)");
+  system.files["quernixa.txt"] = fixtures::catalogue({{"Egy", "EGY.CAS", "7"},
+                                                      {"Jatek", "GAME.CAS", "384"},
+                                                      {"Masik", "OTHER.CAS", "384"},
+                                                      {"Mas", "EGY.CAS", "8"}});
+  struct Case {
+    const char* name;
+    bool named;
+  };
+  for (const Case c : {Case{"GAME.CAS", true}, Case{"game.cas", true}, Case{"Other.Cas", true},
+                       Case{"EGY.CAS", false}, Case{"NEW.CAS", false}}) {
+    SCOPED_TRACE(c.name);
+    system.files[c.name] = fixtures::game_image();
+    torol::Recheck recheck(system);
+    torol::Identified out;
+    EXPECT_EQ(recheck.check(c.name, out).reason(), "cannot tell which file was checked");
+    EXPECT_EQ(out.file_name, "GAME.CAS");
+    EXPECT_EQ(out.named, c.named);
+    system.files.erase(c.name);
+  }
 }
 
 }  // namespace

@@ -22,14 +22,22 @@ IoResult Look::take(const std::string& name, Links links) {
   return 0;
 }
 
-IoResult Look::open_read_write(int& fd_out) const { return reopen(O_RDWR, fd_out); }
+IoResult Look::open_read_write(int& fd_out) const {
+  return reopen(O_RDWR | O_NONBLOCK, S_IFREG, fd_out);
+}
 
-IoResult Look::open_read_only(int& fd_out) const { return reopen(O_RDONLY, fd_out); }
+IoResult Look::open_read_only(int& fd_out) const {
+  return reopen(O_RDONLY | O_NONBLOCK, S_IFREG, fd_out);
+}
 
-IoResult Look::reopen(int access, int& fd_out) const {
+// Blocking: a FIFO opened without O_NONBLOCK waits for its writer, as any reader does; one
+// opened with it would read as empty until a writer came.
+IoResult Look::open_pipe_read_only(int& fd_out) const { return reopen(O_RDONLY, S_IFIFO, fd_out); }
+
+IoResult Look::reopen(int access, mode_t type, int& fd_out) const {
   error_ = 0;
-  if (fd_.get() < 0 || !S_ISREG(status_.st_mode)) return ioerror::kAccessDenied;
-  const int flags = access | O_NONBLOCK | O_CLOEXEC | O_NOCTTY;
+  if (fd_.get() < 0 || (status_.st_mode & S_IFMT) != type) return ioerror::kAccessDenied;
+  const int flags = access | O_CLOEXEC | O_NOCTTY;
   const std::string own = "/proc/self/fd/" + std::to_string(fd_.get());
   int fd = ::open(own.c_str(), flags);
   if (fd < 0 && errno == ENOENT) {
@@ -40,7 +48,7 @@ IoResult Look::reopen(int access, int& fd_out) const {
   FdGuard guard(fd);
   struct stat st;
   if (::fstat(fd, &st) < 0) return errno_number(error_ = errno);
-  if (!S_ISREG(st.st_mode) || st.st_dev != status_.st_dev || st.st_ino != status_.st_ino) {
+  if ((st.st_mode & S_IFMT) != type || st.st_dev != status_.st_dev || st.st_ino != status_.st_ino) {
     return ioerror::kAccessDenied;  // another file by now
   }
   fd_out = guard.release();

@@ -37,13 +37,16 @@ class Look {
   [[nodiscard]] IoResult open_read_write(int& fd_out) const;
   // The same, for reading only: a companion program reads what it has no right to write.
   [[nodiscard]] IoResult open_read_only(int& fd_out) const;
+  // The same for a pipe or FIFO, for reading only and blocking, so that a FIFO waits for its
+  // writer and every read for its data. Only a pipe or FIFO is opened.
+  [[nodiscard]] IoResult open_pipe_read_only(int& fd_out) const;
 
   // The system's error (errno) of the call that failed last, for words a person reads; 0 when
   // the refusal was the look's own (not a regular file, another file by now).
   int system_error() const { return error_; }
 
  private:
-  [[nodiscard]] IoResult reopen(int access, int& fd_out) const;
+  [[nodiscard]] IoResult reopen(int access, mode_t type, int& fd_out) const;
 
   FdGuard fd_{-1};
   mutable int error_ = 0;

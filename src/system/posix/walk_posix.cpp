@@ -62,6 +62,15 @@ EntryKind kind_of(mode_t mode) {
   return EntryKind::Special;
 }
 
+TextKind text_kind(mode_t mode) {
+  if (S_ISREG(mode) || S_ISFIFO(mode)) return TextKind::Readable;
+  if (S_ISDIR(mode)) return TextKind::Folder;
+  if (S_ISCHR(mode)) return TextKind::CharacterDevice;
+  if (S_ISBLK(mode)) return TextKind::BlockDevice;
+  if (S_ISSOCK(mode)) return TextKind::Socket;
+  return TextKind::Other;
+}
+
 class PosixWalk final : public Walk {
  public:
   PathLook look(const std::string& path) override {
@@ -135,31 +144,33 @@ class PosixWalk final : public Walk {
     }
     out.file = std::make_unique<ReadOnlyFile>(fd);
     out.size = static_cast<std::uint64_t>(look.status().st_size);
+    // The open is of the very inode looked at, so the look's status names it.
+    out.identity = FileIdentity{static_cast<std::uint64_t>(look.status().st_dev),
+                                static_cast<std::uint64_t>(look.status().st_ino)};
     return out;
   }
 
-  OpenedImage open_text(const std::string& path) override {
-    OpenedImage out;
-    // Not blocked at the open by a FIFO without a writer: such a FIFO reads as empty.
-    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
-    if (fd < 0) {
-      out.reason = system_words(errno);
+  OpenedText open_text(const std::string& path) override {
+    OpenedText out;
+    // Looked at first, links followed (/dev/fd/N leads to the pipe itself): only a regular file
+    // or a pipe is opened, and a pipe blocking, so that a FIFO waits for its writer.
+    posix::Look look;
+    if (look.take(path, posix::Links::Follow) != 0) {
+      out.reason = system_words(look.system_error());
       return out;
     }
-    posix::FdGuard guard(fd);
-    struct stat st {};
-    if (::fstat(fd, &st) != 0) {
-      out.reason = system_words(errno);
+    const mode_t mode = look.status().st_mode;
+    out.kind = text_kind(mode);
+    if (out.kind != TextKind::Readable) return out;
+    int fd = -1;
+    const IoResult opened = S_ISFIFO(mode) ? look.open_pipe_read_only(fd) : look.open_read_only(fd);
+    if (opened != 0) {
+      out.reason = look.system_error() != 0 ? system_words(look.system_error())
+                                            : "replaced by another file while it was opened";
       return out;
     }
-    if (S_ISDIR(st.st_mode)) {
-      out.reason = system_words(EISDIR);
-      return out;
-    }
-    const int flags = ::fcntl(fd, F_GETFL);
-    if (flags >= 0) ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
-    out.size = S_ISREG(st.st_mode) ? static_cast<std::uint64_t>(st.st_size) : 0;
-    out.file = std::make_unique<ReadOnlyFile>(guard.release());
+    out.size = S_ISREG(mode) ? static_cast<std::uint64_t>(look.status().st_size) : 0;
+    out.file = std::make_unique<ReadOnlyFile>(fd);
     return out;
   }
 
@@ -198,5 +209,7 @@ std::vector<std::string> path_arguments(int argc, char** argv) {
 bool ends_with_separator(const std::string& folder) {
   return !folder.empty() && folder.back() == '/';
 }
+
+const char* readable_text_kinds() { return "a regular file or a pipe"; }
 
 }  // namespace platform

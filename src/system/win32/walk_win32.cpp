@@ -8,68 +8,13 @@
 
 #include "platform/ioerror.h"
 #include "platform/walk.h"
+#include "system/win32/win32_layer.h"
 
 namespace platform {
 namespace {
 
-// UTF-16 to UTF-8, an unpaired surrogate written as its own three bytes, and back: every name
-// the system gives survives the round trip.
-std::string narrow(std::wstring_view wide) {
-  std::string out;
-  for (std::size_t i = 0; i < wide.size(); ++i) {
-    char32_t c = static_cast<char16_t>(wide[i]);
-    if (c >= 0xD800 && c < 0xDC00 && i + 1 < wide.size()) {
-      const char32_t low = static_cast<char16_t>(wide[i + 1]);
-      if (low >= 0xDC00 && low < 0xE000) {
-        c = 0x10000 + ((c - 0xD800) << 10) + (low - 0xDC00);
-        ++i;
-      }
-    }
-    if (c < 0x80) {
-      out.push_back(static_cast<char>(c));
-    } else if (c < 0x800) {
-      out.push_back(static_cast<char>(0xC0 | c >> 6));
-      out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-    } else if (c < 0x10000) {
-      out.push_back(static_cast<char>(0xE0 | c >> 12));
-      out.push_back(static_cast<char>(0x80 | (c >> 6 & 0x3F)));
-      out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-    } else {
-      out.push_back(static_cast<char>(0xF0 | c >> 18));
-      out.push_back(static_cast<char>(0x80 | (c >> 12 & 0x3F)));
-      out.push_back(static_cast<char>(0x80 | (c >> 6 & 0x3F)));
-      out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-    }
-  }
-  return out;
-}
-
-std::wstring widen(std::string_view text) {
-  std::wstring out;
-  for (std::size_t i = 0; i < text.size();) {
-    const auto b = [&](std::size_t k) { return static_cast<unsigned char>(text[i + k]); };
-    char32_t c = b(0);
-    std::size_t n = 1;
-    if (c >= 0xF0 && i + 3 < text.size()) {
-      c = (c & 0x07) << 18 | (b(1) & 0x3Fu) << 12 | (b(2) & 0x3Fu) << 6 | (b(3) & 0x3Fu);
-      n = 4;
-    } else if (c >= 0xE0 && i + 2 < text.size()) {
-      c = (c & 0x0F) << 12 | (b(1) & 0x3Fu) << 6 | (b(2) & 0x3Fu);
-      n = 3;
-    } else if (c >= 0xC0 && i + 1 < text.size()) {
-      c = (c & 0x1F) << 6 | (b(1) & 0x3Fu);
-      n = 2;
-    }
-    if (c >= 0x10000) {
-      out.push_back(static_cast<wchar_t>(0xD800 + ((c - 0x10000) >> 10)));
-      out.push_back(static_cast<wchar_t>(0xDC00 + ((c - 0x10000) & 0x3FF)));
-    } else {
-      out.push_back(static_cast<wchar_t>(c));
-    }
-    i += n;
-  }
-  return out;
-}
+using win32::narrow;
+using win32::widen;
 
 std::string system_words(DWORD error) {
   wchar_t* text = nullptr;
@@ -219,20 +164,63 @@ class Win32Walk final : public Walk {
       return out;
     }
     out.size = static_cast<std::uint64_t>(info.nFileSizeHigh) << 32 | info.nFileSizeLow;
+    out.identity =
+        FileIdentity{info.dwVolumeSerialNumber,
+                     static_cast<std::uint64_t>(info.nFileIndexHigh) << 32 | info.nFileIndexLow};
     out.file = std::make_unique<ReadOnlyFile>(handle);
     return out;
   }
 
-  OpenedImage open_text(const std::string& path) override {
-    OpenedImage out;
-    const HANDLE handle = CreateFileW(widen(path).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
+  OpenedText open_text(const std::string& path) override {
+    OpenedText out;
+    // Looked at first with no access at all, which reads nothing and wakes no device; only a
+    // regular file is then opened for reading, and must still be one.
+    const std::wstring name = widen(path);
+    const HANDLE look =
+        CreateFileW(name.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                    nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (look == INVALID_HANDLE_VALUE) {
+      out.reason = system_words(GetLastError());
+      return out;
+    }
+    out.kind = text_kind(look);
+    CloseHandle(look);
+    if (out.kind != TextKind::Readable) return out;
+    const HANDLE handle = CreateFileW(name.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
                                       OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
     if (handle == INVALID_HANDLE_VALUE) {
       out.reason = system_words(GetLastError());
       return out;
     }
+    LARGE_INTEGER size{};
+    out.kind = text_kind(handle);
+    if (out.kind != TextKind::Readable || !GetFileSizeEx(handle, &size)) {
+      if (out.kind == TextKind::Readable) out.reason = system_words(GetLastError());
+      CloseHandle(handle);
+      return out;
+    }
+    out.size = static_cast<std::uint64_t>(size.QuadPart);
     out.file = std::make_unique<ReadOnlyFile>(handle);
     return out;
+  }
+
+ private:
+  // A regular file is read; named pipes are not: the catalogue is a file on a disk.
+  static TextKind text_kind(HANDLE handle) {
+    switch (GetFileType(handle)) {
+      case FILE_TYPE_DISK:
+        break;
+      case FILE_TYPE_CHAR:
+        return TextKind::CharacterDevice;
+      case FILE_TYPE_PIPE:
+        return TextKind::Pipe;
+      default:
+        return TextKind::Other;
+    }
+    BY_HANDLE_FILE_INFORMATION info{};
+    if (!GetFileInformationByHandle(handle, &info)) return TextKind::Readable;  // its read says
+    return (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0 ? TextKind::Folder
+                                                                   : TextKind::Readable;
   }
 };
 
@@ -255,5 +243,7 @@ std::vector<std::string> path_arguments(int argc, char** argv) {
 bool ends_with_separator(const std::string& folder) {
   return !folder.empty() && (folder.back() == '/' || folder.back() == '\\' || folder.back() == ':');
 }
+
+const char* readable_text_kinds() { return "a regular file"; }
 
 }  // namespace platform

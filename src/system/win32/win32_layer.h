@@ -36,6 +36,11 @@ std::wstring wide_name(const std::string& name);
 // no OEM byte of its own (no best fit: a near letter would name another file).
 bool oem_name(std::string_view name, std::string& out);
 
+// UTF-16 to UTF-8, an unpaired surrogate written as its own three bytes, and back: every name
+// the system gives survives the round trip (the collection walk's names).
+std::string narrow(std::wstring_view wide);
+std::wstring widen(std::string_view text);
+
 // Which file on disk `handle` is, its size and times, and the system clock that stamps them;
 // false for anything but a file on disk. The volume's serial number is asked only while
 // `serial` holds none, and kept there: it cannot change while the handle is open.

@@ -13,7 +13,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "quernix/catalogue_lookup.h"
+#include "core/catalogue_lookup.h"
 
 namespace {
 
@@ -127,7 +127,7 @@ TEST_F(FileStateOf, StaysWhileTheFileDoes) {
   EXPECT_EQ(state(), first);
   // Only the modification time is an hour back; the change time is that of setting it.
   EXPECT_LT(first.modified_ns, now_ns - 3000 * std::int64_t{1'000'000'000});
-  EXPECT_TRUE(quernix::racy(first, now_ns));
+  EXPECT_TRUE(core::racy(first, now_ns));
 }
 
 TEST_F(FileStateOf, ShowsAnAppendAWriteAndAReplace) {

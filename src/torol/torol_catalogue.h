@@ -1,0 +1,25 @@
+// How quernix-torol reads its catalogue, quernixa.txt, decided once before the first line: a
+// regular file is opened again at each line and looked up through the checked index (the rule
+// of quernix's lookups); a pipe (a FIFO) can be read only once, so it is read to its end, as
+// any reader waits for its writer, and looked up in memory; any other kind is refused.
+#pragma once
+
+#include <optional>
+
+#include "core/catalogue_index.h"
+#include "torol/torol_outcome.h"
+
+namespace torol {
+
+// What the lines look their raw CRCs up in.
+struct CatalogueSource {
+  // The records of a catalogue read once; empty for a regular file, which each lookup opens.
+  std::optional<core::CatalogueIndex> in_memory;
+};
+
+// Looks at quernixa.txt without opening it: done for a regular file (nothing read yet) or for
+// a pipe read whole into `source`; else not done, with why it is refused (its kind, a failed
+// read, or more than the memory the program may have).
+Outcome take_catalogue(CatalogueSource& source);
+
+}  // namespace torol
