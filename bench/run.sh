@@ -130,7 +130,7 @@ done
 read -r ratio_r r limit < <(printf '%s\n' "${rounds[@]}" | sort -n | sed -n 2p)
 echo "quernix-report: ${r}s   cat limit: ${limit}s   ratio: $ratio_r   (target <= 1.3)"
 
-echo "== report peak memory: flat in the images; the index about 12 bytes a record plus the catalogue"
+echo "== report peak memory: flat in the images; the index about 6 bytes a record plus the catalogue"
 report_peak() { { /usr/bin/time -v "$report" --missing "$@" 2>&1 >/dev/null || true; } | sed -n 's/.*Maximum resident set size (kbytes): //p'; }
 cd "$work/few" && few=$(report_peak)
 cd "$work/scan" && many=$(report_peak)
@@ -141,7 +141,7 @@ cd "$work/tiny" && base=$(report_peak "$work/lookup")
 bytes=$(stat -c %s "$work/lookup/quernixa.txt")
 echo "100,000 records: $((big - base)) KiB above a 1-record catalogue, for $((bytes / 1024)) KiB of" \
   "catalogue: $(awk -v d="$(((big - base) * 1024 - bytes))" 'BEGIN { printf "%.0f", d / 100000 }')" \
-  "bytes a record besides its bytes   (target: about 12)"
+  "bytes a record besides its bytes   (target: about 6)"
 
 echo "== growth: images in no record against catalogues of three sizes (median time, peak memory)"
 echo "   (each cell: quernix, then quernix-report --missing, which must grow with images + records)"
