@@ -28,10 +28,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (words.size() > starts || bytes + quotes > used.size()) std::abort();
   const std::vector<std::string> expected = reference::split(line);
   if (words != expected) std::abort();
-  const std::vector<std::string> arguments = core::cmdline::arguments(words);
+  const core::cmdline::Arguments taken = core::cmdline::arguments(words);
+  const std::vector<std::string>& arguments = taken.words;
   if (arguments.size() != (expected.empty() ? 0 : expected.size() - 1)) std::abort();
+  std::vector<std::size_t> cut;
   for (std::size_t i = 0; i < arguments.size(); ++i) {
     if (arguments[i] != expected[i + 1].substr(0, core::cmdline::kMaxArgument)) std::abort();
+    if (expected[i + 1].size() > core::cmdline::kMaxArgument) cut.push_back(i);
   }
+  // Every argument cut is said, and only those.
+  if (taken.cut != cut) std::abort();
   return 0;
 }

@@ -1,18 +1,19 @@
 #!/usr/bin/env bash
 # Installs, by Debian package name, whatever the build and the tests need that is missing:
-# the native toolchain (CMake, g++, Ninja), the header-only CLI11 and nlohmann-json (also for
+# the native toolchain (CMake, g++, Ninja), the header-only nlohmann-json (also for
 # the Windows build), GoogleTest, clang with its sanitizer and fuzzer runtimes and clang-tidy,
 # the package checks (lintian, hardening-check from devscripts, man), the benchmarks (Google
-# Benchmark, hyperfine, time), a UTF-8 locale for the terminal tests, and for the Windows build
-# mingw-w64 and 32-bit Wine. Wine with its i386 libraries is about 1 GB to download; only the
-# end-to-end run under Wine needs it (without Wine it is left out).
+# Benchmark, hyperfine, time), a UTF-8 locale for the terminal tests, trash-cli (the trash tests
+# of quernix-torol list and restore with its trash-list and trash-restore), and for the Windows
+# build mingw-w64 and 32-bit Wine. Wine with its i386 libraries is about 1 GB to download; only
+# the end-to-end run under Wine needs it (without Wine it is left out).
 # Run as root.
 set -euo pipefail
 
-packages=(cmake g++ ninja-build libgtest-dev libcli11-dev nlohmann-json3-dev
+packages=(cmake g++ ninja-build libgtest-dev nlohmann-json3-dev
   clang clang-tidy libclang-rt-14-dev
   dpkg-dev unzip man-db lintian devscripts locales
-  libbenchmark-dev hyperfine time
+  libbenchmark-dev hyperfine time trash-cli
   g++-mingw-w64-i686 wine
   wine32:i386)
 missing=()

@@ -10,11 +10,15 @@
 
 #include "add/options.h"
 #include "add/run.h"
-#include "platform/platform.h"
+#include "companion/exit_status.h"
+#include "companion/start.h"
 #include "platform/walk.h"
 #include "system/posix/platform_posix.h"
 
 namespace {
+
+using companion::code;
+using companion::ExitStatus;
 
 bool put(int fd, std::string_view text) { return platform::posix::write_all(fd, text); }
 
@@ -30,39 +34,39 @@ add::Names names_of_locale() {
 
 int run(int argc, char** argv) {
   add::Options options;
-  if (const auto error = add::parse_options(platform::path_arguments(argc, argv), options)) {
-    put(STDERR_FILENO, "quernix-add: " + *error + "\n");
-    put(STDERR_FILENO, add::kUsage);
-    return static_cast<int>(add::ExitStatus::Refused);
+  if (const companion::Outcome parsed =
+          add::parse_options(platform::path_arguments(argc, argv), options);
+      !parsed) {
+    put(STDERR_FILENO, add::kSay.usage_error(parsed.reason()));
+    return code(ExitStatus::Refused);
   }
-  if (options.help) {
+  if (options.ask == companion::Ask::Help) {
     return put(STDOUT_FILENO, add::kUsage) && put(STDOUT_FILENO, add::kHelp)
-               ? 0
-               : static_cast<int>(add::ExitStatus::Refused);
+               ? code(ExitStatus::AllWell)
+               : code(ExitStatus::Refused);
   }
-  if (options.version) {
-    return put(STDOUT_FILENO, "quernix-add " QUERNIX_VERSION "\n")
-               ? 0
-               : static_cast<int>(add::ExitStatus::Refused);
+  if (options.ask == companion::Ask::Version) {
+    return put(STDOUT_FILENO, "quernix-add " QUERNIX_VERSION "\n") ? code(ExitStatus::AllWell)
+                                                                   : code(ExitStatus::Refused);
   }
   // A write past the file-size limit, or to a closed pipe, must fail as a write: the catalogue
   // is then cut back, and the run ends with its reason.
   std::signal(SIGXFSZ, SIG_IGN);
   std::signal(SIGPIPE, SIG_IGN);
-  // Holds the standard descriptors the program was started without, so that the catalogue
-  // never becomes standard output, and reports a fault as the other programs do.
-  const std::unique_ptr<platform::System> system = platform::open_system(argc, argv);
   const std::unique_ptr<platform::Walk> walk = platform::open_walk();
-  return static_cast<int>(add::run(options, *walk, names_of_locale()));
+  return code(add::run(options, *walk, names_of_locale()));
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
+  // Holds the standard descriptors the program was started without, so that the catalogue
+  // never becomes standard output, and reports a fault in the program's own words.
+  companion::start(add::kSay.program());
   try {
     return run(argc, argv);
   } catch (const std::exception& error) {
-    put(STDERR_FILENO, std::string("quernix-add: ") + error.what() + "\n");
-    return static_cast<int>(add::ExitStatus::Refused);
+    put(STDERR_FILENO, add::kSay.line(error.what()));
+    return code(ExitStatus::Refused);
   }
 }

@@ -1,7 +1,6 @@
 #include "add/options.h"
 
-#include <CLI/CLI.hpp>
-#include <algorithm>
+#include "companion/command_line.h"
 
 namespace add {
 
@@ -17,27 +16,22 @@ const char* const kHelp =
     "  --help             show this help\n"
     "  --version          show the version\n"
     "Exit status: 0 every image added (or would be), known or a duplicate; 1 some left out,\n"
-    "or the write failed (nothing added); 2 refused (nothing written).\n";
+    "a PATH that does not exist, or the write failed (nothing added); 2 refused (nothing\n"
+    "written); 3 an internal error.\n";
 
-std::optional<std::string> parse_options(const std::vector<std::string>& args, Options& options) {
-  CLI::App app;
-  app.set_help_flag();  // the help is the program's own text, shown by the caller
-  app.allow_extras(false);
-  app.add_flag("--apply", options.apply);
-  app.add_flag("--recursive", options.recursive);
-  app.add_option("--catalogue", options.catalogue)->type_name("FILE");
-  app.add_flag("--help", options.help);
-  app.add_flag("--version", options.version);
-  app.add_option("PATH", options.paths);
-  // CLI11 takes the words last first.
-  std::vector<std::string> words(args.rbegin(), args.rend());
-  try {
-    app.parse(words);
-  } catch (const CLI::ParseError& error) {
-    return std::string(error.what());
+companion::Outcome parse_options(const std::vector<std::string>& args, Options& options) {
+  companion::CommandLine line(
+      {{"--apply"}, {"--recursive"}, {"--catalogue", companion::Takes::Value}},
+      companion::Operands::Paths);
+  if (companion::Outcome read = line.read(args); !read) return read;
+  options.ask = line.ask();
+  options.apply = line.given("--apply");
+  options.recursive = line.given("--recursive");
+  if (const std::optional<std::string> catalogue = line.value("--catalogue")) {
+    options.catalogue = *catalogue;
   }
-  if (options.catalogue.empty()) return std::string("--catalogue needs a file name");
-  return std::nullopt;
+  options.paths = line.operands();
+  return {};
 }
 
 }  // namespace add

@@ -1,10 +1,11 @@
 // quernix-add's command line.
 #pragma once
 
-#include <optional>
 #include <string>
 #include <vector>
 
+#include "companion/command_line.h"
+#include "companion/outcome.h"
 #include "core/catalogue.h"
 
 namespace add {
@@ -14,16 +15,15 @@ struct Options {
   bool recursive = false;
   std::string catalogue{core::kCatalogueName};
   std::vector<std::string> paths;  // none: the current folder, its entries named bare
-  bool help = false;
-  bool version = false;
+  companion::Ask ask = companion::Ask::Run;
 };
 
 inline constexpr const char* kUsage =
     "Usage: quernix-add [--apply] [--catalogue FILE] [--recursive] [PATH...]\n";
 extern const char* const kHelp;
 
-// The options of `args` (the words after the program's name), or the usage error that refuses
-// the run.
-std::optional<std::string> parse_options(const std::vector<std::string>& args, Options& options);
+// The options of `args` (the words after the program's name): not done with the usage error
+// that refuses the run.
+companion::Outcome parse_options(const std::vector<std::string>& args, Options& options);
 
 }  // namespace add

@@ -18,7 +18,7 @@ namespace {
 bool put(int fd, std::string_view text) { return platform::posix::write_all(fd, text); }
 
 ExitStatus refuse(const std::string& catalogue, const std::string& why) {
-  put(STDERR_FILENO, "quernix-add: " + catalogue + ": " + why + "; nothing written\n");
+  put(STDERR_FILENO, kSay.line(catalogue + ": " + why + "; nothing written"));
   return ExitStatus::Refused;
 }
 
@@ -73,15 +73,14 @@ ExitStatus run(const Options& options, platform::Walk& system, Names names) {
   }
   catalogue.release();  // the lock goes as soon as the catalogue is grown
 
-  ExitStatus status = plan.counts.left_out > 0 ? ExitStatus::SomeLeft : ExitStatus::Done;
+  ExitStatus status = plan.counts.left_out > 0 ? ExitStatus::SomeLeft : ExitStatus::AllWell;
   if (outcome == Outcome::NotAdded) {
-    put(STDERR_FILENO,
-        "quernix-add: " + options.catalogue + ": " + failure + "; cut back, nothing added\n");
+    put(STDERR_FILENO, kSay.line(options.catalogue + ": " + failure + "; cut back, nothing added"));
     status = ExitStatus::SomeLeft;
   }
   // The report is the user's account of what was added: losing it is no success.
   if (!put(STDOUT_FILENO, report(plan, outcome, names))) {
-    put(STDERR_FILENO, "quernix-add: standard output: the report could not be written\n");
+    put(STDERR_FILENO, kSay.line("standard output: the report could not be written"));
     status = ExitStatus::SomeLeft;
   }
   return status;

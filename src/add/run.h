@@ -4,15 +4,19 @@
 
 #include "add/options.h"
 #include "add/output.h"
+#include "companion/exit_status.h"
+#include "companion/messages.h"
 #include "platform/walk.h"
 
 namespace add {
 
-enum class ExitStatus {
-  Done = 0,      // every image added (or would be), already known, or a duplicate of one added
-  SomeLeft = 1,  // some left out, or the write failed (then nothing was added)
-  Refused = 2,   // usage, or a catalogue that is not appended to; nothing written
-};
+// AllWell: every image added (or would be), already known, or a duplicate of one added.
+// SomeLeft: some left out (a PATH that does not exist too), or the write failed (then nothing
+// was added). Refused: a catalogue that is not appended to; nothing written.
+using companion::ExitStatus;
+
+// Every message of the program begins with its name.
+inline constexpr companion::Messages kSay("quernix-add");
 
 ExitStatus run(const Options& options, platform::Walk& system, Names names);
 

@@ -34,8 +34,10 @@ std::optional<std::string> batch_line_name(std::string_view line) {
 
 bool batch_safe(std::string_view name) {
   // A wildcard deletes more than the one file; a backslash, slash or colon reaches another
-  // folder or drive; < > | are refused by cmd even when quoted.
-  static constexpr std::string_view kRefused = "\"*?\\/:<>|";
+  // folder or drive; < > | are refused by cmd even when quoted; cmd with delayed expansion
+  // (`cmd /v:on`, `setlocal enabledelayedexpansion`, or the registry's default) drops a `!`
+  // even within quotes, and no escape survives both ways of reading the line.
+  static constexpr std::string_view kRefused = "\"*?\\/:<>|!";
   for (const char c : name) {
     if (static_cast<unsigned char>(c) < 32 || kRefused.find(c) != std::string_view::npos) {
       return false;

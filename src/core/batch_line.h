@@ -21,7 +21,8 @@ std::optional<std::string> batch_line_name(std::string_view line);
 
 // A name that can stand between the quotes of a DEL line and names that file alone: no quote
 // to end the quoting early, no control byte to end the command or start another, no wildcard,
-// no path separator or drive colon, none of < > |, and no trailing dot or blank. The empty
+// no path separator or drive colon, none of < > |, no `!` (which delayed expansion drops), and
+// no trailing dot or blank. The empty
 // name passes: its line `DEL ""` deletes nothing.
 bool batch_safe(std::string_view name);
 

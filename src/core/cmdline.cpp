@@ -38,13 +38,18 @@ std::vector<std::string> split(std::string_view command_line) {
   }
 }
 
-std::vector<std::string> arguments(std::vector<std::string> words) {
-  if (words.empty()) return words;
+Arguments arguments(std::vector<std::string> words) {
+  Arguments taken;
+  if (words.empty()) return taken;
   words.erase(words.begin());
-  for (auto& word : words) {
-    if (word.size() > kMaxArgument) word.resize(kMaxArgument);
+  for (std::size_t k = 0; k < words.size(); ++k) {
+    if (words[k].size() > kMaxArgument) {
+      words[k].resize(kMaxArgument);
+      taken.cut.push_back(k);
+    }
   }
-  return words;
+  taken.words = std::move(words);
+  return taken;
 }
 
 }  // namespace core::cmdline

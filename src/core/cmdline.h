@@ -14,7 +14,13 @@ inline constexpr std::size_t kMaxArgument = 255;
 // string; a backslash is an ordinary byte.
 std::vector<std::string> split(std::string_view command_line);
 
-// The arguments as the program takes them: the words after the name, each cut to 255 bytes.
-std::vector<std::string> arguments(std::vector<std::string> words);
+// The arguments as the program takes them: the words after the program's name, each cut to its
+// first 255 bytes, and which of them were longer (their positions among the arguments), so
+// that the cut can be said.
+struct Arguments {
+  std::vector<std::string> words;
+  std::vector<std::size_t> cut;
+};
+Arguments arguments(std::vector<std::string> words);
 
 }  // namespace core::cmdline

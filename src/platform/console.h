@@ -16,8 +16,8 @@ class Console {
   virtual bool write_err(std::string_view bytes) = 0;
   // Standard error is a terminal, watched by a person.
   virtual bool error_is_terminal() const = 0;
-  // The user's character set is UTF-8: the locale on POSIX, the console's output code page on
-  // Windows.
+  // The user's character set is UTF-8: the locale on POSIX; always on Windows, where a console
+  // is handed the characters of the UTF-8 text and a file or a pipe gets UTF-8.
   virtual bool utf8_locale() const = 0;
 };
 

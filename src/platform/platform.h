@@ -112,6 +112,11 @@ struct SEARCHREC {
   std::int32_t SIZE = 0;               // size in bytes, low 32 bits
   std::int32_t ATTR = 0;               // attribute bits of the entry
   std::string NAME;                    // bare name, without the directory part
+  // NAME is not the entry's name but the nearest that the system's single-byte (ANSI) code
+  // page holds, with `?` for each character it lacks (Windows): opened by NAME, a look-alike
+  // (or nothing) would be opened in its place. `true_name` is then the name itself, in UTF-8.
+  bool lookalike = false;
+  std::string true_name;
 };
 
 // Attribute bits of a directory entry.
@@ -128,12 +133,26 @@ constexpr std::int32_t excluded_attributes(std::int32_t attributes) noexcept {
   return ~attributes & (kAttrHidden | kAttrSystem | kAttrVolumeId | kAttrDirectory);
 }
 
+// How a standard stream shows what is written to it.
+enum class Shows {
+  // A file, a pipe, a device, a terminal in the program's own code page: every byte as it is.
+  Bytes,
+  // A terminal whose locale is UTF-8 (POSIX): the program's own texts are converted to UTF-8,
+  // texts from outside go as their bytes are.
+  Utf8,
+  // A console that shows characters, not bytes (Windows): it is handed UTF-8, every text
+  // converted from its own character set, and writes the characters (WriteConsoleW).
+  Characters,
+};
+
 class System {
  public:
   virtual ~System() = default;
 
   // The words after the program's name, each already cut to 255 bytes.
   virtual std::vector<std::string> arguments() = 0;
+  // Which of them were longer and are cut, by their positions in arguments().
+  virtual std::vector<std::size_t> cut_arguments() { return {}; }
 
   virtual File& standard_input() = 0;
   virtual File& standard_output() = 0;
@@ -159,9 +178,13 @@ class System {
   // Writes one line of the fatal stop report to standard error; false if it could not.
   virtual bool write_error_line(std::string_view line) noexcept = 0;
 
-  // Standard output is a terminal that shows UTF-8, not code page 852. No by default: the
+  // How standard output and standard error show what is written to them. Bytes by default: the
   // bytes go out as they are.
-  virtual bool output_shows_utf8() const noexcept { return false; }
+  virtual Shows output_shows() const noexcept { return Shows::Bytes; }
+  virtual Shows error_shows() const noexcept { return Shows::Bytes; }
+  // `bytes` of the system's single-byte (ANSI) code page, in which names and typed text come, as
+  // UTF-8; where there is no such code page, the bytes as they are.
+  virtual std::string ansi_as_utf8(std::string_view bytes) { return std::string(bytes); }
   // Standard error is a terminal, read by a person: a fatal stop report is followed by a line
   // that says in words what went wrong.
   virtual bool error_is_terminal() const noexcept { return false; }

@@ -37,9 +37,8 @@ void Quernix::FINDCRC() {
       platform::IOCHECK(FT.write_line(core::batch_line(batch_name_)), core::kBatchName);
     } else if (system_.error_is_terminal()) {
       // A person would take the report for a removal to come.
-      (void)system_.write_error_line(
-          "quernix: " + INF +
-          ": found, but given no DEL line: the name could name another file\r\n");
+      error_line({own("quernix: "), as_is(INF),
+                  own(": found, but given no DEL line: the name could name another file")});
     }
   } else {
     WRITELN({own("!!! Ez a program ("), as_is(INF), own(") ("), as_is(core::numtext::decimal(FCRC)),

@@ -1,10 +1,25 @@
 #include "quernix/options.h"
 
 namespace quernix {
+namespace {
+
+// Windows programs are asked for help with `/?`: there it is `--help` by its other name, also
+// in the usage error when it is not alone. Elsewhere it is a path, and a pattern like any other.
+#if defined(_WIN32)
+constexpr bool kSlashHelp = true;
+#else
+constexpr bool kSlashHelp = false;
+#endif
+
+bool is_help(const std::string& argument) {
+  return argument == "--help" || (kSlashHelp && argument == "/?");
+}
+
+}  // namespace
 
 Request read_command_line(const std::vector<std::string>& arguments) {
   Request request;
-  if (arguments.size() == 1 && arguments.front() == "--help") {
+  if (arguments.size() == 1 && is_help(arguments.front())) {
     request.kind = Request::Kind::Help;
     return request;
   }
@@ -16,7 +31,7 @@ Request read_command_line(const std::vector<std::string>& arguments) {
   for (const std::string& argument : arguments) {
     if (options && argument == "--") {
       options = false;
-    } else if (options && argument.starts_with('-')) {
+    } else if (options && (argument.starts_with('-') || is_help(argument))) {
       request.kind = Request::Kind::Mistake;
       request.offending = argument;
       return request;
@@ -29,10 +44,14 @@ Request read_command_line(const std::vector<std::string>& arguments) {
 }
 
 std::string mistake_line(const std::string& offending) {
-  const bool option = offending == "--help" || offending == "--version";
+  const bool option = is_help(offending) || offending == "--version";
   return "quernix: " + offending +
          (option ? ": only alone, without other arguments" : ": no such option") +
-         " (see quernix --help)\r\n";
+         " (see quernix --help)";
+}
+
+std::string cut_line(const std::string& taken) {
+  return "quernix: " + taken + ": cut to its first 255 bytes: an argument is at most 255 bytes";
 }
 
 }  // namespace quernix

@@ -20,25 +20,30 @@
 
 namespace quernix {
 
-// One value of a write statement, and how a UTF-8 terminal is shown it. Anywhere else every
-// value is written as its bytes are.
-enum class Shown {
-  Own,        // the program's own text in code page 852: in UTF-8
-  AsIs,       // names from the folder, the raw-CRC line, typed text: as their bytes are
+// One value of a write statement, and what its bytes are. Written to a file or a pipe, every
+// value goes as its bytes are. A UTF-8 terminal is shown the program's own texts and the
+// catalogue's lines in UTF-8 and the rest as its bytes are; a console that shows characters
+// (Windows) is shown every value converted from its own character set.
+enum class Source {
+  Own,        // the program's texts in code page 852
+  Outside,    // names from the folder, the raw-CRC line, typed text, arguments: the system's ANSI
+              // code page (as their bytes are on a UTF-8 terminal)
   Catalogue,  // a catalogue line: decoded from code page 1250, by the visible-text rule
+  Utf8,       // a name as the system holds it in wide characters, in UTF-8
 };
 struct Piece {
   std::string_view bytes;
-  Shown shown = Shown::AsIs;
+  Source source = Source::Outside;
   std::string_view catalogue_line = {};  // Catalogue: the line that `bytes` stand for elsewhere
 };
-inline Piece own(std::string_view text) { return {text, Shown::Own}; }
-inline Piece as_is(std::string_view bytes) { return {bytes, Shown::AsIs}; }
-// `line` as read from the catalogue, written elsewhere as `bytes` (the full name as WIN2DOS
-// gives it, the file name as it is).
+inline Piece own(std::string_view text) { return {text, Source::Own}; }
+inline Piece as_is(std::string_view bytes) { return {bytes, Source::Outside}; }
+// `line` as read from the catalogue, written to a file or a pipe as `bytes` (the full name as
+// WIN2DOS gives it, the file name as it is).
 inline Piece from_catalogue(std::string_view line, std::string_view bytes) {
-  return {bytes, Shown::Catalogue, line};
+  return {bytes, Source::Catalogue, line};
 }
+inline Piece in_utf8(std::string_view text) { return {text, Source::Utf8}; }
 
 class Quernix {
  public:
@@ -74,12 +79,16 @@ class Quernix {
   // One write statement on standard output, handed to the system when it ends.
   void WRITE(std::initializer_list<Piece> values);
   void WRITELN(std::initializer_list<Piece> values);
-  void append(const Piece& piece);
+  // One line on standard error, for a person; not checked: a line it refuses is lost.
+  void error_line(std::initializer_list<Piece> values);
+  // `values` as a stream that shows text as `shows` says, appended to `into`.
+  void compose(std::string& into, std::initializer_list<Piece> values, platform::Shows shows);
 
   platform::System& system_;
   core::TextIn input_;  // standard input
   std::string statement_;
-  bool utf8_output_;  // standard output shows UTF-8: the console and catalogue texts are converted
+  platform::Shows output_shows_;
+  platform::Shows error_shows_;
   // The entries the patterns so far matched, by bare name, while more patterns follow: an entry
   // is checked once however many patterns match it.
   std::unordered_set<std::string> scanned_;

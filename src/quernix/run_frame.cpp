@@ -25,29 +25,56 @@ Quernix::Quernix(platform::System& system)
       FF(kReadBlock),
       system_(system),
       input_(kReadBlock),
-      utf8_output_(system.output_shows_utf8()) {}
+      output_shows_(system.output_shows()),
+      error_shows_(system.error_shows()) {}
 
-void Quernix::append(const Piece& piece) {
-  if (!utf8_output_ || piece.shown == Shown::AsIs) {
-    statement_.append(piece.bytes);
-  } else if (piece.shown == Shown::Own) {
-    core::append_cp852_as_utf8(statement_, piece.bytes);
-  } else {
-    core::append_visible_catalogue(statement_, piece.catalogue_line, core::Visible::Person);
+void Quernix::compose(std::string& into, std::initializer_list<Piece> values,
+                      platform::Shows shows) {
+  for (const Piece& value : values) {
+    if (shows == platform::Shows::Bytes) {
+      into.append(value.bytes);
+      continue;
+    }
+    switch (value.source) {
+      case Source::Own:
+        core::append_cp852_as_utf8(into, value.bytes);
+        break;
+      case Source::Outside:
+        // A UTF-8 terminal's names are bytes, as the folder holds them.
+        if (shows == platform::Shows::Utf8) {
+          into.append(value.bytes);
+        } else {
+          into += system_.ansi_as_utf8(value.bytes);
+        }
+        break;
+      case Source::Catalogue:
+        core::append_visible_catalogue(into, value.catalogue_line, core::Visible::Person);
+        break;
+      case Source::Utf8:
+        into.append(value.bytes);
+        break;
+    }
   }
 }
 
 void Quernix::WRITE(std::initializer_list<Piece> values) {
   statement_.clear();
-  for (const Piece& value : values) append(value);
+  compose(statement_, values, output_shows_);
   platform::IOCHECK(system_.standard_output().write(statement_), kStandardOutput);
 }
 
 void Quernix::WRITELN(std::initializer_list<Piece> values) {
   statement_.clear();
-  for (const Piece& value : values) append(value);
+  compose(statement_, values, output_shows_);
   statement_.append("\r\n");
   platform::IOCHECK(system_.standard_output().write(statement_), kStandardOutput);
+}
+
+void Quernix::error_line(std::initializer_list<Piece> values) {
+  std::string line;
+  compose(line, values, error_shows_);
+  line.append("\r\n");
+  (void)system_.write_error_line(line);
 }
 
 void Quernix::OPENBATCH() {
@@ -82,13 +109,27 @@ void Quernix::CLOSEALL() {
 int Quernix::RUN() {
   platform::stop_when_memory_runs_out();
   const auto report = [this](const platform::FatalStop& stop) {
-    platform::write_report(system_, stop);
+    platform::FatalStop shown = stop;
+    if (error_shows_ == platform::Shows::Characters) {
+      // The file it names came as a name does, in the ANSI code page. Memory may be gone: the
+      // name then stays as it is.
+      try {
+        shown.set_subject(system_.ansi_as_utf8(stop.subject_view()));
+      } catch (const std::exception&) {
+      }
+    }
+    platform::write_report(system_, shown);
     FT.write_finished_lines();
     platform::set_fault_hook(nullptr, nullptr);
     return static_cast<int>(stop.number);
   };
   try {
-    const Request request = read_command_line(system_.arguments());
+    const std::vector<std::string> arguments = system_.arguments();
+    // A cut argument is used as it is cut, as it always was; but a person is told.
+    for (const std::size_t k : system_.cut_arguments()) {
+      error_line({as_is(cut_line(arguments.at(k)))});
+    }
+    const Request request = read_command_line(arguments);
     // These ask about the program, or are mistakes: no batch is made and no catalogue read.
     switch (request.kind) {
       case Request::Kind::Help:
@@ -98,7 +139,7 @@ int Quernix::RUN() {
         VERSION();
         return 0;
       case Request::Kind::Mistake:
-        (void)system_.write_error_line(mistake_line(request.offending));
+        error_line({as_is(mistake_line(request.offending))});
         return platform::ioerror::kUsageError;
       case Request::Kind::Query:
       case Request::Kind::Scan:

@@ -9,19 +9,29 @@ namespace quernix {
 void Quernix::SCAN(const std::string& pattern) {
   std::uint16_t status = system_.find_first(pattern, platform::kAttrAnyFile, DIRINFO);
   while (status == 0) {
-    // An entry an earlier pattern matched has been checked already.
-    if (!scanned_.empty() && scanned_.contains(DIRINFO.NAME)) {
+    // An entry an earlier pattern matched has been checked already. Look-alikes, which may share
+    // their listed name, are told apart by their own.
+    const std::string& entry = DIRINFO.lookalike ? DIRINFO.true_name : DIRINFO.NAME;
+    if (!scanned_.empty() && scanned_.contains(entry)) {
       status = system_.find_next(DIRINFO);
       continue;
     }
-    if (more_patterns_) scanned_.insert(DIRINFO.NAME);
+    if (more_patterns_) scanned_.insert(entry);
     INF = DIRINFO.NAME;
     WRITELN({as_is(INF)});
-    // Not checked: a candidate that cannot be opened is reported and passed over.
+    // Not checked: a candidate that cannot be opened is reported and passed over. A name that
+    // the ANSI code page cannot hold is not opened by its nearest form, which may be another
+    // file's name: such an entry cannot be opened by the name the scan has.
     std::unique_ptr<platform::File> candidate;
-    const platform::IoResult open_result =
-        system_.open(INF, platform::OpenFor::Candidate, candidate);
-    if (open_result != 0) {
+    const bool opened =
+        !DIRINFO.lookalike && system_.open(INF, platform::OpenFor::Candidate, candidate) == 0;
+    if (DIRINFO.lookalike && system_.error_is_terminal()) {
+      error_line({own("quernix: "), as_is(INF), own(": not opened: the name "),
+                  in_utf8(DIRINFO.true_name),
+                  own(" has no exact form in the ANSI code page, and a near one could open "
+                      "another file")});
+    }
+    if (!opened) {
       WRITELN({own("Input file ("), as_is(INF), own(") open error. Skipped...")});
     } else {
       platform::IOCHECK(F.attach(std::move(candidate)), INF);

@@ -5,19 +5,16 @@
 #include <string>
 #include <string_view>
 
+#include "companion/messages.h"
 #include "report/result.h"
 
 namespace report {
 
 enum class Format { Table, Tsv, Json };
 
-// The line end of the texts for people (the table, standard error): the system's own. TSV and
-// JSON Lines end their lines with LF everywhere.
-#if defined(_WIN32)
-inline constexpr std::string_view kLineEnd = "\r\n";
-#else
-inline constexpr std::string_view kLineEnd = "\n";
-#endif
+// The line end of the texts for people (the table, standard error): the system's own, as in
+// every companion's messages. TSV and JSON Lines end their lines with LF everywhere.
+using companion::kLineEnd;
 
 // The character set of the table for people: UTF-8, or the program's own code page 852.
 enum class Charset { Utf8, Cp852 };

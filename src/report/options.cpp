@@ -1,6 +1,6 @@
 #include "report/options.h"
 
-#include <CLI/CLI.hpp>
+#include "companion/command_line.h"
 
 namespace report {
 
@@ -16,34 +16,30 @@ const std::string_view kHelp =
     "  --help            show this help\n"
     "  --version         show the version\n"
     "Exit status: 0 every image identified (and with --missing no record left), 1 anything\n"
-    "else found, 2 a usage error, an unreadable catalogue or a PATH that does not exist.\n";
+    "else found or a PATH that does not exist, 2 refused (a usage error, an unreadable\n"
+    "catalogue), 3 an internal error.\n";
 
-bool parse_options(const std::vector<std::string>& words, Options& options, std::string& error) {
-  CLI::App app("quernix-report");
-  app.set_help_flag();  // the help is the program's own, written above
-  app.allow_windows_style_options(false);
-  bool tsv = false;
-  bool json = false;
-  bool recursive = false;
-  app.add_flag("--help", options.help);
-  app.add_flag("--version", options.version);
-  CLI::Option* tsv_option = app.add_flag("--tsv", tsv);
-  app.add_flag("--json", json)->excludes(tsv_option);
-  app.add_flag("--missing", options.missing);
-  app.add_flag("--recursive", recursive);
-  app.add_option("--catalogue", options.catalogue)->type_name("FILE");
-  app.add_option("PATH", options.paths);
-  // CLI11 takes the words last first.
-  std::vector<std::string> reversed(words.rbegin(), words.rend());
-  try {
-    app.parse(reversed);
-  } catch (const CLI::ParseError& e) {
-    error = e.what();
-    return false;
+companion::Outcome parse_options(const std::vector<std::string>& words, Options& options) {
+  companion::CommandLine line({{"--tsv"},
+                               {"--json"},
+                               {"--missing"},
+                               {"--recursive"},
+                               {"--catalogue", companion::Takes::Value}},
+                              companion::Operands::Paths);
+  if (companion::Outcome read = line.read(words); !read) return read;
+  if (companion::Outcome one = line.exclusive("--tsv", "--json"); !one) return one;
+  options.ask = line.ask();
+  options.format = line.given("--json")  ? Format::Json
+                   : line.given("--tsv") ? Format::Tsv
+                                         : Format::Table;
+  options.missing = line.given("--missing");
+  options.recursion =
+      line.given("--recursive") ? collection::Recursion::On : collection::Recursion::Off;
+  if (const std::optional<std::string> catalogue = line.value("--catalogue")) {
+    options.catalogue = *catalogue;
   }
-  options.format = json ? Format::Json : tsv ? Format::Tsv : Format::Table;
-  options.recursion = recursive ? collection::Recursion::On : collection::Recursion::Off;
-  return true;
+  options.paths = line.operands();
+  return {};
 }
 
 }  // namespace report

@@ -6,6 +6,8 @@
 #include <vector>
 
 #include "collection/collection.h"
+#include "companion/command_line.h"
+#include "companion/outcome.h"
 #include "report/formats.h"
 
 namespace report {
@@ -16,12 +18,11 @@ struct Options {
   collection::Recursion recursion = collection::Recursion::Off;
   std::string catalogue = "quernixa.txt";
   std::vector<std::string> paths;
-  bool help = false;
-  bool version = false;
+  companion::Ask ask = companion::Ask::Run;
 };
 
-// The options of `words` (after the program's name); false with the usage error in `error`.
-bool parse_options(const std::vector<std::string>& words, Options& options, std::string& error);
+// The options of `words` (after the program's name); not done with the usage error.
+companion::Outcome parse_options(const std::vector<std::string>& words, Options& options);
 
 inline constexpr std::string_view kUsage =
     "Usage: quernix-report [--tsv | --json] [--missing] [--recursive] [--catalogue FILE] "

@@ -3,6 +3,8 @@
 #include <unordered_map>
 
 #include "collection/collection.h"
+#include "companion/exit_status.h"
+#include "companion/messages.h"
 #include "core/catalogue_index.h"
 #include "core/name_match.h"
 #include "core/visible_text.h"
@@ -24,7 +26,8 @@ namespace {
 constexpr std::size_t kImageBuffer = 1 << 16;
 constexpr std::size_t kFlushAt = 1 << 16;
 
-constexpr int code(ExitStatus status) { return static_cast<int>(status); }
+using companion::code;
+using companion::ExitStatus;
 
 // A name the user gave, for standard error: its control bytes written out, so that it cannot
 // move the cursor or start a line of its own.
@@ -70,8 +73,7 @@ class Reporter final : public collection::Visitor {
     if (failed_) return;
     flush();
     progress_.wipe();
-    console_.write_err("quernix-report: " + shown(path) + ": does not exist (" + reason + ")" +
-                       std::string(kLineEnd));
+    console_.write_err(kSay.line(shown(path) + ": does not exist (" + reason + ")"));
     missing_path_ = true;
   }
 
@@ -104,12 +106,13 @@ class Reporter final : public collection::Visitor {
   int finish(bool records_listed) {
     flush();
     progress_.wipe();
+    // The report is the user's account of the collection: losing it is no success.
     if (failed_) {
-      console_.write_err("quernix-report: standard output: " + failure_ + std::string(kLineEnd));
-      return code(ExitStatus::Refused);
+      console_.write_err(kSay.line("standard output: " + failure_));
+      return code(ExitStatus::SomeLeft);
     }
     console_.write_err(summary(tally_, records_listed, kLineEnd));
-    if (missing_path_) return code(ExitStatus::Refused);
+    if (missing_path_) return code(ExitStatus::SomeLeft);
     return code(tally_.status());
   }
 
@@ -164,43 +167,35 @@ class Reporter final : public collection::Visitor {
   bool missing_path_ = false;
 };
 
-// Text for people with the system's line ends.
-std::string lines_for_people(std::string_view text) {
-  std::string out;
-  for (const char c : text) {
-    if (c == '\n') {
-      out += kLineEnd;
-    } else {
-      out.push_back(c);
-    }
-  }
-  return out;
-}
-
 int usage_error(platform::Console& console, const std::string& why) {
-  console.write_err(lines_for_people("quernix-report: " + why + "\n" + std::string(kUsage)));
+  console.write_err(kSay.usage_error(why));
   return code(ExitStatus::Refused);
 }
 
 int say(platform::Console& console, std::string_view text) {
   std::string reason;
-  return console.write_out(lines_for_people(text), reason) ? code(ExitStatus::AllIdentified)
-                                                           : code(ExitStatus::Refused);
+  return console.write_out(companion::lines_for_people(text), reason) ? code(ExitStatus::AllWell)
+                                                                      : code(ExitStatus::Refused);
 }
 
 }  // namespace
 
 int run(const std::vector<std::string>& words, platform::Walk& walk, platform::Console& console) {
   Options options;
-  std::string error;
-  if (!parse_options(words, options, error)) return usage_error(console, error);
-  if (options.help) return say(console, std::string(kUsage) + std::string(kHelp));
-  if (options.version) return say(console, "quernix-report " QUERNIX_VERSION "\n");
+  if (const companion::Outcome parsed = parse_options(words, options); !parsed) {
+    return usage_error(console, parsed.reason());
+  }
+  if (options.ask == companion::Ask::Help) {
+    return say(console, std::string(kUsage) + std::string(kHelp));
+  }
+  if (options.ask == companion::Ask::Version) {
+    return say(console, "quernix-report " QUERNIX_VERSION "\n");
+  }
 
   // The catalogue is read once, whole, before the first result.
   core::CatalogueIndex index;
   if (std::string refusal; !read_catalogue(walk, options.catalogue, index, refusal)) {
-    console.write_err("quernix-report: " + refusal + std::string(kLineEnd));
+    console.write_err(kSay.line(refusal));
     return code(ExitStatus::Refused);
   }
 

@@ -39,9 +39,9 @@ void Tally::add(const Result& result) {
   ++images;
 }
 
-ExitStatus Tally::status() const {
+companion::ExitStatus Tally::status() const {
   const bool all = identified == images && missing + shadowed + never_found == 0;
-  return all ? ExitStatus::AllIdentified : ExitStatus::SomethingFound;
+  return all ? companion::ExitStatus::AllWell : companion::ExitStatus::SomeLeft;
 }
 
 std::string summary(const Tally& t, bool records_listed, std::string_view line_end) {

@@ -4,15 +4,10 @@
 #include <cstdint>
 #include <string>
 
+#include "companion/exit_status.h"
 #include "report/result.h"
 
 namespace report {
-
-enum class ExitStatus : int {
-  AllIdentified = 0,  // every image identified (with --missing, no record left over)
-  SomethingFound = 1,
-  Refused = 2,  // a usage error, an unreadable catalogue, a PATH that does not exist
-};
 
 struct Tally {
   std::uint64_t images = 0;
@@ -29,7 +24,8 @@ struct Tally {
   std::uint64_t never_found = 0;
 
   void add(const Result& result);
-  ExitStatus status() const;
+  // AllWell: every image identified (with --missing, no record left over); else SomeLeft.
+  companion::ExitStatus status() const;
 };
 
 // The summary lines, each ended by `line_end`; the records' line only when they were listed.

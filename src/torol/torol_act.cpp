@@ -17,15 +17,8 @@ namespace {
 
 std::string system_text(int error) { return std::strerror(error); }
 
-// A rename that never replaces a file. A file system without RENAME_NOREPLACE gets a new hard
-// link instead, which never replaces either, and then loses the old name, which is safe only
-// where `from` is a directory nobody else can change.
 int move_entry(int from, const std::string& name, int to) noexcept {
-  if (::renameat2(from, name.c_str(), to, name.c_str(), RENAME_NOREPLACE) == 0) return 0;
-  if (errno != EINVAL && errno != ENOSYS && errno != ENOTSUP) return errno;
-  if (::linkat(from, name.c_str(), to, name.c_str(), 0) != 0) return errno;
-  ::unlinkat(from, name.c_str(), 0);
-  return 0;
+  return torol::move_entry(from, name, to, name);
 }
 
 // The whole checked file, read through the descriptor the check used.
@@ -54,6 +47,16 @@ bool fill(int out, platform::File& file, const struct stat& source, int& error) 
 }
 
 }  // namespace
+
+// A file system without RENAME_NOREPLACE gets a new hard link instead, which never replaces
+// either, and then loses the old name.
+int move_entry(int from, const std::string& name, int to, const std::string& to_name) noexcept {
+  if (::renameat2(from, name.c_str(), to, to_name.c_str(), RENAME_NOREPLACE) == 0) return 0;
+  if (errno != EINVAL && errno != ENOSYS && errno != ENOTSUP) return errno;
+  if (::linkat(from, name.c_str(), to, to_name.c_str(), 0) != 0) return errno;
+  ::unlinkat(from, name.c_str(), 0);
+  return 0;
+}
 
 bool Destination::free(const std::string& name) const {
   struct stat st;
@@ -112,6 +115,14 @@ Outcome Actor::delete_checked(const std::string& name, const platform::FileIdent
     return failed;
   }
   return {};
+}
+
+Outcome Actor::place_checked(const std::string& name, const platform::FileIdentity& id,
+                             const Place& place) {
+  if (Outcome taken = take(name, id); !taken) return taken;
+  Outcome placed = place(held_.fd(), name);
+  if (!placed) put_back(name, placed);
+  return placed;
 }
 
 Outcome Actor::move_checked(const std::string& name, platform::File& file,

@@ -5,14 +5,22 @@
 // removed or moved; anything else is put back under its name.
 #pragma once
 
+#include <functional>
 #include <string>
 
+#include "companion/outcome.h"
 #include "platform/platform.h"
 #include "system/posix/platform_posix.h"
-#include "torol/torol_outcome.h"
 #include "torol/torol_private_dir.h"
 
 namespace torol {
+
+using companion::Outcome;
+
+// Renames `name` of the directory `from` to `to_name` in `to`, never replacing a file there: 0,
+// or the errno of the failure (EEXIST for a name taken). Safe only where `from` is a directory
+// nobody else can change.
+int move_entry(int from, const std::string& name, int to, const std::string& to_name) noexcept;
 
 // A folder that files are moved into, open for as long as the run lasts.
 class Destination {
@@ -43,6 +51,12 @@ class Actor {
   // name nobody sees, flushed, and linked under its final name before the original goes.
   Outcome move_checked(const std::string& name, platform::File& file,
                        const platform::FileIdentity& id);
+
+  // Moves the checked file on from the private directory: `place` gets the private directory's
+  // descriptor and the name there. When it is not done, the file is put back under its name.
+  using Place = std::function<Outcome(int, const std::string&)>;
+  Outcome place_checked(const std::string& name, const platform::FileIdentity& id,
+                        const Place& place);
 
  private:
   // Takes `name` into the private directory; done when what was taken is the checked file.

@@ -6,10 +6,12 @@
 
 #include <optional>
 
+#include "companion/outcome.h"
 #include "core/catalogue_index.h"
-#include "torol/torol_outcome.h"
 
 namespace torol {
+
+using companion::Outcome;
 
 // What the lines look their raw CRCs up in.
 struct CatalogueSource {

@@ -8,14 +8,16 @@
 #include <string>
 #include <string_view>
 
+#include "companion/outcome.h"
 #include "core/byte_file.h"
 #include "core/catalogue_lookup.h"
 #include "core/textin.h"
 #include "platform/platform.h"
 #include "torol/torol_catalogue.h"
-#include "torol/torol_outcome.h"
 
 namespace torol {
+
+using companion::Outcome;
 
 // A file that is identified now, still open as the check opened it.
 struct Identified {

@@ -6,29 +6,41 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <csignal>
 #include <cstring>
 #include <exception>
 #include <new>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
+#include "companion/command_line.h"
+#include "companion/exit_status.h"
+#include "companion/messages.h"
+#include "companion/outcome.h"
+#include "companion/start.h"
 #include "core/batch_line.h"
 #include "core/catalogue.h"
 #include "platform/platform.h"
+#include "platform/walk.h"
 #include "system/posix/platform_posix.h"
 #include "torol/torol_act.h"
 #include "torol/torol_batch.h"
 #include "torol/torol_catalogue.h"
 #include "torol/torol_leftovers.h"
-#include "torol/torol_outcome.h"
+#include "torol/torol_library.h"
 #include "torol/torol_run.h"
+#include "torol/torol_trash.h"
 
 namespace torol {
 namespace {
 
-constexpr std::string_view kUsage = "Usage: quernix-torol [--apply | --move-to DIR] [--by-crc]\n";
+constexpr companion::Messages kSay("quernix-torol");
+
+constexpr std::string_view kUsage =
+    "Usage: quernix-torol [--apply | --move-to DIR | --trash] [--keep-in LIBRARY] [--by-crc]\n";
 constexpr std::string_view kHelp =
     "Acts on torol.bat, the delete batch a scan wrote in the current folder. Every file\n"
     "named there is checked again as the scan checks it, and only a file that is still\n"
@@ -37,25 +49,28 @@ constexpr std::string_view kHelp =
     "  --apply          delete the files that are still identified\n"
     "  --move-to DIR    move them into the existing folder DIR instead, never\n"
     "                   replacing a file there\n"
+    "  --trash          put them into the desktop's trash instead, from where its\n"
+    "                   tools restore them\n"
+    "  --keep-in LIBRARY  act only on a file of which the folder LIBRARY or one of\n"
+    "                   its subfolders holds another copy, the same byte for byte\n"
+    "                   (its name then need not be the catalogue's)\n"
     "  --by-crc         act also on a file whose raw CRC is catalogued under another\n"
     "                   file name (alone: show what that would do)\n"
     "  --help           show this help\n"
     "  --version        show the version\n"
-    "Exit status: 0 every line acted on, 1 some left alone, 2 refused (nothing changed).\n";
+    "The catalogue keeps no copy of an image: prefer --trash or --keep-in to a bare\n"
+    "--apply.\n"
+    "Exit status: 0 every line acted on, 1 some left alone, 2 refused (nothing changed),\n"
+    "3 an internal error.\n";
 
-// The exit statuses, as --help and the manual page give them.
-enum class Exit : int {
-  AllDone = 0,   // every line acted on
-  SomeLeft = 1,  // some left alone
-  Refused = 2,   // refused: nothing changed
-};
+using companion::ExitStatus;
 
 struct Options {
   Mode mode = Mode::DryRun;
   Match match = Match::NameAndRawCrc;
   std::string folder;
-  bool help = false;
-  bool version = false;
+  std::optional<std::string> library;  // --keep-in
+  companion::Ask ask = companion::Ask::Run;
 };
 
 // False when the stream took less than all of `text`.
@@ -66,43 +81,36 @@ bool say(std::string line) {
   return put(STDOUT_FILENO, line);
 }
 
-Exit refuse(std::string_view why) {
-  put(STDERR_FILENO, "quernix-torol: " + std::string(why) + "; nothing changed\n");
-  return Exit::Refused;
-}
-
-Exit usage_error(std::string_view why) {
-  put(STDERR_FILENO, "quernix-torol: " + std::string(why) + "\n");
-  put(STDERR_FILENO, kUsage);
-  return Exit::Refused;
+ExitStatus refuse(std::string_view why) {
+  put(STDERR_FILENO, kSay.line(std::string(why) + "; nothing changed"));
+  return ExitStatus::Refused;
 }
 
 // The options: not done with the usage error that refuses the run.
-Outcome parse_options(const std::vector<std::string_view>& words, Options& options) {
-  bool apply = false;
-  bool move = false;
-  for (std::size_t i = 0; i < words.size(); ++i) {
-    const std::string_view word = words[i];
-    if (word == "--help") {
-      options.help = true;
-    } else if (word == "--version") {
-      options.version = true;
-    } else if (word == "--by-crc") {
-      options.match = Match::RawCrc;
-    } else if (word == "--apply") {
-      apply = true;
-    } else if (word == "--move-to") {
-      if (i + 1 == words.size()) return Outcome::failed("--move-to needs a folder");
-      move = true;
-      options.folder = words[++i];
-    } else if (word.starts_with('-')) {
-      return Outcome::failed("unknown option '" + std::string(word) + "'");
-    } else {
-      return Outcome::failed("unexpected argument '" + std::string(word) + "'");
-    }
+Outcome parse_options(const std::vector<std::string>& words, Options& options) {
+  companion::CommandLine line({{"--apply"},
+                               {"--move-to", companion::Takes::Value},
+                               {"--trash"},
+                               {"--keep-in", companion::Takes::Value},
+                               {"--by-crc"}},
+                              companion::Operands::None);
+  if (Outcome read = line.read(words); !read) return read;
+  for (const auto& [one, other] :
+       {std::pair{"--apply", "--move-to"}, std::pair{"--apply", "--trash"},
+        std::pair{"--move-to", "--trash"}}) {
+    if (Outcome alone = line.exclusive(one, other); !alone) return alone;
   }
-  if (apply && move) return Outcome::failed("--apply and --move-to exclude each other");
-  options.mode = apply ? Mode::Apply : move ? Mode::Move : Mode::DryRun;
+  options.ask = line.ask();
+  if (line.given("--by-crc")) options.match = Match::RawCrc;
+  options.library = line.value("--keep-in");
+  if (const std::optional<std::string> folder = line.value("--move-to")) {
+    options.mode = Mode::Move;
+    options.folder = *folder;
+  } else if (line.given("--apply")) {
+    options.mode = Mode::Apply;
+  } else if (line.given("--trash")) {
+    options.mode = Mode::Trash;
+  }
   return {};
 }
 
@@ -142,25 +150,35 @@ Outcome open_batch_file(std::optional<Held>& held, platform::FileIdentity& id) {
   return {};
 }
 
-Exit run(int argc, char** argv) {
+ExitStatus run(int argc, char** argv) {
   Options options;
-  const std::vector<std::string_view> words(argv + 1, argv + argc);
-  if (const Outcome parsed = parse_options(words, options); !parsed) {
-    return usage_error(parsed.reason());
+  if (const Outcome parsed = parse_options(platform::path_arguments(argc, argv), options);
+      !parsed) {
+    put(STDERR_FILENO, kSay.usage_error(parsed.reason()));
+    return ExitStatus::Refused;
   }
-  if (options.help) {
-    return put(STDOUT_FILENO, kUsage) && put(STDOUT_FILENO, kHelp) ? Exit::AllDone : Exit::Refused;
+  if (options.ask == companion::Ask::Help) {
+    return put(STDOUT_FILENO, kUsage) && put(STDOUT_FILENO, kHelp) ? ExitStatus::AllWell
+                                                                   : ExitStatus::Refused;
   }
-  if (options.version) {
-    return put(STDOUT_FILENO, "quernix-torol " QUERNIX_VERSION "\n") ? Exit::AllDone
-                                                                     : Exit::Refused;
+  if (options.ask == companion::Ask::Version) {
+    return put(STDOUT_FILENO, "quernix-torol " QUERNIX_VERSION "\n") ? ExitStatus::AllWell
+                                                                     : ExitStatus::Refused;
   }
-  const std::unique_ptr<platform::System> system = platform::open_system(argc, argv);
+  // A write to a closed pipe, or beyond the file-size limit, must fail as a write: the report
+  // then says it could not be written.
+  std::signal(SIGPIPE, SIG_IGN);
+  std::signal(SIGXFSZ, SIG_IGN);
+  const std::unique_ptr<platform::System> system = platform::posix::make_system(argc, argv);
   std::optional<Destination> folder;
   if (options.mode == Mode::Move) {
     const int fd = ::open(options.folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0) return usage_error(options.folder + ": not an existing directory");
+    if (fd < 0) return refuse(options.folder + ": not an existing directory");
     folder.emplace(fd);
+  }
+  if (options.library) {
+    const Held library(::open(options.library->c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (library.get() < 0) return refuse(*options.library + ": not an existing directory");
   }
   std::optional<Held> batch;
   platform::FileIdentity batch_id;
@@ -171,13 +189,23 @@ Exit run(int argc, char** argv) {
   if (const Outcome taken = take_catalogue(catalogue); !taken) return refuse(taken.reason());
   Runner runner(*system, options.mode, options.match, options.folder, folder ? &*folder : nullptr,
                 batch_id, std::move(catalogue));
+  const std::unique_ptr<platform::Walk> walk = platform::open_walk();
+  std::optional<Library> library;
+  if (options.library) {
+    // Walked once, before any file goes: the copies that count are those there now.
+    library.emplace(*walk, *options.library);
+    if (const Outcome indexed = library->index(); !indexed) return refuse(indexed.reason());
+    runner.keep_in(*library);
+  }
+  std::optional<Trash> trash;
+  if (options.mode == Mode::Trash) runner.trash_into(trash.emplace());
   // The report is what tells the user which files went: one that could not be written must not
   // end the run as if all went well.
   bool reported = true;
   bool read_through = true;
   const auto cut_short = [&](const std::string& why) {
     read_through = false;
-    put(STDERR_FILENO, "quernix-torol: torol.bat: the rest is not read (" + why + ")\n");
+    put(STDERR_FILENO, kSay.line("torol.bat: the rest is not read (" + why + ")"));
   };
   try {
     const auto report = [&](const std::string& text) { reported = say(text) && reported; };
@@ -200,20 +228,21 @@ Exit run(int argc, char** argv) {
     reported = false;  // what was done is done: no status 2 now
   }
   if (!reported) {
-    put(STDERR_FILENO, "quernix-torol: standard output: the report could not be written\n");
-    return Exit::SomeLeft;
+    put(STDERR_FILENO, kSay.line("standard output: the report could not be written"));
+    return ExitStatus::SomeLeft;
   }
-  return runner.all_acted() && read_through ? Exit::AllDone : Exit::SomeLeft;
+  return runner.all_acted() && read_through ? ExitStatus::AllWell : ExitStatus::SomeLeft;
 }
 
 }  // namespace
 }  // namespace torol
 
 int main(int argc, char** argv) {
+  companion::start(torol::kSay.program());
   try {
-    return static_cast<int>(torol::run(argc, argv));
+    return companion::code(torol::run(argc, argv));
   } catch (const std::exception& error) {
-    torol::put(STDERR_FILENO, std::string("quernix-torol: ") + error.what() + "\n");
-    return static_cast<int>(torol::Exit::Refused);
+    torol::put(STDERR_FILENO, torol::kSay.line(error.what()));
+    return companion::code(companion::ExitStatus::Refused);
   }
 }

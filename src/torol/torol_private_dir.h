@@ -7,10 +7,12 @@
 #include <string>
 #include <string_view>
 
+#include "companion/outcome.h"
 #include "system/posix/platform_posix.h"
-#include "torol/torol_outcome.h"
 
 namespace torol {
+
+using companion::Outcome;
 
 // Where a name of the folder is taken before it is compared and acted on.
 inline constexpr std::string_view kHeldPrefix = ".quernix-torol-held-";

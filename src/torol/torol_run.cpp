@@ -100,6 +100,7 @@ std::string Runner::act_on(const BatchLine& line, const std::string& at) {
   Outcome outcome = may_act_on(name, st, checked, identity);
   if (outcome) outcome = act(name, checked, done);
   if (outcome) {
+    if (library_ != nullptr) library_->gone(checked.id);
     const auto size = static_cast<std::uintmax_t>(st.st_size);
     ++acted_;
     bytes_ += size;
@@ -118,7 +119,22 @@ Outcome Runner::may_act_on(const std::string& name, struct stat& st, Identified&
   // Not ever the catalogue's own file, though the checked file be the image it names.
   if (checked.id == batch_) return Outcome::failed("the batch's own file");
   if (is_the_catalogue(checked.id)) return Outcome::failed("the catalogue's own file");
+  if (library_ != nullptr) return weigh_copy(st, checked, identity);
   return weigh_name(checked, identity);
+}
+
+Outcome Runner::weigh_copy(const struct stat& st, Identified& checked, std::string& identity) {
+  std::string copy;
+  if (Outcome kept = library_->copy_of(*checked.file, checked.id, checked.raw_crc,
+                                       static_cast<std::uint64_t>(st.st_size), copy);
+      !kept) {
+    return kept;
+  }
+  // Any record with the raw CRC may name it, the first or another.
+  identity = checked.named ? "named so in the catalogue"
+                           : "the catalogue names it " + shown_catalogue(checked.file_name);
+  identity += "; the same bytes in " + shown(copy);
+  return {};
 }
 
 Outcome Runner::weigh_name(const Identified& checked, std::string& identity) {
@@ -149,14 +165,21 @@ Outcome Runner::act(const std::string& name, Identified& checked, std::string& d
       if (!folder_->free(name)) return Outcome::failed("the name is taken in the folder");
       done = "moved to " + shown(joined(folder_name_, name));
       return actor_.move_checked(name, *checked.file, checked.id);
+    case Mode::Trash: {
+      std::string where;
+      Outcome put = trash_->put(actor_, name, checked.id, where);
+      if (put) done = "put in the trash as " + shown(where);
+      return put;
+    }
   }
   return Outcome::failed({});
 }
 
 std::string Runner::summary() const {
-  const char* verb = mode_ == Mode::Apply  ? " deleted"
-                     : mode_ == Mode::Move ? " moved"
-                                           : " would be deleted";
+  const char* verb = mode_ == Mode::Apply   ? " deleted"
+                     : mode_ == Mode::Move  ? " moved"
+                     : mode_ == Mode::Trash ? " put in the trash"
+                                            : " would be deleted";
   return std::to_string(lines_) + (lines_ == 1 ? " line: " : " lines: ") + std::to_string(acted_) +
          verb + " (" + std::to_string(bytes_) + " bytes), " + std::to_string(left_) + " left alone";
 }

@@ -38,4 +38,30 @@ INSTANTIATE_TEST_SUITE_P(
                     ReadCase{"DEL \"", std::nullopt}, ReadCase{"DEL a", std::nullopt},
                     ReadCase{"", std::nullopt}));
 
+struct SafeCase {
+  std::string_view name;
+  bool safe;
+};
+
+void PrintTo(const SafeCase& c, std::ostream* os) { *os << testing::PrintToString(c.name); }
+
+class BatchSafe : public testing::TestWithParam<SafeCase> {};
+
+TEST_P(BatchSafe, RefusesWhatCmdWouldReadAsAnotherFile) {
+  EXPECT_EQ(core::batch_safe(GetParam().name), GetParam().safe);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, BatchSafe,
+    testing::Values(
+        SafeCase{"GAME.CAS", true}, SafeCase{"", true}, SafeCase{"100%.CAS", true},
+        SafeCase{"a b.cas", true}, SafeCase{"a^b&c(d)e;f,g=h'i`j~k.cas", true},
+        SafeCase{"J\xE1t\xE9k.cas", true}, SafeCase{"g*.cas", false}, SafeCase{"g?.cas", false},
+        SafeCase{"g\\.cas", false}, SafeCase{"g/.cas", false}, SafeCase{"g:.cas", false},
+        SafeCase{"g<.cas", false}, SafeCase{"g>.cas", false}, SafeCase{"g|.cas", false},
+        SafeCase{"g\".cas", false}, SafeCase{"g\t.cas", false}, SafeCase{"g\x01.cas", false},
+        // Delayed expansion drops a lone `!` and reads `!x!` as a variable, quoted or not.
+        SafeCase{"g!.cas", false}, SafeCase{"!g!.cas", false}, SafeCase{"g^!.cas", false},
+        SafeCase{"g.cas.", false}, SafeCase{"g.cas ", false}, SafeCase{"g..", false}));
+
 }  // namespace

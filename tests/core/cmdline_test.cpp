@@ -42,13 +42,20 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(Arguments, DropTheNameAndCutTo255Bytes) {
   const std::string long_word(300, 'x');
-  const auto args = core::cmdline::arguments({"q", long_word, "", long_word});
-  ASSERT_EQ(args.size(), 3u);
-  EXPECT_EQ(args[0], std::string(255, 'x'));
-  EXPECT_EQ(args[1], "");
-  EXPECT_EQ(args[2].size(), 255u);
-  EXPECT_TRUE(core::cmdline::arguments({"q"}).empty());
-  EXPECT_TRUE(core::cmdline::arguments({}).empty());
+  const auto args = core::cmdline::arguments(
+      {"q", long_word, "", std::string(255, 'y'), std::string(256, 'z'), long_word});
+  ASSERT_EQ(args.words.size(), 5u);
+  EXPECT_EQ(args.words[0], std::string(255, 'x'));
+  EXPECT_EQ(args.words[1], "");
+  EXPECT_EQ(args.words[2], std::string(255, 'y'));
+  EXPECT_EQ(args.words[3], std::string(255, 'z'));
+  EXPECT_EQ(args.words[4].size(), 255u);
+  // Only the longer ones are cut, by their place among the arguments.
+  EXPECT_EQ(args.cut, (std::vector<std::size_t>{0, 3, 4}));
+  // The program's own name is no argument, however long.
+  EXPECT_TRUE(core::cmdline::arguments({long_word}).cut.empty());
+  EXPECT_TRUE(core::cmdline::arguments({"q"}).words.empty());
+  EXPECT_TRUE(core::cmdline::arguments({}).words.empty());
 }
 
 }  // namespace

@@ -292,7 +292,7 @@ std::vector<Refusal> refusals() {
       {"unknown option",
        old,
        {"--force"},
-       "quernix-add: The following argument was not expected: --force\n" + std::string(kUsage)},
+       "quernix-add: --force: no such option (see quernix-add --help)\n"},
   };
 }
 

@@ -3,9 +3,9 @@
 // the OEM code page that cmd reads the batch in.
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-#include <filesystem>
-#include <optional>
+#include <algorithm>
+#include <string>
+#include <vector>
 
 #include "e2e/harness.h"
 #include "support/fixtures.h"
@@ -43,6 +43,7 @@ std::vector<NameCase> refused_names() {
       {"TrailingBlank", "g.cas "}, {"TrailingDots", "g.."},
       {"Quote", "g\".cas"},  // ends the quoting early
       {"Tab", "g\t.cas"},          {"ControlByte", "g\x01.cas"},
+      {"Bang", "g!.cas"},  // cmd with delayed expansion drops it: the line would name g.cas
   };
 }
 
@@ -103,6 +104,57 @@ TEST(BatchNames, SafeNamesNextToRefusedOnesStillGetTheirLines) {
                               fixtures::del_line("g x.cas").size());
 }
 
+// Unlike the names above, a `!` is an ordinary letter of a Windows name: the image is checked
+// and found on either platform, and still gets no line.
+TEST(BatchNames, BangNameIsIdentifiedButGetsNoLine) {
+  Sandbox box;
+  box.write("quernixa.txt", fixtures::catalogue({kGame}));
+  box.write("g!.cas", fixtures::game_image());
+  const Outcome outcome = run(box, {"g*"}, "");
+  EXPECT_EQ(outcome.out, game_lines("g!.cas") + std::string(fixtures::kClosing));
+  EXPECT_EQ(outcome.err, "");
+  EXPECT_EQ(outcome.status, 0);
+  EXPECT_EQ(box.read("torol.bat"), "");
+}
+
+// The batch as cmd runs it with delayed expansion: every line deletes its own file and no
+// other. Each identified name has a look-alike beside it (not identified) that a line read
+// wrongly would delete instead: what delayed expansion leaves of "g!x.cas" ("gx.cas"), a
+// percent sign read as a variable, a caret taken for an escape.
+TEST(BatchNames, CmdWithDelayedExpansionDeletesExactlyTheIdentifiedImages) {
+  if (!windows_program()) GTEST_SKIP() << "cmd is Windows's";
+  const std::vector<std::string> identified = {"g%.cas",    "g%%x.cas", "g%1.cas",  "g x.cas",
+                                               "g^x.cas",   "g&x.cas",  "g(x).cas", "g;,=x.cas",
+                                               "g'`~x.cas", "g!x.cas",  "g!x!y.cas"};
+  const std::vector<std::string> look_alikes = {"g.cas", "gx.cas", "gy.cas", "g1.cas", "g%x.cas"};
+  Sandbox box;
+  box.write("quernixa.txt", fixtures::catalogue({kGame}));
+  for (const std::string& name : identified) box.write(name, fixtures::game_image());
+  for (const std::string& name : look_alikes) box.write(name, other_image());
+  const Outcome outcome = run(box, {"g*"}, "");
+  ASSERT_EQ(outcome.status, 0);
+  // The lines in any order: the listing's, which Wine sorts its own way.
+  std::vector<std::string> lines;
+  for (const std::string& name : identified) {
+    if (name.find('!') == std::string::npos) lines.push_back(fixtures::del_line(name));
+  }
+  std::vector<std::string> written;
+  const std::string batch = box.read("torol.bat");
+  for (std::size_t at = 0, end = 0; at < batch.size(); at = end) {
+    end = batch.find("\r\n", at);
+    end = end == std::string::npos ? batch.size() : end + 2;
+    written.push_back(batch.substr(at, end - at));
+  }
+  std::sort(lines.begin(), lines.end());
+  std::sort(written.begin(), written.end());
+  ASSERT_EQ(written, lines);
+  ASSERT_EQ(run_windows_tool(box, {"cmd", "/v:on", "/c", "torol.bat", ">", "NUL"}), 0);
+  for (const std::string& name : identified) {
+    EXPECT_EQ(box.exists(name), name.find('!') != std::string::npos) << name;
+  }
+  for (const std::string& name : look_alikes) EXPECT_TRUE(box.exists(name)) << name;
+}
+
 TEST(BatchNames, EmptyTypedTextKeepsItsLine) {
   // `DEL ""` names no file: cmd deletes nothing with it.
   Sandbox box;
@@ -145,43 +197,11 @@ TEST(BatchNames, TypedAccentedTextIsItsBytesOnLinuxAndOemUnderWindows) {
   }
 }
 
-// Sets an environment variable for the runs a test starts, and restores it afterwards.
-class ScopedEnvironment {
- public:
-  ScopedEnvironment(const char* name, const std::string& value) : name_(name) {
-    if (const char* old = std::getenv(name)) old_ = old;
-    ::setenv(name, value.c_str(), 1);
-  }
-  ScopedEnvironment(const ScopedEnvironment&) = delete;
-  ScopedEnvironment& operator=(const ScopedEnvironment&) = delete;
-  ~ScopedEnvironment() {
-    if (old_) {
-      ::setenv(name_, old_->c_str(), 1);
-    } else {
-      ::unsetenv(name_);
-    }
-  }
-
- private:
-  const char* name_;
-  std::optional<std::string> old_;
-};
-
 TEST(BatchNames, CmdDeletesExactlyTheIdentifiedImagesInTheHungarianLocale) {
   if (!windows_program()) GTEST_SKIP() << "cmd and its code pages are Windows's";
-  if (!std::filesystem::exists("/usr/share/i18n/locales/hu_HU")) {
-    GTEST_SKIP() << "the hu_HU locale source is not installed";
-  }
   Sandbox box;
-  // Wine takes its code pages from the glibc locale: hu_HU gives ANSI 1250 and OEM 852.
-  const std::filesystem::path locales = box.capture("locales");
-  const std::string make =
-      "localedef -i hu_HU -f UTF-8 " + (locales / "hu_HU.UTF-8").string() + " >/dev/null 2>&1";
-  if (std::system(make.c_str()) == -1 || !std::filesystem::exists(locales / "hu_HU.UTF-8")) {
-    GTEST_SKIP() << "localedef cannot make the hu_HU.UTF-8 locale";
-  }
-  const ScopedEnvironment locpath("LOCPATH", locales.string());
-  const ScopedEnvironment lc_all("LC_ALL", "hu_HU.UTF-8");
+  const HungarianLocale hungarian(box);  // ANSI 1250, OEM 852
+  if (hungarian.empty()) GTEST_SKIP() << hungarian.why();
   box.write("quernixa.txt", fixtures::catalogue({kGame}));
   box.write("\xC3\xA9.cas", fixtures::game_image());  // e-acute: 1250 E9, 852 82; identified
   box.write("\xC3\x9A.cas", other_image());           // U-acute: 1250 DA, 852 E9; not identified

@@ -295,7 +295,8 @@ pid_t spawn(const Sandbox& box, const std::vector<std::string>& args, const RunO
   std::vector<std::string> words = options.command.empty() ? program_command() : options.command;
   const std::string app = words.back();
   if (options.command_line) {
-    words.back() = std::getenv("QUERNIX_LAUNCHER");  // which starts `app` with the line as it is
+    // which starts `app` with the line as it is
+    words.back() = std::getenv(options.on_console ? "QUERNIX_CONSOLE_RUNNER" : "QUERNIX_LAUNCHER");
   } else {
     words.insert(words.end(), args.begin(), args.end());
   }
@@ -313,6 +314,7 @@ pid_t spawn(const Sandbox& box, const std::vector<std::string>& args, const RunO
     if (::dup2(input, STDIN_FILENO) < 0) ::_exit(126);
     if (input != STDIN_FILENO) ::close(input);
     if (options.locale) ::setenv("LC_ALL", options.locale->c_str(), 1);
+    for (const auto& [name, value] : options.environment) ::setenv(name.c_str(), value.c_str(), 1);
     if (pipes.out_write >= 0) ::dup2(pipes.out_write, STDOUT_FILENO);
     if (pipes.err_write >= 0) ::dup2(pipes.err_write, STDERR_FILENO);
     redirect(STDOUT_FILENO, options.stdout_to, box.capture(options.capture) / "stdout",
@@ -365,6 +367,11 @@ Outcome collect(const Sandbox& box, pid_t pid, const RunOptions& options) {
 }
 
 }  // namespace
+
+bool have_console_runner() {
+  const char* runner = std::getenv("QUERNIX_CONSOLE_RUNNER");
+  return windows_program() && runner != nullptr && fs::exists(runner);
+}
 
 bool have_launcher() {
   const char* launcher = std::getenv("QUERNIX_LAUNCHER");
@@ -472,6 +479,35 @@ bool answer_query(Running& program, std::string_view typed) {
   if (!program.wait_for_output(fixtures::kPrompt)) return false;
   program.send(typed);
   return program.wait_for_output(fixtures::kEnter);
+}
+
+ScopedEnvironment::ScopedEnvironment(const char* name, const std::string& value) : name_(name) {
+  if (const char* old = std::getenv(name)) old_ = old;
+  ::setenv(name, value.c_str(), 1);
+}
+
+ScopedEnvironment::~ScopedEnvironment() {
+  if (old_) {
+    ::setenv(name_, old_->c_str(), 1);
+  } else {
+    ::unsetenv(name_);
+  }
+}
+
+HungarianLocale::HungarianLocale(const Sandbox& box) {
+  if (!fs::exists("/usr/share/i18n/locales/hu_HU")) {
+    why_ = "the hu_HU locale source is not installed";
+    return;
+  }
+  const fs::path locales = box.capture("locales");
+  const std::string make =
+      "localedef -i hu_HU -f UTF-8 " + (locales / "hu_HU.UTF-8").string() + " >/dev/null 2>&1";
+  if (std::system(make.c_str()) == -1 || !fs::exists(locales / "hu_HU.UTF-8")) {
+    why_ = "localedef cannot make the hu_HU.UTF-8 locale";
+    return;
+  }
+  locpath_.emplace("LOCPATH", locales.string());
+  lc_all_.emplace("LC_ALL", "hu_HU.UTF-8");
 }
 
 }  // namespace e2e

@@ -78,8 +78,14 @@ struct RunOptions {
   std::vector<std::string> command = {};
   // LC_ALL for the program, when set (a UTF-8 locale, or "C" for one that is not).
   std::optional<std::string> locale = {};
+  // More environment variables for the program, such as a test build's hook.
+  std::vector<std::pair<std::string, std::string>> environment = {};
   // Windows only: the exact command line to start the program with, instead of `args`.
   std::optional<std::string> command_line = {};
+  // Windows only, with command_line: the program's standard output and error are a console of
+  // their own, and `out` is what that console shows (on_console.exe), UTF-8 lines ended by LF.
+  // Wine makes a console only where a standard stream is a terminal: set stderr_to Terminal.
+  bool on_console = false;
 };
 
 // Whether the suite was built with the sanitizers, whose programs reserve far more address
@@ -111,11 +117,42 @@ bool windows_program();
 // the launcher that does it).
 bool have_launcher();
 
+// True when a Windows program can be run on a console read back (QUERNIX_CONSOLE_RUNNER).
+bool have_console_runner();
+
 // Runs a Windows tool, such as attrib, in work() under the same Wine; its exit status.
 int run_windows_tool(const Sandbox& box, const std::vector<std::string>& words);
 
 Outcome run(const Sandbox& box, const std::vector<std::string>& args, std::string_view input,
             const RunOptions& options = {});
+
+// Sets an environment variable for the runs a test starts, and restores it afterwards.
+class ScopedEnvironment {
+ public:
+  ScopedEnvironment(const char* name, const std::string& value);
+  ScopedEnvironment(const ScopedEnvironment&) = delete;
+  ScopedEnvironment& operator=(const ScopedEnvironment&) = delete;
+  ~ScopedEnvironment();
+
+ private:
+  const char* name_;
+  std::optional<std::string> old_;
+};
+
+// The Hungarian locale for the runs a test starts, while it lives: Wine takes its code pages
+// from the glibc locale, and hu_HU gives ANSI 1250 and OEM 852. Made with localedef beside the
+// sandbox's work(); empty() when it cannot be made here (the reason in why()).
+class HungarianLocale {
+ public:
+  explicit HungarianLocale(const Sandbox& box);
+  bool empty() const { return !locpath_; }
+  const std::string& why() const { return why_; }
+
+ private:
+  std::string why_;
+  std::optional<ScopedEnvironment> locpath_;
+  std::optional<ScopedEnvironment> lc_all_;
+};
 
 // Holds an open-file-description write lock on a file of the sandbox, as another writer would,
 // for as long as it lives.
@@ -144,6 +181,7 @@ class Running {
   bool wait_for_output(std::string_view text);
   void send(std::string_view input);
   void signal(int number);
+  int pid() const { return pid_; }
   // Closes standard input and waits for the end.
   Outcome finish();
 

@@ -60,6 +60,45 @@ INSTANTIATE_TEST_SUITE_P(
                     MistakeCase{"FirstOfTwo", {"-a", "-b"}, no_such_option("-a")}),
     [](const auto& p) { return p.param.name; });
 
+// On Windows `/?` asks for help as `--help` does: alone the usage text, beside anything else a
+// usage error.
+TEST(SlashQuestionMark, AloneIsTheHelpText) {
+  if (!windows_program()) GTEST_SKIP() << "`/?` is a path outside Windows";
+  Sandbox box;
+  box.write("torol.bat", kKept);
+  const Outcome help = run(box, {"--help"}, "");
+  const Outcome outcome = run(box, {"/?"}, "");
+  EXPECT_TRUE(outcome.out.starts_with("Usage: quernix PATTERN...")) << outcome.out;
+  EXPECT_EQ(outcome.out, help.out);
+  EXPECT_EQ(outcome.err, "");
+  EXPECT_EQ(outcome.status, 0);
+  EXPECT_EQ(box.read("torol.bat"), kKept);
+  EXPECT_FALSE(box.exists("quernixa.txt"));
+}
+
+class SlashQuestionMarkMistake : public testing::TestWithParam<MistakeCase> {};
+
+TEST_P(SlashQuestionMarkMistake, IsAUsageErrorThatTouchesNothing) {
+  if (!windows_program()) GTEST_SKIP() << "`/?` is a path outside Windows";
+  Sandbox box;
+  box.write("torol.bat", kKept);
+  box.write("GAME.CAS", fixtures::game_image());
+  const Outcome outcome = run(box, GetParam().args, "");
+  EXPECT_EQ(outcome.out, "");
+  EXPECT_EQ(outcome.err, GetParam().err);
+  EXPECT_EQ(outcome.status, 64);
+  EXPECT_EQ(box.read("torol.bat"), kKept);
+  EXPECT_FALSE(box.exists("quernixa.txt"));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, SlashQuestionMarkMistake,
+    testing::Values(MistakeCase{"WithMore", {"/?", "GAME.CAS"}, only_alone("/?")},
+                    MistakeCase{"AfterAPattern", {"GAME.CAS", "/?"}, only_alone("/?")},
+                    MistakeCase{"WithHelp", {"/?", "--help"}, only_alone("/?")},
+                    MistakeCase{"OtherSwitch", {"/h", "-x"}, no_such_option("-x")}),
+    [](const auto& p) { return p.param.name; });
+
 // After `--` every argument is a pattern, also `--` and what begins with `-`.
 struct OperandsCase {
   std::string name;

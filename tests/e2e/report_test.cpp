@@ -343,13 +343,13 @@ INSTANTIATE_TEST_SUITE_P(
                 "quernix-report: none.txt: the catalogue cannot be read (",
                 2},
         Refusal{"CatalogueIsAFolder", {"--catalogue", "empty"}, "", "quernix-report: empty: ", 2},
-        // The other PATHs are reported first.
+        // The other PATHs are reported too: a missing one is status 1, as in quernix-add.
         Refusal{"MissingPath",
                 {"--tsv", "gone.cas", "GAME.CAS"},
                 std::string(kTsvHeader) +
                     "identified\t384\t272\tGAME.CAS\tJ\xC3\xA1t\xC3\xA9k\tGAME.CAS\t1\ttrue\t\t\n",
                 "quernix-report: gone.cas: does not exist (",
-                2,
+                1,
                 true},
         Refusal{"EmptyFolder", {"--json", "--", "empty"}, "", "Checked " + kNone + ".\n", 0}),
     [](const testing::TestParamInfo<Refusal>& param) { return param.param.name; });
@@ -360,7 +360,9 @@ TEST(Report, HelpShowsTheUsage) {
   EXPECT_TRUE(outcome.out.starts_with(kUsage)) << outcome.out;
   EXPECT_EQ(outcome.status, 0);
   const Outcome refused = report(box, {"--json", "--tsv"});
-  EXPECT_NE(refused.err.find(kUsage), std::string::npos) << refused.err;
+  EXPECT_EQ(refused.err,
+            ends("quernix-report: --tsv: not with --json (see quernix-report --help)\n"));
+  EXPECT_EQ(refused.status, 2);
 }
 
 }  // namespace

@@ -321,7 +321,9 @@ TEST_P(Patterns, EachEntryIsCheckedOnceInArgumentOrder) {
     batch += batch_in_listing_order(box, identified);
   }
   EXPECT_EQ(outcome.out, expected + std::string(fixtures::kClosing));
-  EXPECT_EQ(outcome.err, "");
+  std::string cut;
+  for (const std::string& argument : GetParam().args) cut += fixtures::cut_argument(argument);
+  EXPECT_EQ(outcome.err, cut);
   EXPECT_EQ(outcome.status, 0);
   EXPECT_EQ(box.read("torol.bat"), batch);
 }
@@ -367,6 +369,29 @@ TEST_F(Scan, PatternIsCutTo255Bytes) {
   const std::string pattern = "?.CAS" + std::string(250, '*') + "Z";
   const Outcome outcome = run(box, {pattern}, "");
   EXPECT_EQ(outcome.out, "A.CAS\r\n" + game_lines("A.CAS") + std::string(fixtures::kClosing));
+  // Said on standard error, by the 255 bytes the run goes on with; nothing else changes.
+  EXPECT_EQ(outcome.err, "quernix: ?.CAS" + std::string(250, '*') +
+                             ": cut to its first 255 bytes: an argument is at most 255 bytes\r\n");
+  EXPECT_EQ(outcome.status, 0);
+  EXPECT_EQ(box.read("torol.bat"), fixtures::del_line("A.CAS"));
+}
+
+// Every argument is cut alike, options too; a cut one is said before anything else.
+TEST_F(Scan, ArgumentOfExactly255BytesIsNotSaid) {
+  box.write("A.CAS", fixtures::game_image());
+  const Outcome outcome = run(box, {"?.CAS" + std::string(250, '*')}, "");
+  EXPECT_EQ(outcome.out, "A.CAS\r\n" + game_lines("A.CAS") + std::string(fixtures::kClosing));
+  EXPECT_EQ(outcome.err, "");
+}
+
+TEST_F(Scan, CutOptionIsSaidBeforeItsUsageError) {
+  const std::string option = "--" + std::string(300, 'x');
+  const Outcome outcome = run(box, {option}, "");
+  const std::string taken = "--" + std::string(253, 'x');
+  EXPECT_EQ(outcome.out, "");
+  EXPECT_EQ(outcome.err, fixtures::cut_argument(option) + "quernix: " + taken +
+                             ": no such option (see quernix --help)\r\n");
+  EXPECT_EQ(outcome.status, 64);
 }
 
 TEST_F(Scan, PercentSignsAreDoubledInTheBatch) {

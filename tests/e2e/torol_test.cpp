@@ -18,7 +18,8 @@ namespace e2e {
 namespace {
 namespace fs = std::filesystem;
 
-constexpr std::string_view kUsage = "Usage: quernix-torol [--apply | --move-to DIR] [--by-crc]\n";
+constexpr std::string_view kUsage =
+    "Usage: quernix-torol [--apply | --move-to DIR | --trash] [--keep-in LIBRARY] [--by-crc]\n";
 
 class Torol : public testing::Test {
  protected:
@@ -152,7 +153,6 @@ struct Refusal {
 
 std::vector<Refusal> refusals() {
   const auto with_batch = [](const Sandbox& box) { box.write("torol.bat", kBatch); };
-  const std::string usage(kUsage);
   return {
       {"missing batch",
        [](const Sandbox&) {},
@@ -203,27 +203,30 @@ std::vector<Refusal> refusals() {
       {"unknown option",
        with_batch,
        {"--apply", "--force"},
-       "quernix-torol: unknown option '--force'\n" + usage},
+       "quernix-torol: --force: no such option (see quernix-torol --help)\n"},
       {"an argument",
        with_batch,
        {"GAME.CAS"},
-       "quernix-torol: unexpected argument 'GAME.CAS'\n" + usage},
+       "quernix-torol: GAME.CAS: unexpected argument (see quernix-torol --help)\n"},
       {"both actions",
        [&](const Sandbox& box) {
          with_batch(box);
          box.make_directory("kept");
        },
        {"--apply", "--move-to", "kept"},
-       "quernix-torol: --apply and --move-to exclude each other\n" + usage},
-      {"no folder", with_batch, {"--move-to"}, "quernix-torol: --move-to needs a folder\n" + usage},
+       "quernix-torol: --move-to: not with --apply (see quernix-torol --help)\n"},
+      {"no folder",
+       with_batch,
+       {"--move-to"},
+       "quernix-torol: --move-to: needs a value (see quernix-torol --help)\n"},
       {"folder missing",
        with_batch,
        {"--move-to", "kept"},
-       "quernix-torol: kept: not an existing directory\n" + usage},
+       "quernix-torol: kept: not an existing directory; nothing changed\n"},
       {"folder a file",
        with_batch,
        {"--move-to", "GAME.CAS"},
-       "quernix-torol: GAME.CAS: not an existing directory\n" + usage},
+       "quernix-torol: GAME.CAS: not an existing directory; nothing changed\n"},
   };
 }
 

@@ -22,7 +22,8 @@ WINEDEBUG=-all
 # No menu entries in the user's home, which parallel runs would share.
 WINEDLLOVERRIDES=winemenubuilder.exe=d
 QUERNIX_LAUNCHER="$dir/launch.exe"
-export WINEPREFIX TMPDIR WINEDEBUG WINEDLLOVERRIDES QUERNIX_LAUNCHER
+QUERNIX_CONSOLE_RUNNER="$dir/on-console.exe"
+export WINEPREFIX TMPDIR WINEDEBUG WINEDLLOVERRIDES QUERNIX_LAUNCHER QUERNIX_CONSOLE_RUNNER
 QUERNIX_REPORT_CMD="wine $dir/quernix-report.exe"
 export QUERNIX_REPORT_CMD
 mkdir "$TMPDIR" || exit 1

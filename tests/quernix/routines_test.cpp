@@ -31,7 +31,7 @@ std::vector<std::string> statements(std::initializer_list<std::vector<std::strin
 // texts and the catalogue's names change, and the typed text and the raw-CRC line do not.
 struct StatementsCase {
   std::string name;
-  bool utf8;
+  platform::Shows shows;
   std::string catalogue;
   std::string typed;
   std::vector<std::string> writes;
@@ -45,7 +45,7 @@ class Statements : public testing::TestWithParam<StatementsCase> {};
 TEST_P(Statements, EveryWriteStatementIsOneWrite) {
   const StatementsCase& c = GetParam();
   MemorySystem system;
-  system.utf8_output = c.utf8;
+  system.output_shows_as = c.shows;
   system.files["quernixa.txt"] = c.catalogue;
   system.input = c.typed + "\r\n\r\n";
   quernix::Quernix program(system);
@@ -56,21 +56,80 @@ TEST_P(Statements, EveryWriteStatementIsOneWrite) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, Statements,
-    testing::Values(StatementsCase{"Plain", false, catalogue({{"Alfa", "ALFA.CAS", "7"}}), "7",
-                                   statements({{std::string(kPrompt)},
-                                               found_statements("7", "Alfa", "ALFA.CAS", "7"),
-                                               {std::string(kEnter)},
-                                               closing_statements()}),
-                                   del_line("7")},
-                    StatementsCase{"Utf8Terminal", true, "\xC1lom\r\n\xC1LOM.CAS\r\n\xE9\r\n",
-                                   "\xE9",
-                                   statements({{std::string(kPrompt)},
-                                               found_statements("\xE9", "\xC3\x81lom",
-                                                                "\xC3\x81LOM.CAS", "\xE9"),
-                                               {std::string(kEnter)},
-                                               closing_statements()}),
-                                   del_line("\xE9")}),
+    testing::Values(
+        StatementsCase{"Plain", platform::Shows::Bytes, catalogue({{"Alfa", "ALFA.CAS", "7"}}), "7",
+                       statements({{std::string(kPrompt)},
+                                   found_statements("7", "Alfa", "ALFA.CAS", "7"),
+                                   {std::string(kEnter)},
+                                   closing_statements()}),
+                       del_line("7")},
+        StatementsCase{
+            "Utf8Terminal", platform::Shows::Utf8, "\xC1lom\r\n\xC1LOM.CAS\r\n\xE9\r\n", "\xE9",
+            statements({{std::string(kPrompt)},
+                        found_statements("\xE9", "\xC3\x81lom", "\xC3\x81LOM.CAS", "\xE9"),
+                        {std::string(kEnter)},
+                        closing_statements()}),
+            del_line("\xE9")},
+        // A console of characters is handed every value in UTF-8, each from its own code page:
+        // the typed text and the raw-CRC line from the ANSI one (1250 here), the catalogue's
+        // lines from 1250, the program's texts from 852; the batch keeps the bytes.
+        StatementsCase{"Console", platform::Shows::Characters,
+                       "\xC1lom\r\n\xC1LOM\x8A.CAS\r\n\xE9\r\n", "\xE9",
+                       statements({{std::string(kPrompt)},
+                                   found_statements("\xC3\xA9", "\xC3\x81lom",
+                                                    "\xC3\x81LOM\xC5\xA0.CAS", "\xC3\xA9"),
+                                   {std::string(kEnter)},
+                                   closing_statements()}),
+                       del_line("\xE9")},
+        StatementsCase{"ConsoleNotFound", platform::Shows::Characters,
+                       catalogue({{"Alfa", "ALFA.CAS", "7"}}), "\x8A",
+                       statements({{std::string(kPrompt)},
+                                   {"!!! Ez a program (\xC5\xA0) (0) m\xC3\xA9g nem "
+                                    "szerepel az adatb\xC3\xA1zisban!\r\n"},
+                                   {std::string(kEnter)},
+                                   closing_statements()}),
+                       ""}),
     [](const auto& p) { return p.param.name; });
+
+// Names that the system's ANSI code page holds only as look-alikes are listed, and never opened
+// by that name: the open-error line, and on a terminal a line that names the file itself.
+TEST(Lookalike, IsReportedAsNotOpenedAndNeverOpened) {
+  for (const bool terminal : {false, true}) {
+    MemorySystem system;
+    system.args = {"*.cas"};
+    system.error_terminal = terminal;
+    system.error_shows_as = terminal ? platform::Shows::Characters : platform::Shows::Bytes;
+    system.files["Se?or.cas"] = cas_image(1, 17, "\x07");
+    system.files["Senor.cas"] = cas_image(1, 17, "\x07");
+    system.files["quernixa.txt"] = catalogue({{"Alfa", "SENOR.CAS", "7"}});
+    system.lookalikes["Se?or.cas"] = "Se\xC3\xB1or.cas";
+    quernix::Quernix program(system);
+    ASSERT_EQ(program.RUN(), 0);
+    EXPECT_EQ(system.output(), "Se?or.cas\r\n" + fixtures::open_error("Se?or.cas") +
+                                   "Senor.cas\r\n1\r\n17\r\n" +
+                                   fixtures::found("Senor.cas", "Alfa", "SENOR.CAS", "7") +
+                                   std::string(fixtures::kClosing));
+    EXPECT_EQ(system.created("torol.bat"), del_line("Senor.cas"));
+    EXPECT_EQ(system.error, terminal ? "quernix: Se?or.cas: not opened: the name Se\xC3\xB1or.cas "
+                                       "has no exact form in the ANSI code page, and a near one "
+                                       "could open another file\r\n"
+                                     : "");
+  }
+}
+
+// Lines on standard error for a person come in UTF-8 on a console of characters: an argument
+// or a name from the ANSI code page (1250 here).
+TEST(ErrorLines, ReachAConsoleInUtf8) {
+  MemorySystem system;
+  system.error_terminal = true;
+  system.error_shows_as = platform::Shows::Characters;
+  system.args = {"\x8A" + std::string(254, 'x')};  // as the system cut it
+  system.cut = {0};
+  quernix::Quernix program(system);
+  ASSERT_EQ(program.RUN(), 0);
+  EXPECT_EQ(system.error, "quernix: \xC5\xA0" + std::string(254, 'x') +
+                              ": cut to its first 255 bytes: an argument is at most 255 bytes\r\n");
+}
 
 class ReadSize : public testing::TestWithParam<std::size_t> {};
 

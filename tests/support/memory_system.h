@@ -10,6 +10,7 @@
 #include <utility>
 #include <vector>
 
+#include "core/codepage.h"
 #include "core/wildcard.h"
 #include "platform/ioerror.h"
 #include "platform/platform.h"
@@ -22,14 +23,22 @@ class MapSearch final : public platform::Search {
  public:
   // `failure`, when set: the status the search fails with, after the number of entries given.
   MapSearch(const std::map<std::string, std::string>& files, std::string pattern,
-            std::optional<std::pair<std::size_t, std::uint16_t>> failure = {})
-      : files_(files), pattern_(std::move(pattern)), next_(files.begin()), failure_(failure) {}
+            std::optional<std::pair<std::size_t, std::uint16_t>> failure = {},
+            const std::map<std::string, std::string>* lookalikes = nullptr)
+      : files_(files),
+        pattern_(std::move(pattern)),
+        next_(files.begin()),
+        failure_(failure),
+        lookalikes_(lookalikes) {}
 
   std::uint16_t next(platform::SEARCHREC& rec) override {
     if (failure_ && delivered_ == failure_->first) return failure_->second;
     for (; next_ != files_.end(); ++next_) {
       if (core::wildcard::matches(pattern_, next_->first)) {
         rec.NAME = (next_++)->first;
+        const auto lookalike = lookalikes_ ? lookalikes_->find(rec.NAME) : files_.end();
+        rec.lookalike = lookalikes_ && lookalike != lookalikes_->end();
+        rec.true_name = rec.lookalike ? lookalike->second : std::string();
         ++delivered_;
         return 0;
       }
@@ -42,6 +51,7 @@ class MapSearch final : public platform::Search {
   std::string pattern_;
   std::map<std::string, std::string>::const_iterator next_;
   std::optional<std::pair<std::size_t, std::uint16_t>> failure_;
+  const std::map<std::string, std::string>* lookalikes_;
   std::size_t delivered_ = 0;
 };
 
@@ -49,11 +59,18 @@ class MemorySystem final : public platform::System {
  public:
   std::vector<std::string> args;
   std::map<std::string, std::string> files;  // what the program may open, by name
-  std::string input;                         // standard input
-  bool utf8_output = false;                  // standard output shows UTF-8
-  bool error_terminal = false;               // standard error is a terminal
+  // The listed names that are only look-alikes of the entries' own names, with those (UTF-8).
+  std::map<std::string, std::string> lookalikes;
+  std::string input;  // standard input
+  // How standard output and standard error show what is written: a console of characters
+  // takes UTF-8, and its ANSI code page is 1250 here.
+  platform::Shows output_shows_as = platform::Shows::Bytes;
+  platform::Shows error_shows_as = platform::Shows::Bytes;
+  bool error_terminal = false;  // standard error is a terminal
 
+  std::vector<std::size_t> cut;  // the positions in `args` of those cut to 255 bytes
   std::vector<std::string> arguments() override { return args; }
+  std::vector<std::size_t> cut_arguments() override { return cut; }
 
   platform::File& standard_input() override {
     if (!stdin_) {
@@ -112,7 +129,7 @@ class MemorySystem final : public platform::System {
 
   std::uint16_t find_first(const std::string& pattern, std::int32_t,
                            platform::SEARCHREC& rec) override {
-    rec.FINDHANDLE = std::make_unique<MapSearch>(files, pattern, search_failure);
+    rec.FINDHANDLE = std::make_unique<MapSearch>(files, pattern, search_failure, &lookalikes);
     return find_next(rec);
   }
 
@@ -134,7 +151,13 @@ class MemorySystem final : public platform::System {
     return true;
   }
 
-  bool output_shows_utf8() const noexcept override { return utf8_output; }
+  platform::Shows output_shows() const noexcept override { return output_shows_as; }
+  platform::Shows error_shows() const noexcept override { return error_shows_as; }
+  std::string ansi_as_utf8(std::string_view bytes) override {
+    std::string out;
+    core::append_cp1250_as_utf8(out, bytes);
+    return out;
+  }
   bool error_is_terminal() const noexcept override { return error_terminal; }
 
   // Every search fails, after this many entries, with this status; none when unset.

@@ -57,4 +57,10 @@ std::string del_line(std::string_view name) {
   return line + "\"\r\n";
 }
 
+std::string cut_argument(std::string_view argument) {
+  if (argument.size() <= 255) return {};
+  return "quernix: " + std::string(argument.substr(0, 255)) +
+         ": cut to its first 255 bytes: an argument is at most 255 bytes\r\n";
+}
+
 }  // namespace fixtures

@@ -37,4 +37,8 @@ std::string bad_header(std::string_view name);
 // The DEL line of the delete batch for `name`, with its CR LF; every % doubled.
 std::string del_line(std::string_view name);
 
+// The line on standard error for an argument longer than 255 bytes, which names it by the first
+// 255 bytes that the run goes on with; empty for an argument that is not cut.
+std::string cut_argument(std::string_view argument);
+
 }  // namespace fixtures

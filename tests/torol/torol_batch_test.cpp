@@ -29,6 +29,7 @@ TEST(TorolBatch, ReadsBackOnlyTheLinesTheScanWrites) {
       {"DEL \"\"", std::nullopt},
       {"DEL \"a\"b\"", std::nullopt},
       {"DEL \"a\tb\"", std::nullopt},
+      {"DEL \"a!b\"", std::nullopt},  // cmd with delayed expansion would delete "ab"
       {"DEL \"a\rb\"", std::nullopt},
       {"DEL \"a\"\r", std::nullopt},
       {"del \"a\"", std::nullopt},

@@ -125,7 +125,8 @@ class PosixSystem final : public System {
         output_utf8_(output_shows_utf8_now()),
         error_terminal_(error_terminal) {}
 
-  std::vector<std::string> arguments() override { return arguments_; }
+  std::vector<std::string> arguments() override { return arguments_.words; }
+  std::vector<std::size_t> cut_arguments() override { return arguments_.cut; }
   File& standard_input() override { return stdin_; }
   File& standard_output() override { return stdout_; }
 
@@ -156,7 +157,7 @@ class PosixSystem final : public System {
   bool write_error_line(std::string_view line) noexcept override {
     return posix::write_all(STDERR_FILENO, line);
   }
-  bool output_shows_utf8() const noexcept override { return output_utf8_; }
+  Shows output_shows() const noexcept override { return output_utf8_ ? Shows::Utf8 : Shows::Bytes; }
   bool error_is_terminal() const noexcept override { return error_terminal_; }
 
  private:
@@ -221,7 +222,7 @@ class PosixSystem final : public System {
     return 0;
   }
 
-  std::vector<std::string> arguments_;
+  core::cmdline::Arguments arguments_;
   posix::DirectorySearches searches_;
   bool output_utf8_;
   bool error_terminal_;  // standard error is a terminal, read by a person
@@ -238,5 +239,13 @@ std::unique_ptr<System> open_system(int argc, char** argv) {
   posix::install_fault_handlers(error_terminal);
   return std::make_unique<PosixSystem>(argc, argv, error_terminal);
 }
+
+namespace posix {
+
+std::unique_ptr<System> make_system(int argc, char** argv) {
+  return std::make_unique<PosixSystem>(argc, argv, ::isatty(STDERR_FILENO) == 1);
+}
+
+}  // namespace posix
 
 }  // namespace platform

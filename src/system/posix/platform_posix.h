@@ -9,6 +9,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string_view>
@@ -100,5 +101,14 @@ bool may_open_as_candidate(const struct stat& st,
 
 // fstat of a regular file, and the wall clock that stamps its times; false for anything else.
 bool file_state(int fd, FileState& state, std::int64_t& now_ns);
+
+// Gives every standard stream that the program was started without a placeholder on which each
+// use fails, so that the first file the program opens never becomes one. The companion
+// programs' frame holds them so too.
+void hold_standard_descriptors();
+
+// The POSIX System without the scan's fault handlers, for quernix-torol, whose frame has held
+// the standard streams and reports its faults in its own words.
+std::unique_ptr<System> make_system(int argc, char** argv);
 
 }  // namespace platform::posix

@@ -35,8 +35,4 @@ class DirectorySearches {
   std::shared_ptr<const Listing> listing_;  // that directory, once searched twice
 };
 
-// Gives every standard stream that the program was started without a placeholder on which each
-// use fails, so that the first file the program opens never becomes one.
-void hold_standard_descriptors();
-
 }  // namespace platform::posix

@@ -4,6 +4,7 @@
 
 #include <cerrno>
 
+#include "system/posix/platform_posix.h"
 #include "system/posix/posix_layer.h"
 
 namespace platform::posix {

@@ -46,6 +46,13 @@ class ReadOnlyFile final : public File {
   }
   bool rereadable() const override { return true; }
   IoResult truncate(std::uint64_t) noexcept override { return ioerror::kAccessDenied; }
+  // Which file it is, so that a walk can tell one file met under two paths.
+  bool identity(FileIdentity& id) const override {
+    struct stat st;
+    if (fd_.get() < 0 || ::fstat(fd_.get(), &st) != 0) return false;
+    id = {st.st_dev, st.st_ino};
+    return true;
+  }
   IoResult close() override {
     const int fd = fd_.release();
     return fd >= 0 && ::close(fd) != 0 ? io_error(errno) : 0;

@@ -1,8 +1,13 @@
-// The directory search on Windows: FindFirstFileA and FindNextFileA, with the entries that the
-// asked-for attributes exclude passed over.
+// The directory search on Windows: FindFirstFileW and FindNextFileW, with the entries that the
+// asked-for attributes exclude passed over. The pattern, in the ANSI code page, is matched by the
+// system as FindFirstFileA would match it (against the long and the 8.3 short name); each name
+// is then given in the ANSI code page, as FindFirstFileA would give it, but without its best-fit
+// letters: FindFirstFileA lists Señor.cas as Senor.cas under code page 1250, the name of
+// another file when one sits beside it. Such a name is delivered as a look-alike.
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <utility>
 
 #include "platform/ioerror.h"
@@ -29,22 +34,28 @@ class FindSearch final : public Search {
   FindSearch& operator=(const FindSearch&) = delete;
   ~FindSearch() override { FindClose(handle_); }
 
-  WIN32_FIND_DATAA WINFINDDATA = {};
+  WIN32_FIND_DATAW WINFINDDATA = {};
 
   // Delivers the current entry unless its attributes exclude it, then moves on as needed.
   std::uint16_t deliver(SEARCHREC& rec) {
     while ((static_cast<std::int32_t>(WINFINDDATA.dwFileAttributes) & exclude_) != 0) {
-      if (!FindNextFileA(handle_, &WINFINDDATA)) return status(GetLastError());
+      if (!FindNextFileW(handle_, &WINFINDDATA)) return status(GetLastError());
     }
     rec.TIME = dos_time(WINFINDDATA.ftLastWriteTime);
     rec.SIZE = static_cast<std::int32_t>(WINFINDDATA.nFileSizeLow);
     rec.ATTR = static_cast<std::int32_t>(WINFINDDATA.dwFileAttributes);
-    rec.NAME = WINFINDDATA.cFileName;
+    const std::wstring_view name = WINFINDDATA.cFileName;
+    rec.lookalike = !ansi_name(name, rec.NAME);
+    if (rec.lookalike) {
+      rec.true_name = utf8_of(name);
+    } else {
+      rec.true_name.clear();
+    }
     return 0;
   }
 
   std::uint16_t next(SEARCHREC& rec) override {
-    if (!FindNextFileA(handle_, &WINFINDDATA)) return status(GetLastError());
+    if (!FindNextFileW(handle_, &WINFINDDATA)) return status(GetLastError());
     return deliver(rec);
   }
 
@@ -75,8 +86,8 @@ class FindSearch final : public Search {
 
 std::uint16_t find_first(const std::string& pattern, std::int32_t attributes, SEARCHREC& rec) {
   rec.EXCLUDEATTR = excluded_attributes(attributes);
-  WIN32_FIND_DATAA data = {};
-  const HANDLE handle = FindFirstFileA(pattern.c_str(), &data);
+  WIN32_FIND_DATAW data = {};
+  const HANDLE handle = FindFirstFileW(wide_name(pattern).c_str(), &data);
   if (handle == INVALID_HANDLE_VALUE) return FindSearch::status(GetLastError());
   auto search = std::make_unique<FindSearch>(handle, rec.EXCLUDEATTR);
   search->WINFINDDATA = data;

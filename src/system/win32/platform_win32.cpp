@@ -28,10 +28,15 @@ class HandleFile final : public File {
   // ConsoleInput::ToAnsi: bytes typed at a console whose code page differs from the ANSI code
   // page are converted to the ANSI code page, in which names and the catalogue are held.
   enum class ConsoleInput { AsIs, ToAnsi };
-  HandleFile(HANDLE handle, Handle ownership, ConsoleInput input = ConsoleInput::AsIs)
+  // ConsoleOutput::Characters: the file is a console, handed UTF-8, which it is written as
+  // characters.
+  enum class ConsoleOutput { Bytes, Characters };
+  HandleFile(HANDLE handle, Handle ownership, ConsoleInput input = ConsoleInput::AsIs,
+             ConsoleOutput output = ConsoleOutput::Bytes)
       : handle_(handle),
         owned_(ownership == Handle::Owned),
-        convert_(input == ConsoleInput::ToAnsi) {}
+        convert_(input == ConsoleInput::ToAnsi),
+        characters_(output == ConsoleOutput::Characters) {}
   HandleFile(const HandleFile&) = delete;
   HandleFile& operator=(const HandleFile&) = delete;
   ~HandleFile() override {
@@ -54,6 +59,7 @@ class HandleFile final : public File {
 
   IoResult write(std::string_view bytes) override {
     if (bytes.empty()) return 0;
+    if (characters_) return win32::write_console(handle_, bytes) ? 0 : ioerror::kWriteFailure;
     DWORD n = 0;
     const bool ok = WriteFile(handle_, bytes.data(), static_cast<DWORD>(bytes.size()), &n, nullptr);
     return ok && n == bytes.size() ? 0 : ioerror::kWriteFailure;
@@ -114,13 +120,15 @@ class HandleFile final : public File {
   HANDLE handle_;
   bool owned_;
   bool convert_;
+  bool characters_;
   mutable std::optional<DWORD> serial_;  // of the handle's volume, once asked
 };
 
-bool is_console(HANDLE handle) {
-  DWORD mode = 0;
-  return handle != nullptr && handle != INVALID_HANDLE_VALUE &&
-         GetFileType(handle) == FILE_TYPE_CHAR && GetConsoleMode(handle, &mode);
+using win32::is_console;
+
+HandleFile::ConsoleOutput output_to(HANDLE handle) {
+  return is_console(handle) ? HandleFile::ConsoleOutput::Characters
+                            : HandleFile::ConsoleOutput::Bytes;
 }
 
 class Win32System final : public System {
@@ -131,9 +139,12 @@ class Win32System final : public System {
         stdin_(GetStdHandle(STD_INPUT_HANDLE), Handle::Borrowed,
                is_console(GetStdHandle(STD_INPUT_HANDLE)) ? HandleFile::ConsoleInput::ToAnsi
                                                           : HandleFile::ConsoleInput::AsIs),
-        stdout_(GetStdHandle(STD_OUTPUT_HANDLE), Handle::Borrowed) {}
+        stdout_(GetStdHandle(STD_OUTPUT_HANDLE), Handle::Borrowed, HandleFile::ConsoleInput::AsIs,
+                output_to(GetStdHandle(STD_OUTPUT_HANDLE))),
+        output_console_(is_console(GetStdHandle(STD_OUTPUT_HANDLE))) {}
 
-  std::vector<std::string> arguments() override { return arguments_; }
+  std::vector<std::string> arguments() override { return arguments_.words; }
+  std::vector<std::size_t> cut_arguments() override { return arguments_.cut; }
   File& standard_input() override { return stdin_; }
   File& standard_output() override { return stdout_; }
 
@@ -198,19 +209,29 @@ class Win32System final : public System {
     return oem_name(name, out);
   }
 
+  // A console's line is UTF-8, as error_shows() tells the program.
   bool write_error_line(std::string_view line) noexcept override {
-    return win32::write_standard_error(line);
+    return error_console_ ? win32::write_console(GetStdHandle(STD_ERROR_HANDLE), line)
+                          : win32::write_standard_error(line);
   }
   bool error_is_terminal() const noexcept override { return error_console_; }
+  Shows output_shows() const noexcept override {
+    return output_console_ ? Shows::Characters : Shows::Bytes;
+  }
+  Shows error_shows() const noexcept override {
+    return error_console_ ? Shows::Characters : Shows::Bytes;
+  }
+  std::string ansi_as_utf8(std::string_view bytes) override { return win32::ansi_as_utf8(bytes); }
 
  private:
-  std::vector<std::string> arguments_;
+  core::cmdline::Arguments arguments_;
   bool error_console_;
   // The volume serial number of the current folder, asked at the first open of the catalogue
   // (none when it could not be told).
   std::optional<std::optional<DWORD>> folder_serial_;
   HandleFile stdin_;
   HandleFile stdout_;
+  bool output_console_;
 };
 
 }  // namespace

@@ -31,8 +31,27 @@ bool write_standard_error(std::string_view line) noexcept;
 // `name` from the ANSI code page as UTF-16, for the wide file calls.
 std::wstring wide_name(const std::string& name);
 
-// `name` in the ANSI code page (as FindFirstFileA gives it) converted exactly to the OEM code
-// page, in which cmd reads a batch; false when a byte is no ANSI character or a character has
+// A wide name (as FindFirstFileW gives it) in the ANSI code page: true when it turns into ANSI
+// and back unchanged; else `ansi` holds `?` for each character that has no ANSI byte of its
+// own (no best fit: a near letter would name another file).
+bool ansi_name(std::wstring_view wide, std::string& ansi);
+
+// UTF-16 as UTF-8, and back; a lone surrogate or a malformed byte becomes U+FFFD.
+std::string utf8_of(std::wstring_view wide);
+std::wstring wide_of_utf8(std::string_view utf8);
+
+// Text of the ANSI code page as UTF-8.
+std::string ansi_as_utf8(std::string_view ansi);
+
+// Writes UTF-8 `text` to a console as its characters (WriteConsoleW); false when the console
+// takes no more.
+bool write_console(HANDLE console, std::string_view text) noexcept;
+
+// The handle is a console (not a file, pipe or other device): GetConsoleMode answers for it.
+bool is_console(HANDLE handle) noexcept;
+
+// `name` in the ANSI code page (as the directory search gives it) converted exactly to the OEM
+// code page, in which cmd reads a batch; false when a byte is no ANSI character or a character has
 // no OEM byte of its own (no best fit: a near letter would name another file).
 bool oem_name(std::string_view name, std::string& out);
 

@@ -1,6 +1,6 @@
-// What a step of quernix-torol came to: done, or not, with the reason in the words its report
-// gives. Every step that can fail (an option, the batch, the catalogue, the re-check, the act)
-// answers with this one type.
+// What a step of a companion program came to: done, or not, with the reason in the words its
+// report gives. Every step that can fail (an option, the batch, the catalogue, a re-check, an
+// act) answers with this one type.
 #pragma once
 
 #include <optional>
@@ -8,7 +8,7 @@
 #include <string_view>
 #include <utility>
 
-namespace torol {
+namespace companion {
 
 class [[nodiscard]] Outcome {
  public:
@@ -30,4 +30,4 @@ class [[nodiscard]] Outcome {
   std::optional<std::string> reason_;
 };
 
-}  // namespace torol
+}  // namespace companion
