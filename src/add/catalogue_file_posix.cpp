@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 
 #include "add/catalogue_file.h"
@@ -32,15 +33,22 @@ std::string lock_holder(int fd) {
                                  : "held by another program that writes it";
 }
 
-bool read_whole(int fd, std::string& bytes) {
-  char buffer[65536];
+// Reads straight into `bytes`, room made for `size` bytes and one more, so that a file that
+// keeps its size is read without a copy or a second buffer.
+bool read_whole(int fd, off_t size, std::string& bytes) {
+  bytes.clear();
+  bytes.reserve(static_cast<std::size_t>(size) + 1);
+  std::size_t filled = 0;
   for (;;) {
-    const ssize_t n = ::read(fd, buffer, sizeof buffer);
+    if (filled == bytes.size()) bytes.resize(std::max(bytes.capacity(), filled + 65536));
+    const ssize_t n = ::read(fd, bytes.data() + filled, bytes.size() - filled);
     if (n < 0 && errno == EINTR) continue;
     if (n < 0) return false;
-    if (n == 0) return true;
-    bytes.append(buffer, static_cast<std::size_t>(n));
+    if (n == 0) break;
+    filled += static_cast<std::size_t>(n);
   }
+  bytes.resize(filled);
+  return true;
 }
 
 }  // namespace
@@ -141,7 +149,7 @@ bool CatalogueFile::open(const std::string& name, Access access, std::string& re
   inode_ = st.st_ino;
   const bool appending = writable_fd_ && unwritable_.empty();
   if (!lock(appending, refusal)) return false;
-  if (!read_whole(fd_.get(), bytes_)) {
+  if (!read_whole(fd_.get(), st.st_size, bytes_)) {
     refusal = "cannot be read (" + system_reason() + ")";
     return false;
   }

@@ -9,7 +9,6 @@
 #include "add/catalogue_file.h"
 #include "add/catalogue_shape.h"
 #include "add/images.h"
-#include "add/memory_text.h"
 #include "add/plan.h"
 #include "core/catalogue_index.h"
 #include "platform/ioerror.h"
@@ -72,9 +71,10 @@ ExitStatus run(const Options& options, platform::Walk& system, Names names) {
       return refuse(name, why);
     }
     if (!catalogue.notice().empty()) tell(name, catalogue.notice());
-    MemoryText text(catalogue.bytes());
+    // The index reads the very bytes read under the lock, where they lie: the index and the
+    // append see the same catalogue, held once.
     core::CatalogueIndex index;
-    if (const platform::IoResult error = index.read(text); error != 0) {
+    if (const platform::IoResult error = index.index(catalogue.bytes()); error != 0) {
       return refuse(name, std::string(platform::ioerror::cause(error)));
     }
     if (const std::string problem = shape_problem(catalogue.bytes(), index.line_count());
