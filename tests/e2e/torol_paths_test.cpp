@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -178,6 +179,51 @@ TEST_F(TorolPaths, TrashWithAPathInASubfolderRecordsThatFolder) {
   const std::string path = fs::canonical(box.work()).string() + "/coll/sub/DEEP.CAS";
   EXPECT_TRUE(info.starts_with("[Trash Info]\nPath=" + path + "\nDeletionDate=")) << info;
   EXPECT_TRUE(names_in(box.work() / "coll/sub").empty());
+  if (std::system("command -v trash-list >/dev/null 2>&1") != 0) {
+    GTEST_SKIP() << "trash-cli (trash-list, trash-restore) is not installed";
+  }
+  // The desktop's tools find it where it came from, and put it back there.
+  options.command.resize(3);
+  options.command.emplace_back("trash-list");
+  const Outcome listed = run(box, {}, "", options);
+  EXPECT_NE(listed.out.find(" " + path + "\n"), std::string::npos) << listed.out;
+  options.command.back() = "trash-restore";
+  const Outcome restored = run(box, {}, "0\n", options);
+  EXPECT_EQ(restored.status, 0) << restored.out << restored.err;
+  EXPECT_EQ(box.read("coll/sub/DEEP.CAS"), deep_image());
+}
+
+// Proof by bytes holds for PATHs as for the batch: the library's copy is named by its path.
+TEST_F(TorolPaths, KeepInActsOnlyOnWhatTheLibraryHolds) {
+  box.make_directory("lib");
+  box.write("lib/G.CAS", fixtures::game_image());
+  const Outcome outcome = torol(box, {"--apply", "--keep-in", "lib", "coll"});
+  EXPECT_EQ(outcome.out, std::string("coll/GAME.CAS: deleted (272 bytes), named so in the "
+                                     "catalogue; the same bytes in lib/G.CAS\n"
+                                     "coll/HALF.CAS: ") +
+                             kCutLine +
+                             "\n"
+                             "coll/OTHER.CAS: left alone: no copy in lib\n"
+                             "3 images: 1 deleted (272 bytes), 2 left alone\n");
+  EXPECT_EQ(outcome.status, 1);
+  EXPECT_EQ(names_in(box.work() / "coll"),
+            (std::vector<std::string>{"HALF.CAS", "OTHER.CAS", "notes.txt", "sub"}));
+  EXPECT_EQ(box.read("lib/G.CAS"), fixtures::game_image());
+}
+
+// Into another file system each image of a subfolder is copied whole before it goes.
+TEST_F(TorolPaths, MoveToAnotherFileSystemFromASubfolder) {
+  const OtherFileSystem other(box);
+  if (!other.folder()) GTEST_SKIP() << OtherFileSystem::kMissing;
+  const std::string kept = other.folder()->string();
+  const Outcome outcome = torol(box, {"--move-to", kept, "coll/sub"});
+  EXPECT_EQ(outcome.out, "coll/sub/DEEP.CAS: moved to " + kept +
+                             "/DEEP.CAS (145 bytes), named so in the catalogue\n"
+                             "1 image: 1 moved (145 bytes), 0 left alone\n");
+  EXPECT_EQ(outcome.status, 0);
+  EXPECT_EQ(box.read(*other.folder() / "DEEP.CAS"), deep_image());
+  EXPECT_TRUE(names_in(box.work() / "coll/sub").empty());
+  EXPECT_EQ(names_in(*other.folder()), (std::vector<std::string>{"DEEP.CAS"}));
 }
 
 // What a killed run set aside in a folder comes back before the folder's images are met, and a
