@@ -1,13 +1,18 @@
 // quernix-torol PATH...: the images of folders and files instead of the batch, each checked and
 // acted on as a line of the batch is, in its own folder. A cut image is one line left alone,
 // never the end of the run. Linux only.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <string_view>
+#include <thread>
+#include <utility>
 #include <vector>
 
 #include "e2e/harness.h"
@@ -318,6 +323,77 @@ TEST_F(TorolPaths, NamesAreShownVisibly) {
             "coll/a\\x1b[2Kb/GAME.CAS: would delete (272 bytes), named so in the catalogue\n"
             "1 image: 1 would be deleted (272 bytes), 0 left alone\n");
   EXPECT_EQ(outcome.status, 0);
+}
+
+// Exchanges two folders for as long as it lives, as anyone who may write their parent can, so
+// that a path leads now into one, now into the other.
+class FolderSwapper {
+ public:
+  FolderSwapper(fs::path a, fs::path b)
+      : a_(std::move(a)), b_(std::move(b)), thread_([this] {
+          while (!stop_) ::renameat2(AT_FDCWD, a_.c_str(), AT_FDCWD, b_.c_str(), RENAME_EXCHANGE);
+        }) {}
+  FolderSwapper(const FolderSwapper&) = delete;
+  FolderSwapper& operator=(const FolderSwapper&) = delete;
+  ~FolderSwapper() {
+    stop_ = true;
+    thread_.join();
+  }
+
+ private:
+  fs::path a_;
+  fs::path b_;
+  std::atomic<bool> stop_ = false;
+  std::thread thread_;
+};
+
+// The path is opened for the check, the entry taken from the folder held open: a folder swapped
+// at any moment makes the run leave the file alone or act on the very file it checked, never on
+// the file of the same name in the other folder.
+TEST(TorolPathRace, AFolderSwappedWhileItIsActedOnLosesNothingElse) {
+  if (windows_program()) GTEST_SKIP() << "quernix-torol is a Linux program";
+  constexpr int kRounds = 100;
+  constexpr std::string_view kKept = "a file worth keeping\n";
+  int acted = 0;
+  int bad = 0;
+  std::string first_bad;
+  for (int round = 0; round < kRounds; ++round) {
+    Sandbox box;
+    box.write("quernixa.txt", fixtures::catalogue({kGame}));
+    box.make_directory("coll");
+    box.make_directory("coll/a");
+    box.make_directory("coll/b");
+    box.write("coll/a/GAME.CAS", fixtures::game_image());
+    box.write("coll/b/GAME.CAS", kKept);
+    RunOptions options;
+    options.command = {QUERNIX_TOROL_BINARY};
+    options.capture = "torol";
+    Outcome outcome;
+    {
+      // The swapping starts once the program has started: no fork while a thread runs.
+      Running running(box, {"--apply", "coll/a/GAME.CAS"}, options);
+      const FolderSwapper swapper(box.work() / "coll/a", box.work() / "coll/b");
+      outcome = running.finish();
+    }
+    const bool went = outcome.out.find(": deleted (") != std::string::npos;
+    acted += went ? 1 : 0;
+    std::vector<std::string> found;
+    for (const char* folder : {"coll/a", "coll/b"}) {
+      for (const std::string& name : names_in(box.work() / folder)) {
+        found.push_back(name == "GAME.CAS" ? box.read(fs::path(folder) / name) : name);
+      }
+    }
+    std::sort(found.begin(), found.end());
+    std::vector<std::string> expected = {std::string(kKept)};
+    if (!went) expected.push_back(fixtures::game_image());
+    std::sort(expected.begin(), expected.end());
+    if (found != expected || (outcome.status != 0 && outcome.status != 1)) {
+      if (bad++ == 0) first_bad = "round " + std::to_string(round) + ": " + outcome.out;
+    }
+  }
+  RecordProperty("acted_rounds", acted);
+  EXPECT_EQ(bad, 0) << bad << " of " << kRounds << " rounds lost or kept the wrong file; "
+                    << first_bad;
 }
 
 }  // namespace
