@@ -22,7 +22,7 @@ endfunction()
 # The version resource of the Windows program TARGET, from the one template: the project's
 # version, the licence's copyright line, and as its description the NAME line of its manual
 # page PAGE ("quernix \- identify ..."), so that the page and Explorer say the same.
-file(STRINGS ${PROJECT_SOURCE_DIR}/LICENSE copyright REGEX "^Copyright " LIMIT_COUNT 1)
+file(STRINGS ${PROJECT_SOURCE_DIR}/LICENSE quernix_copyright REGEX "^Copyright " LIMIT_COUNT 1)
 function(quernix_version_resource target page)
   file(STRINGS ${page} name_line REGEX "^${target} \\\\- " LIMIT_COUNT 1)
   string(REGEX REPLACE "^${target} \\\\- " "" description "${name_line}")
@@ -79,9 +79,9 @@ function(quernix_install_program target page)
 endfunction()
 
 if(WIN32)
-  # Text for Windows users in CR LF, as Notepad and cmd's type show it: the licence and the
-  # README written for them (packaging/README-windows.txt.in, plain ASCII, so that every code page
-  # shows it alike). The sample collection goes as it is, its catalogue with it.
+  # Texts for Windows users in CR LF, as Notepad and cmd's type show them: the licence, and the
+  # README written for them (packaging/README-windows.txt.in, plain ASCII, so that every code
+  # page shows it alike). The sample collection goes as it is, its catalogue with it.
   configure_file(LICENSE LICENSE.txt @ONLY NEWLINE_STYLE CRLF)
   configure_file(packaging/README-windows.txt.in README.txt @ONLY NEWLINE_STYLE CRLF)
   install(FILES ${CMAKE_CURRENT_BINARY_DIR}/LICENSE.txt ${CMAKE_CURRENT_BINARY_DIR}/README.txt
