@@ -33,20 +33,24 @@ run_unpacked() {
       fail "$name.exe --version does not say $name $version"
     echo "$name.exe --version: $name $version"
   done
+  # The README's workflow as typed in cmd, the folder on PATH (WINEPATH is Wine's way to add to
+  # it): cmd hands *.cas to the program as it is.
   cd "$top/samples"
-  wine "$top/quernix.exe" '*.cas' >../scan.out || fail "quernix.exe '*.cas' failed"
+  WINEPATH=$(winepath -w "$top")
+  export WINEPATH
+  wine cmd /c 'quernix *.cas' >../scan.out </dev/null || fail "quernix *.cas failed"
   grep -q $'^QUERNIX Ready...\r$' ../scan.out || fail "quernix.exe wrote no closing line"
   grep -q $'^!!! Ez a program (UJJATEK.CAS) (42) ' ../scan.out ||
     fail "quernix.exe did not report the unknown image"
   # Wine lists a folder's names sorted, so the batch's order is known.
   cmp -s torol.bat <(printf 'DEL "%s"\r\n' BOMBAZO.CAS KALAND.CAS) ||
     fail "quernix.exe did not write the two DEL lines into torol.bat"
-  echo "quernix.exe *.cas: the 2 identified images in torol.bat"
+  echo "quernix *.cas: the 2 identified images in torol.bat"
   status=0
-  wine "$top/quernix-report.exe" --tsv >../report.out 2>/dev/null || status=$?
+  wine cmd /c 'quernix-report --tsv' >../report.out 2>/dev/null </dev/null || status=$?
   [[ $status == 1 && $(grep -c '^identified' ../report.out) == 2 ]] ||
     fail "quernix-report.exe did not report the 2 identified images"
-  echo "quernix-report.exe --tsv: 2 images identified"
+  echo "quernix-report --tsv: 2 images identified, status 1"
   wine cmd /c torol.bat >/dev/null 2>&1 </dev/null || fail "cmd /c torol.bat failed"
   [[ $(LC_ALL=C ls) == $'LEIRAS.CAS\nUJJATEK.CAS\nURES.CAS\nquernixa.txt\ntorol.bat' ]] ||
     fail "torol.bat did not delete exactly the identified images: $(ls | tr '\n' ' ')"
