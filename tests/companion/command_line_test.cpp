@@ -68,7 +68,15 @@ INSTANTIATE_TEST_SUITE_P(
         ReadCase{"NoValue", {"--catalogue"}, "--catalogue: needs a value"},
         ReadCase{"EmptyValue", {"--catalogue", ""}, "--catalogue: needs a value"},
         ReadCase{"Twice", {"--catalogue=a", "--catalogue", "a"}, "--catalogue: given twice"},
-        ReadCase{"FlagTwice", {"--apply", "--apply"}, ""}),
+        ReadCase {
+          "FlagTwice", {"--apply", "--apply"}, ""
+        }
+#if !defined(_WIN32)
+        // `/?` is Windows's way to ask for help; here it is a PATH.
+        ,
+        ReadCase{"SlashQuestionIsAPath", {"/?", "--apply"}, "", Ask::Run, {"/?"}}
+#endif
+        ),
     [](const auto& p) { return p.param.name; });
 
 TEST(CommandLine, AProgramWithoutOperandsRefusesOne) {
