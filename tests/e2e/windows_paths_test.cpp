@@ -63,8 +63,8 @@ class Collection : public testing::Test {
 struct PatternCase {
   std::string name;
   std::vector<std::string> args;
-  std::string rows;     // after the TSV header
-  std::string missing;  // the PATH said missing on standard error, if any
+  std::string rows;          // after the TSV header
+  std::string missing = {};  // the PATH said missing on standard error, if any
 };
 
 void PrintTo(const PatternCase& c, std::ostream* os) { *os << c.name; }

@@ -81,7 +81,8 @@ class Win32Walk final : public Walk {
     if (handle == INVALID_HANDLE_VALUE) {
       const DWORD error = GetLastError();
       const bool missing = error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND ||
-                           error == ERROR_INVALID_NAME || error == ERROR_BAD_NETPATH;
+                           error == ERROR_INVALID_NAME || error == ERROR_BAD_NETPATH ||
+                           error == ERROR_BAD_NET_NAME;
       return {missing ? PathKind::Missing : PathKind::Unreadable, system_words(error)};
     }
     PathLook out{PathKind::File, {}};
