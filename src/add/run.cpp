@@ -2,12 +2,13 @@
 
 #include <unistd.h>
 
+#include <exception>
 #include <string>
 
+#include "add/append_account.h"
 #include "add/catalogue_file.h"
 #include "add/catalogue_shape.h"
 #include "add/images.h"
-#include "add/memory_text.h"
 #include "add/plan.h"
 #include "core/catalogue_index.h"
 #include "platform/ioerror.h"
@@ -16,11 +17,42 @@
 namespace add {
 namespace {
 
+// How often a run starts again on a catalogue that another program created meanwhile: once it
+// exists nobody creates it again, so more than one is a folder where it keeps being removed.
+constexpr int kAttempts = 4;
+
 bool put(int fd, std::string_view text) { return platform::posix::write_all(fd, text); }
 
 ExitStatus refuse(const std::string& catalogue, const std::string& why) {
   put(STDERR_FILENO, kSay.line(catalogue + ": " + why + "; nothing written"));
   return ExitStatus::Refused;
+}
+
+void tell(const std::string& catalogue, const std::string& what) {
+  put(STDERR_FILENO, kSay.line(catalogue + ": " + what));
+}
+
+// The report, and the sizes after an append. Once records are appended, a failure to make or
+// write the report says first what was appended.
+ExitStatus finish(const Plan& plan, Outcome outcome, Names names,
+                  const std::optional<AppendAccount>& account, ExitStatus status) {
+  std::string text;
+  try {
+    text = report(plan, outcome, names);
+    if (account) text.append(account->sizes_line);
+  } catch (const std::exception& error) {
+    if (!account) throw;
+    put(STDERR_FILENO,
+        kSay.line(account->appended + "; the report could not be made (" + error.what() + ")"));
+    return ExitStatus::SomeLeft;
+  }
+  // The report is the user's account of what was added: losing it is no success.
+  if (!put(STDOUT_FILENO, text)) {
+    put(STDERR_FILENO, kSay.line((account ? account->appended + "; " : std::string()) +
+                                 "standard output: the report could not be written"));
+    return ExitStatus::SomeLeft;
+  }
+  return status;
 }
 
 }  // namespace
@@ -29,61 +61,66 @@ ExitStatus run(const Options& options, platform::Walk& system, Names names) {
   const std::vector<CheckedImage> images =
       check_images(system, options.paths,
                    options.recursive ? collection::Recursion::On : collection::Recursion::Off);
+  const std::string& name = options.catalogue;
 
-  // From here to the append the catalogue is held: read, checked and grown as one.
-  CatalogueFile catalogue;
-  std::string why;
-  if (!catalogue.open(options.catalogue, options.apply ? Access::Append : Access::Check, why)) {
-    return refuse(options.catalogue, why);
-  }
-  MemoryText text(catalogue.bytes());
-  core::CatalogueIndex index;
-  if (const platform::IoResult error = index.read(text); error != 0) {
-    return refuse(options.catalogue, std::string(platform::ioerror::cause(error)));
-  }
-  if (const std::string problem = shape_problem(catalogue.bytes(), index.line_count());
-      !problem.empty()) {
-    return refuse(options.catalogue, problem);
-  }
-  const Plan plan = make_plan(images, [&index](std::string_view raw_crc) {
-    std::optional<KnownRecord> known;
-    if (const auto i = index.find(raw_crc)) {
-      const core::IndexedRecord record = index.record(*i);
-      known = KnownRecord{std::string(record.full_name), static_cast<std::size_t>(record.line)};
+  for (int attempt = 1;; ++attempt) {
+    // From here to the append the catalogue is held: read, checked and grown as one.
+    CatalogueFile catalogue;
+    std::string why;
+    if (!catalogue.open(name, options.apply ? Access::Append : Access::Check, why)) {
+      return refuse(name, why);
     }
-    return known;
-  });
-  if (plan.has_records() && !catalogue.unwritable().empty()) {
-    return refuse(options.catalogue, catalogue.unwritable());
-  }
+    if (!catalogue.notice().empty()) tell(name, catalogue.notice());
+    // The index reads the very bytes read under the lock, where they lie: the index and the
+    // append see the same catalogue, held once.
+    core::CatalogueIndex index;
+    if (const platform::IoResult error = index.index(catalogue.bytes()); error != 0) {
+      return refuse(name, std::string(platform::ioerror::cause(error)));
+    }
+    if (const std::string problem = shape_problem(catalogue.bytes(), index.line_count());
+        !problem.empty()) {
+      return refuse(name, problem);
+    }
+    const Plan plan = make_plan(images, [&index](std::string_view raw_crc) {
+      std::optional<KnownRecord> known;
+      if (const auto i = index.find(raw_crc)) {
+        const core::IndexedRecord record = index.record(*i);
+        known = KnownRecord{std::string(record.full_name), static_cast<std::size_t>(record.line)};
+      }
+      return known;
+    });
+    if (plan.has_records() && !catalogue.unwritable().empty()) {
+      return refuse(name, catalogue.unwritable());
+    }
+    const ExitStatus status = plan.counts.left_out > 0 ? ExitStatus::SomeLeft : ExitStatus::AllWell;
+    if (!options.apply || !plan.has_records()) {
+      catalogue.release();
+      return finish(plan, options.apply ? Outcome::Added : Outcome::DryRun, names, std::nullopt,
+                    status);
+    }
 
-  Outcome outcome = options.apply ? Outcome::Added : Outcome::DryRun;
-  std::string failure;
-  if (options.apply && plan.has_records()) {
-    switch (catalogue.append(appended_bytes(plan, catalogue.bytes()), why)) {
+    const std::string records = appended_bytes(plan, catalogue.bytes());
+    const AppendAccount account = account_of(name, catalogue.exists(), catalogue.size(),
+                                             records.size(), plan.counts.added, names);
+    const AppendOutcome appended = catalogue.append(records, why);
+    catalogue.release();  // the lock goes as soon as the catalogue is grown
+    switch (appended) {
       case AppendOutcome::Added:
-        break;
+        return finish(plan, Outcome::Added, names, account, status);
+      case AppendOutcome::Elsewhere:
+        tell(name, "its name leads to another file by now: the records went into " + why);
+        return finish(plan, Outcome::Added, names, account, ExitStatus::SomeLeft);
       case AppendOutcome::Refused:
-        return refuse(options.catalogue, why);
+        return refuse(name, why);
       case AppendOutcome::Failed:
-        outcome = Outcome::NotAdded;
-        failure = why;
+        tell(name, why + "; cut back, nothing added");
+        return finish(plan, Outcome::NotAdded, names, std::nullopt, ExitStatus::SomeLeft);
+      case AppendOutcome::Raced:
+        if (attempt == kAttempts) return refuse(name, "created by other programs again and again");
+        tell(name, "created by another program meanwhile; read again");
         break;
     }
   }
-  catalogue.release();  // the lock goes as soon as the catalogue is grown
-
-  ExitStatus status = plan.counts.left_out > 0 ? ExitStatus::SomeLeft : ExitStatus::AllWell;
-  if (outcome == Outcome::NotAdded) {
-    put(STDERR_FILENO, kSay.line(options.catalogue + ": " + failure + "; cut back, nothing added"));
-    status = ExitStatus::SomeLeft;
-  }
-  // The report is the user's account of what was added: losing it is no success.
-  if (!put(STDOUT_FILENO, report(plan, outcome, names))) {
-    put(STDERR_FILENO, kSay.line("standard output: the report could not be written"));
-    status = ExitStatus::SomeLeft;
-  }
-  return status;
 }
 
 }  // namespace add
