@@ -191,12 +191,11 @@ TEST_P(SlashQuestionMark, IsTheHelpOnlyAloneAndOnlyOnWindows) {
       EXPECT_EQ(outcome.out, "");
       EXPECT_EQ(outcome.err, usage_error(program, GetParam().windows_reason));
       EXPECT_EQ(outcome.status, 2);
-    } else if (program == kTorol && GetParam().args.size() == 1) {
-      EXPECT_EQ(outcome.err, usage_error(program, "/?: unexpected argument"));
-      EXPECT_EQ(outcome.status, 2);
-    } else if (program == kReport && GetParam().args.back() != "--help") {
-      EXPECT_NE(outcome.err.find(ends("quernix-report: /?: does not exist (")), std::string::npos)
-          << outcome.err;
+    } else if ((program == kTorol && GetParam().args.size() == 1) ||
+               (program == kReport && GetParam().args.back() != "--help")) {
+      // quernix-torol and quernix-report take it for a PATH that does not exist.
+      const std::string missing = name_of(program) + ": /?: does not exist (";
+      EXPECT_NE(outcome.err.find(ends(missing)), std::string::npos) << outcome.err;
       EXPECT_EQ(outcome.status, 1);
     }
   }
