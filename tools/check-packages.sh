@@ -67,6 +67,14 @@ for exe in quernix.exe quernix-report.exe; do
     grep -qw "$flag" <<<"$pe" || fail "$exe lacks $flag in its DllCharacteristics"
   done
   echo "$exe: DYNAMIC_BASE NX_COMPAT"
+  # Linked statically (zlib too): it needs only DLLs that every Windows has.
+  for dll in $(awk '/DLL Name:/ {print tolower($3)}' <<<"$pe"); do
+    case $dll in
+      kernel32.dll | msvcrt.dll | shell32.dll | bcrypt.dll) ;;
+      *) fail "$exe needs $dll, which is no system DLL" ;;
+    esac
+  done
+  echo "$exe: only system DLLs"
 done
 
 echo "== installed into a scratch root"

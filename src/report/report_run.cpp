@@ -9,8 +9,10 @@
 #include "core/catalogue_index.h"
 #include "core/name_match.h"
 #include "core/visible_text.h"
+#include "report/dat_format.h"
 #include "report/field_text.h"
 #include "report/formats.h"
+#include "report/hashes.h"
 #include "report/identify.h"
 #include "report/options.h"
 #include "report/progress.h"
@@ -39,8 +41,12 @@ class Reporter final : public collection::Visitor {
   Reporter(const Options& options, const core::CatalogueIndex& index, platform::Console& console)
       : index_(index),
         console_(console),
-        writer_(
-            make_writer(options.format, console.utf8_locale() ? Charset::Utf8 : Charset::Cp852)),
+        writer_(options.format == Format::Dat
+                    ? make_dat_writer({options.paths, options.catalogue, dat_version_today()})
+                    : make_writer(options.format,
+                                  console.utf8_locale() ? Charset::Utf8 : Charset::Cp852,
+                                  options.hashes)),
+        hashes_(options.hashes == Hashes::On ? std::make_unique<ImageHashes>() : nullptr),
         progress_(console.error_is_terminal(),
                   [&console](const std::string& text) { console.write_err(text); }),
         matched_(index.size(), false),
@@ -57,7 +63,9 @@ class Reporter final : public collection::Visitor {
       r.reason = image.reason;
     } else {
       r.size = image.size;
-      const core::ImageVerdict verdict = check(std::move(image.file), image.size, buffer_);
+      const core::ImageVerdict verdict =
+          hashes_ ? hashes_->check(std::move(image.file), image.size, buffer_, r.hashes)
+                  : check(std::move(image.file), image.size, buffer_);
       r.status = status_of(verdict.status);
       if (verdict.status == core::ImageStatus::Unknown) {
         look_up(verdict.raw_crc, r);
@@ -104,6 +112,7 @@ class Reporter final : public collection::Visitor {
 
   // Ends the report; the exit status.
   int finish(bool records_listed) {
+    if (!failed_) writer_->end(out_);
     flush();
     progress_.wipe();
     // The report is the user's account of the collection: losing it is no success.
@@ -156,6 +165,7 @@ class Reporter final : public collection::Visitor {
   const core::CatalogueIndex& index_;
   platform::Console& console_;
   std::unique_ptr<Writer> writer_;
+  std::unique_ptr<ImageHashes> hashes_;  // --hashes, --dat
   Progress progress_;
   std::vector<bool> matched_;
   core::ByteFile buffer_;
