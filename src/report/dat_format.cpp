@@ -35,15 +35,12 @@ std::string record_words(const Result& r) {
 
 // Why a record has no image, in the words of its status.
 std::string record_comment(const Result& r) {
-  switch (r.status) {
-    case Status::Shadowed:
-      return "shadowed: no rom, an earlier record has the same raw CRC (" + record_words(r) + ")";
-    case Status::NeverFound:
-      return "never-found: no rom, no image can have this raw CRC (" + record_words(r) + ")";
-    default:
-      return "missing: no rom, no image of the collection has this raw CRC (" + record_words(r) +
-             ")";
-  }
+  const std::string why = r.status == Status::Shadowed ? "an earlier record has the same raw CRC"
+                          : r.status == Status::NeverFound
+                              ? "no image can have this raw CRC"
+                              : "no image has the raw CRC of this record";
+  return std::string(status_name(r.status)) + ": " + why + ", so it has no rom (" +
+         record_words(r) + ")";
 }
 
 class DatWriter final : public Writer {
