@@ -250,10 +250,9 @@ inline std::optional<std::string> xml_unescape(std::string_view text) {
         if (digit < 0) return std::nullopt;
         value = value * 16 + static_cast<char32_t>(digit);
       }
-      const bool referable = value == '\t' || value == '\n' || value == '\r' ||
-                             (value >= 0x20 && value <= 0xD7FF) ||
-                             (value >= 0xE000 && value <= 0xFFFD) ||
-                             (value >= 0x10000 && value <= 0x10FFFF);
+      const bool referable =
+          value == '\t' || value == '\n' || value == '\r' || (value >= 0x20 && value <= 0xD7FF) ||
+          (value >= 0xE000 && value <= 0xFFFD) || (value >= 0x10000 && value <= 0x10FFFF);
       if (!referable) return std::nullopt;
       // UTF-8 by hand: the reference needs no encoder of the program's.
       if (value < 0x80) {

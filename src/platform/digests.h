@@ -4,9 +4,12 @@
 // digests_posix.cpp; BCrypt on Windows, digests_win32.cpp).
 #pragma once
 
+#include <cstddef>
 #include <memory>
+#include <optional>
 #include <span>
 #include <string>
+#include <vector>
 
 namespace platform {
 
@@ -29,5 +32,22 @@ class Hasher {
 };
 
 std::unique_ptr<Hasher> make_hasher();
+
+enum class Wait { No, Yes };
+
+// Whole files' digests computed beside the caller: on worker threads where the build has them
+// (POSIX), else at once (Windows). The digests come back in the order the files were put.
+class DigestWork {
+ public:
+  virtual ~DigestWork() = default;
+  virtual void put(std::vector<char> bytes) = 0;
+  // The digests of the oldest file put and not yet taken: nothing while they are not ready and
+  // `wait` is No. Only after a put.
+  virtual std::optional<Digests> take(Wait wait) = 0;
+  // How many files may be in hand at once before the caller should wait.
+  virtual std::size_t width() const = 0;
+};
+
+std::unique_ptr<DigestWork> make_digest_work();
 
 }  // namespace platform

@@ -46,7 +46,7 @@ class Reporter final : public collection::Visitor {
                     : make_writer(options.format,
                                   console.utf8_locale() ? Charset::Utf8 : Charset::Cp852,
                                   options.hashes)),
-        hashes_(options.hashes == Hashes::On ? std::make_unique<ImageHashes>() : nullptr),
+        hashes_(options.hashes == Hashes::On ? std::make_unique<HashedImages>() : nullptr),
         progress_(console.error_is_terminal(),
                   [&console](const std::string& text) { console.write_err(text); }),
         matched_(index.size(), false),
@@ -64,7 +64,7 @@ class Reporter final : public collection::Visitor {
     } else {
       r.size = image.size;
       const core::ImageVerdict verdict =
-          hashes_ ? hashes_->check(std::move(image.file), image.size, buffer_, r.hashes)
+          hashes_ ? hashes_->check(std::move(image.file), image.size, buffer_)
                   : check(std::move(image.file), image.size, buffer_);
       r.status = status_of(verdict.status);
       if (verdict.status == core::ImageStatus::Unknown) {
@@ -73,12 +73,19 @@ class Reporter final : public collection::Visitor {
         r.reason = verdict.reason;
       }
     }
-    emit(r);
+    if (hashes_) {
+      const bool checked = r.size.has_value();
+      hashes_->add(std::move(r), checked);
+      hand_on_hashed(HashedImages::Until::Ready);
+    } else {
+      emit(r);
+    }
     progress_.tick(tally_.images);
   }
 
   void missing(const std::string& path, const std::string& reason) override {
     if (failed_) return;
+    hand_on_hashed(HashedImages::Until::All);
     flush();
     progress_.wipe();
     console_.write_err(kSay.line(shown(path) + ": does not exist (" + reason + ")"));
@@ -87,6 +94,7 @@ class Reporter final : public collection::Visitor {
 
   // The records no image matched, in catalogue order.
   void unmatched_records() {
+    hand_on_hashed(HashedImages::Until::All);
     for (core::CatalogueIndex::Index i = 0; i < index_.size() && !failed_; ++i) {
       if (matched_[i]) continue;
       const core::IndexedRecord record = index_.record(i);
@@ -112,6 +120,7 @@ class Reporter final : public collection::Visitor {
 
   // Ends the report; the exit status.
   int finish(bool records_listed) {
+    hand_on_hashed(HashedImages::Until::All);
     if (!failed_) writer_->end(out_);
     flush();
     progress_.wipe();
@@ -149,6 +158,11 @@ class Reporter final : public collection::Visitor {
     r.name_agrees = agrees;
   }
 
+  // The results whose digests are there, in the order of the walk (--hashes, --dat).
+  void hand_on_hashed(HashedImages::Until until) {
+    if (hashes_) hashes_->hand_on(until, [this](const Result& r) { emit(r); });
+  }
+
   void emit(const Result& r) {
     tally_.add(r);
     writer_->row(r, out_);
@@ -165,7 +179,7 @@ class Reporter final : public collection::Visitor {
   const core::CatalogueIndex& index_;
   platform::Console& console_;
   std::unique_ptr<Writer> writer_;
-  std::unique_ptr<ImageHashes> hashes_;  // --hashes, --dat
+  std::unique_ptr<HashedImages> hashes_;  // --hashes, --dat
   Progress progress_;
   std::vector<bool> matched_;
   core::ByteFile buffer_;

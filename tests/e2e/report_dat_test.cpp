@@ -74,8 +74,7 @@ void expect_datafile(const DatRun& run, const std::string& expected_with_version
 // xmllint against the Logiqx DTD: its exit status, and what it said.
 Shell validate(const Sandbox& box, const std::string& datafile) {
   box.write("out.dat", datafile);
-  return shell("xmllint --noout --nonet --dtdvalid '" QUERNIX_TEST_DATA
-               "/logiqx-datafile.dtd' '" +
+  return shell("xmllint --noout --nonet --dtdvalid '" QUERNIX_TEST_DATA "/logiqx-datafile.dtd' '" +
                (box.work() / "out.dat").string() + "' 2>&1");
 }
 
@@ -156,29 +155,31 @@ std::string collection_games() {
                       std::string(kGameRom) + "\t\t<rom name=\"copy.cas\" " +
                       std::string(kGameRom) + "\t</game>\n";
   if (!windows_program()) {
-    games += "\t<game name=\"a&lt;b&quot;c\\x01.cas\">\n"
-             "\t\t<comment>unknown: raw CRC 8 is not in the catalogue</comment>\n"
-             "\t\t<description>a&lt;b&quot;c\\x01.cas</description>\n"
-             "\t\t<rom name=\"a&lt;b&quot;c\\x01.cas\" " +
-             std::string(kOddRom) + "\t</game>\n";
+    games +=
+        "\t<game name=\"a&lt;b&quot;c\\x01.cas\">\n"
+        "\t\t<comment>unknown: raw CRC 8 is not in the catalogue</comment>\n"
+        "\t\t<description>a&lt;b&quot;c\\x01.cas</description>\n"
+        "\t\t<rom name=\"a&lt;b&quot;c\\x01.cas\" " +
+        std::string(kOddRom) + "\t</game>\n";
   }
-  games += "\t<game name=\"Ctl\\x01Tab&#x9;\">\n"
-           "\t\t<comment>raw CRC 145, catalogue line 4</comment>\n"
-           "\t\t<description>Ctl\\x01Tab&#x9;</description>\n"
-           "\t\t<rom name=\"ctl.cas\" " +
-           std::string(kCtlRom) +
-           "\t</game>\n"
-           "\t<game name=\"empty.cas\">\n"
-           "\t\t<comment>not-cas: the file is empty</comment>\n"
-           "\t\t<description>empty.cas</description>\n"
-           "\t\t<rom name=\"empty.cas\" " +
-           std::string(kEmptyRom) +
-           "\t</game>\n"
-           "\t<game name=\"n\xC3\xA9w &amp; co.cas\">\n"
-           "\t\t<comment>unknown: raw CRC 7 is not in the catalogue</comment>\n"
-           "\t\t<description>n\xC3\xA9w &amp; co.cas</description>\n"
-           "\t\t<rom name=\"n\xC3\xA9w &amp; co.cas\" " +
-           std::string(kNewRom) + "\t</game>\n";
+  games +=
+      "\t<game name=\"Ctl\\x01Tab&#x9;\">\n"
+      "\t\t<comment>raw CRC 145, catalogue line 4</comment>\n"
+      "\t\t<description>Ctl\\x01Tab&#x9;</description>\n"
+      "\t\t<rom name=\"ctl.cas\" " +
+      std::string(kCtlRom) +
+      "\t</game>\n"
+      "\t<game name=\"empty.cas\">\n"
+      "\t\t<comment>not-cas: the file is empty</comment>\n"
+      "\t\t<description>empty.cas</description>\n"
+      "\t\t<rom name=\"empty.cas\" " +
+      std::string(kEmptyRom) +
+      "\t</game>\n"
+      "\t<game name=\"n\xC3\xA9w &amp; co.cas\">\n"
+      "\t\t<comment>unknown: raw CRC 7 is not in the catalogue</comment>\n"
+      "\t\t<description>n\xC3\xA9w &amp; co.cas</description>\n"
+      "\t\t<rom name=\"n\xC3\xA9w &amp; co.cas\" " +
+      std::string(kNewRom) + "\t</game>\n";
   return games;
 }
 
@@ -244,18 +245,19 @@ TEST(ReportDat, ReadBackByAnXmlParser) {
                                  J::array({"unknown: raw CRC 8 is not in the catalogue"}),
                                  J::array({rom("a<b\"c\\x01.cas", kOddRom)})}));
   }
-  expected.push_back(J::array({"Ctl\\x01Tab\t", "Ctl\\x01Tab\t",
-                               J::array({"raw CRC 145, catalogue line 4"}),
-                               J::array({rom("ctl.cas", kCtlRom)})}));
+  expected.push_back(
+      J::array({"Ctl\\x01Tab\t", "Ctl\\x01Tab\t", J::array({"raw CRC 145, catalogue line 4"}),
+                J::array({rom("ctl.cas", kCtlRom)})}));
   expected.push_back(J::array({"empty.cas", "empty.cas", J::array({"not-cas: the file is empty"}),
                                J::array({rom("empty.cas", kEmptyRom)})}));
   expected.push_back(J::array({"n\xC3\xA9w & co.cas", "n\xC3\xA9w & co.cas",
                                J::array({"unknown: raw CRC 7 is not in the catalogue"}),
                                J::array({rom("n\xC3\xA9w & co.cas", kNewRom)})}));
-  expected.push_back(J::array({"Lost", "Lost",
-                               J::array({"missing: no image has the raw CRC of this record, so it has "
-                                         "no rom (raw CRC 999, catalogue line 7)"}),
-                               J::array()}));
+  expected.push_back(
+      J::array({"Lost", "Lost",
+                J::array({"missing: no image has the raw CRC of this record, so it has "
+                          "no rom (raw CRC 999, catalogue line 7)"}),
+                J::array()}));
   EXPECT_EQ(read, expected);
 }
 
@@ -287,7 +289,8 @@ TEST(ReportDat, OneFormatAtATime) {
   box.write("quernixa.txt", fixtures::catalogue({{"Game", "GAME.CAS", "384"}}));
   const Outcome outcome = run_report(box, {"--dat", "--json"});
   const std::string end = windows_program() ? "\r\n" : "\n";
-  EXPECT_EQ(outcome.err, "quernix-report: --json: not with --dat (see quernix-report --help)" + end);
+  EXPECT_EQ(outcome.err,
+            "quernix-report: --json: not with --dat (see quernix-report --help)" + end);
   EXPECT_EQ(outcome.status, 2);
   EXPECT_EQ(outcome.out, "");
 }

@@ -2,6 +2,7 @@
 // zlib and hashlib over the same files, and written out for the small ones.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdio>
 #include <filesystem>
@@ -39,8 +40,7 @@ std::map<std::string, std::string> python_digests(const Sandbox& box) {
       "        print(n, '%08x' % zlib.crc32(b), hashlib.md5(b).hexdigest(),\n"
       "              hashlib.sha1(b).hexdigest(), sep='\\t')\n";
   box.write("digests.py", script);
-  std::istringstream lines(
-      output_of("cd '" + box.work().string() + "' && python3 digests.py"));
+  std::istringstream lines(output_of("cd '" + box.work().string() + "' && python3 digests.py"));
   std::map<std::string, std::string> digests;
   for (std::string line; std::getline(lines, line);) {
     const std::size_t tab = line.find('\t');
@@ -93,12 +93,30 @@ TEST(ReportHashes, MatchPythonOverEveryKindOfImage) {
   box.write("text.cas", "hello");
   box.write("large.cas", large_bytes(3 * 1024 * 1024 + 17, '\x11'));
   box.write("noise.cas", large_bytes(200001, 'x'));
+  // Many images, hashed beside the walk in batches: each digest with its own image, in order.
+  for (int i = 0; i < 300; ++i) {
+    char name[16];
+    std::snprintf(name, sizeof name, "many%03d.cas", i);
+    box.write(name, fixtures::cas_image(1, 17, std::string(1 + i % 7, static_cast<char>(i))));
+  }
   const Outcome outcome = run_report(box, {"--tsv", "--hashes"});
   ASSERT_EQ(outcome.status, 1) << outcome.err;
   ASSERT_TRUE(outcome.out.starts_with(kHashHeader)) << outcome.out;
   const std::map<std::string, std::string> expected = python_digests(box);
-  ASSERT_EQ(expected.size(), 8u) << "python3 did not give the digests";
+  ASSERT_EQ(expected.size(), 308u) << "python3 did not give the digests";
   EXPECT_EQ(reported_digests(outcome.out), expected);
+  // The rows in the order of the walk, the names' byte order.
+  std::vector<std::string> paths;
+  std::istringstream lines(outcome.out);
+  std::string line;
+  std::getline(lines, line);
+  while (std::getline(lines, line)) {
+    std::istringstream in(line);
+    std::string field;
+    for (int i = 0; i < 7; ++i) std::getline(in, field, '\t');
+    paths.push_back(field);
+  }
+  EXPECT_TRUE(std::is_sorted(paths.begin(), paths.end()));
 }
 
 // The digests of an empty file and of "abc", as every implementation gives them.
@@ -113,13 +131,12 @@ TEST(ReportHashes, TsvColumnsFollowTheSize) {
   box.write("abc.cas", "abc");
   box.write("empty.cas", "");
   const Outcome outcome = run_report(box, {"--hashes", "--tsv", "--missing"});
-  EXPECT_EQ(outcome.out,
-            std::string(kHashHeader) + "not-cas\t\t3\t" + std::string(kAbc) +
-                "\tabc.cas\t\t\t\t\t\tnot a CAS image: the first byte is not 0x11\n"
-                "not-cas\t\t0\t" +
-                std::string(kEmpty) +
-                "\tempty.cas\t\t\t\t\t\tthe file is empty\n"
-                "missing\t384\t\t\t\t\t\tGame\tGAME.CAS\t1\t\t\t\n");
+  EXPECT_EQ(outcome.out, std::string(kHashHeader) + "not-cas\t\t3\t" + std::string(kAbc) +
+                             "\tabc.cas\t\t\t\t\t\tnot a CAS image: the first byte is not 0x11\n"
+                             "not-cas\t\t0\t" +
+                             std::string(kEmpty) +
+                             "\tempty.cas\t\t\t\t\t\tthe file is empty\n"
+                             "missing\t384\t\t\t\t\t\tGame\tGAME.CAS\t1\t\t\t\n");
   EXPECT_EQ(outcome.status, 1);
 }
 
@@ -147,11 +164,12 @@ TEST(ReportHashes, NoneForAnImageNotRead) {
   box.write("GAME.CAS", fixtures::game_image());
   fs::create_symlink("GAME.CAS", box.work() / "link.cas");
   const Outcome outcome = run_report(box, {"--tsv", "--hashes"});
-  EXPECT_EQ(outcome.out, std::string(kHashHeader) +
-                             "identified\t384\t272\t9bf50dcb\t3ef261b3c576f061753509a2cf6d36d2\t"
-                             "fa15ef0403ee11f02e7cae67eb0cc256f0e0299c\tGAME.CAS\tGame\tGAME.CAS\t1\t"
-                             "true\t\t\n"
-                             "unreadable\t\t\t\t\t\tlink.cas\t\t\t\t\t\ta symbolic link\n");
+  EXPECT_EQ(outcome.out,
+            std::string(kHashHeader) +
+                "identified\t384\t272\t9bf50dcb\t3ef261b3c576f061753509a2cf6d36d2\t"
+                "fa15ef0403ee11f02e7cae67eb0cc256f0e0299c\tGAME.CAS\tGame\tGAME.CAS\t1\t"
+                "true\t\t\n"
+                "unreadable\t\t\t\t\t\tlink.cas\t\t\t\t\t\ta symbolic link\n");
   EXPECT_EQ(outcome.status, 1);
 }
 
