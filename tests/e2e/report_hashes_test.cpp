@@ -97,7 +97,9 @@ TEST(ReportHashes, MatchPythonOverEveryKindOfImage) {
   for (int i = 0; i < 300; ++i) {
     char name[16];
     std::snprintf(name, sizeof name, "many%03d.cas", i);
-    box.write(name, fixtures::cas_image(1, 17, std::string(1 + i % 7, static_cast<char>(i))));
+    box.write(name,
+              fixtures::cas_image(
+                  1, 17, std::string(static_cast<std::size_t>(1 + i % 7), static_cast<char>(i))));
   }
   const Outcome outcome = run_report(box, {"--tsv", "--hashes"});
   ASSERT_EQ(outcome.status, 1) << outcome.err;
