@@ -52,7 +52,7 @@ class ThreadedWork final : public DigestWork {
   std::size_t width() const override { return 64 * workers_.size(); }
 
  private:
-  static constexpr std::size_t kBatchBytes = 256 * 1024;
+  static constexpr std::size_t kBatchBytes = std::size_t{256} << 10;
 
   struct Job {
     std::size_t number = 0;
