@@ -3,7 +3,7 @@
 # - what each holds (every program, its manual page, the copyright file, changelog, licence);
 # - lintian -I --pedantic on the .deb: any tag fails;
 # - the hardening of every program: hardening-check on each Linux one, the PE header of
-#   quernix.exe and quernix-report.exe;
+#   quernix.exe and quernix-report.exe, and that they need no DLL but the system's;
 # - the .deb installed with dpkg into a scratch root (its own dpkg database, so the machine's is
 #   left alone), each installed program run from there on a scratch copy of the sample
 #   collection, every manual page formatted without warnings, then the package removed with
