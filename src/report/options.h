@@ -1,6 +1,7 @@
 // The command line of quernix-report.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -17,6 +18,7 @@ struct Options {
   bool missing = false;
   collection::Recursion recursion = collection::Recursion::Off;
   std::string catalogue = "quernixa.txt";
+  std::optional<std::string> html;  // --html FILE: the page, besides standard output
   std::vector<std::string> paths;
   companion::Ask ask = companion::Ask::Run;
 };
@@ -26,7 +28,7 @@ companion::Outcome parse_options(const std::vector<std::string>& words, Options&
 
 inline constexpr std::string_view kUsage =
     "Usage: quernix-report [--tsv | --json] [--missing] [--recursive] [--catalogue FILE] "
-    "[PATH...]\n";
+    "[--html FILE] [PATH...]\n";
 extern const std::string_view kHelp;
 
 }  // namespace report

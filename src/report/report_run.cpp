@@ -9,8 +9,10 @@
 #include "core/catalogue_index.h"
 #include "core/name_match.h"
 #include "core/visible_text.h"
+#include "platform/whole_file.h"
 #include "report/field_text.h"
 #include "report/formats.h"
+#include "report/html_page.h"
 #include "report/identify.h"
 #include "report/options.h"
 #include "report/progress.h"
@@ -45,6 +47,8 @@ class Reporter final : public collection::Visitor {
                   [&console](const std::string& text) { console.write_err(text); }),
         matched_(index.size(), false),
         buffer_(kImageBuffer) {
+    html_ = options.html;
+    if (options.html) page_.emplace(options.catalogue, options.paths);
     writer_->begin(out_);
   }
 
@@ -111,8 +115,9 @@ class Reporter final : public collection::Visitor {
       console_.write_err(kSay.line("standard output: " + failure_));
       return code(ExitStatus::SomeLeft);
     }
+    const bool page_written = write_page(records_listed);
     console_.write_err(summary(tally_, records_listed, kLineEnd));
-    if (missing_path_) return code(ExitStatus::SomeLeft);
+    if (missing_path_ || !page_written) return code(ExitStatus::SomeLeft);
     return code(tally_.status());
   }
 
@@ -140,8 +145,20 @@ class Reporter final : public collection::Visitor {
     r.name_agrees = agrees;
   }
 
+  // The page of --html, written whole or not at all; false when it could not be.
+  bool write_page(bool records_listed) {
+    if (!page_) return true;
+    std::string reason;
+    if (platform::write_whole_file(*html_, page_->page(tally_, records_listed), reason)) {
+      return true;
+    }
+    console_.write_err(kSay.line(shown(*html_) + ": the page is not written (" + reason + ")"));
+    return false;
+  }
+
   void emit(const Result& r) {
     tally_.add(r);
+    if (page_) page_->add(r);
     writer_->row(r, out_);
     if (out_.size() >= kFlushAt) flush();
   }
@@ -165,6 +182,8 @@ class Reporter final : public collection::Visitor {
   std::string failure_;
   bool failed_ = false;
   bool missing_path_ = false;
+  std::optional<std::string> html_;
+  std::optional<HtmlPage> page_;
 };
 
 int usage_error(platform::Console& console, const std::string& why) {

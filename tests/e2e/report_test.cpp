@@ -21,7 +21,7 @@ constexpr std::string_view kTsvHeader =
     "status\traw_crc\tsize\tpath\tfull_name\tfile_name\tline\tname_agrees\tduplicate_of\treason\n";
 constexpr std::string_view kUsage =
     "Usage: quernix-report [--tsv | --json] [--missing] [--recursive] [--catalogue FILE] "
-    "[PATH...]";
+    "[--html FILE] [PATH...]";
 
 // The command that starts quernix-report: QUERNIX_REPORT_CMD (such as "wine .../x.exe") or the
 // program built with the suite.

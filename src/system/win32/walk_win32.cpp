@@ -11,10 +11,8 @@
 #include "system/win32/win32_layer.h"
 
 namespace platform {
-namespace {
 
-using win32::narrow;
-using win32::widen;
+namespace win32 {
 
 std::string system_words(DWORD error) {
   wchar_t* text = nullptr;
@@ -29,6 +27,15 @@ std::string system_words(DWORD error) {
   if (words.empty()) words = "system error " + std::to_string(error);
   return words;
 }
+
+}  // namespace win32
+
+namespace {
+
+using win32::system_words;
+
+using win32::narrow;
+using win32::widen;
 
 IoResult io_error(DWORD error) {
   switch (error) {

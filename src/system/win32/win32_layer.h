@@ -25,6 +25,9 @@ std::uint16_t find_first(const std::string& pattern, std::int32_t attributes, SE
 // a fatal stop and ends the process.
 void install_fault_handler();
 
+// The system's words for an error code, on one line.
+std::string system_words(DWORD error);
+
 // Writes one line to standard error; false when it could not, all of it.
 bool write_standard_error(std::string_view line) noexcept;
 
