@@ -38,9 +38,8 @@ std::string chart(const Tally& t, bool records_listed) {
   std::uint64_t most = 1;
   for (const auto& bar : bars) most = std::max(most, bar.second);
   const std::string height = std::to_string(static_cast<int>(bars.size()) * kRow + 4);
-  std::string svg =
-      "<svg class=\"chart\" xmlns=\"http://www.w3.org/2000/svg\" width=\"640\" height=\"" + height +
-      "\" role=\"img\" aria-label=\"results by status\">\n";
+  std::string svg = "<svg class=\"chart\" width=\"640\" height=\"" + height +
+                    "\" role=\"img\" aria-label=\"results by status\">\n";
   int y = 2;
   for (const auto& [name, count] : bars) {
     const auto width = static_cast<int>((count * kBar + most - 1) / most);
