@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <initializer_list>
 #include <nlohmann/json.hpp>
 #include <utility>
 
@@ -38,18 +39,38 @@ std::string chart(const Tally& t, bool records_listed) {
   std::uint64_t most = 1;
   for (const auto& bar : bars) most = std::max(most, bar.second);
   const std::string height = std::to_string(static_cast<int>(bars.size()) * kRow + 4);
-  std::string svg = "<svg class=\"chart\" width=\"640\" height=\"" + height +
-                    "\" role=\"img\" aria-label=\"results by status\">\n";
+  std::string svg;
+  const auto add = [&svg](std::initializer_list<std::string_view> parts) {
+    for (const std::string_view part : parts) svg += part;
+  };
+  add({"<svg class=\"chart\" width=\"640\" height=\"", height,
+       "\" role=\"img\" aria-label=\"results by status\">\n"});
   int y = 2;
   for (const auto& [name, count] : bars) {
     const auto width = static_cast<int>((count * kBar + most - 1) / most);
     const std::string row = std::to_string(y);
     const std::string base = std::to_string(y + 15);
-    svg += "<g class=\"s-" + std::string(name) + "\"><text x=\"0\" y=\"" + base + "\">" +
-           std::string(name) + "</text><rect x=\"" + std::to_string(kLabel) + "\" y=\"" + row +
-           "\" width=\"" + std::to_string(width) + "\" height=\"" + std::to_string(kRow - 6) +
-           "\" fill=\"currentColor\"/><text x=\"" + std::to_string(kLabel + width + 6) + "\" y=\"" +
-           base + "\">" + std::to_string(count) + "</text></g>\n";
+    add({"<g class=\"s-",
+         name,
+         "\"><text x=\"0\" y=\"",
+         base,
+         "\">",
+         name,
+         "</text><rect x=\"",
+         std::to_string(kLabel),
+         "\" y=\"",
+         row,
+         "\" width=\"",
+         std::to_string(width),
+         "\" height=\"",
+         std::to_string(kRow - 6),
+         "\" fill=\"currentColor\"/><text x=\"",
+         std::to_string(kLabel + width + 6),
+         "\" y=\"",
+         base,
+         "\">",
+         std::to_string(count),
+         "</text></g>\n"});
     y += kRow;
   }
   return svg + "</svg>";
