@@ -53,9 +53,9 @@ bool write_whole_file(const std::string& path, std::string_view bytes, std::stri
   HANDLE handle = INVALID_HANDLE_VALUE;
   DWORD error = 0;
   for (int attempt = 0; attempt < 100 && handle == INVALID_HANDLE_VALUE; ++attempt) {
-    temporary =
-        win32::widen(folder_of(path) + ".quernix-report-" + std::to_string(GetCurrentProcessId()) +
-                     "-" + std::to_string(attempt) + ".tmp");
+    temporary = win32::system_path(folder_of(path) + ".quernix-report-" +
+                                   std::to_string(GetCurrentProcessId()) + "-" +
+                                   std::to_string(attempt) + ".tmp");
     handle = CreateFileW(temporary.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
                          FILE_ATTRIBUTE_NORMAL, nullptr);
     error = handle == INVALID_HANDLE_VALUE ? GetLastError() : 0;
@@ -68,7 +68,7 @@ bool write_whole_file(const std::string& path, std::string_view bytes, std::stri
   HandleGuard guard(handle);
   if (!write_bytes(handle, bytes) || FlushFileBuffers(handle) == 0) error = GetLastError();
   if (error == 0 && !guard.close()) error = GetLastError();
-  if (error == 0 && MoveFileExW(temporary.c_str(), win32::widen(path).c_str(),
+  if (error == 0 && MoveFileExW(temporary.c_str(), win32::system_path(path).c_str(),
                                 MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) == 0) {
     error = GetLastError();
   }
