@@ -1,5 +1,5 @@
 // A file written whole on POSIX: a new file with O_EXCL in the same folder (so that the rename
-// stays on one file system), written, fsync'ed, renamed over the target.
+// stays on one file system), written, fsync'ed, renamed over the target, the folder fsync'ed.
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -44,6 +44,12 @@ bool write_whole_file(const std::string& path, std::string_view bytes, std::stri
     unlink(temporary.c_str());
     reason = std::strerror(error);
     return false;
+  }
+  // The rename itself to the disk too; a folder that cannot be synced still holds the page.
+  const std::string folder = folder_of(path).empty() ? "." : folder_of(path);
+  if (const posix::FdGuard dir(open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+      dir.get() >= 0) {
+    fsync(dir.get());
   }
   return true;
 }
