@@ -3,10 +3,12 @@
 # beside its limit: whole processes with hyperfine (median of several runs), peak memory with
 # /usr/bin/time -v, the inner loops with Google Benchmark. Needs hyperfine and time (Debian
 # packages of those names) and libbenchmark-dev.
-#   bench/run.sh [RUNS] [all|lookups|floors]
+#   bench/run.sh [RUNS] [all|lookups|floors|page]
 # lookups: the lookup index, its growth and the inner loops; floors: every program beside the
 # I/O floor of its workload (cksum or cat of the same files, in the same sitting), and
-# quernix.exe under Wine (needs wine and the mingw-w64 cross compiler) beside the native build.
+# quernix.exe under Wine (needs wine and the mingw-w64 cross compiler) beside the native build;
+# page: how soon the page of quernix-report --html for 10,000 images is laid out in headless
+# Chromium, beside the same rows as plain HTML (bench/page_open.sh; needs chromium).
 # QUERNIX=/path/to/quernix times another build of the program (an older one, say) against the
 # same corpora; REPORT=, ADD=, TOROL= and QUERNIX_EXE= the same for quernix-report, quernix-add,
 # quernix-torol and the Windows build. The corpora, the Wine prefix and its server go when the
@@ -252,6 +254,7 @@ floors() {
 case $group in
   lookups) lookups ;;
   floors) floors ;;
+  page) "$root/bench/page_open.sh" "$report" "$runs" ;;
   all) lookups && floors ;;
-  *) echo "bench/run.sh: no group $group (all, lookups, floors)" >&2 && exit 2 ;;
+  *) echo "bench/run.sh: no group $group (all, lookups, floors, page)" >&2 && exit 2 ;;
 esac

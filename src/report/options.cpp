@@ -17,6 +17,7 @@ const std::string_view kHelp =
     "  --missing         then list the catalogue's records that no image matched\n"
     "  --recursive       go into subfolders too\n"
     "  --catalogue FILE  the catalogue to read (default: quernixa.txt)\n"
+    "  --html FILE       also write the results as one HTML page to FILE\n"
     "  --help            show this help\n"
     "  --version         show the version\n"
     "Exit status: 0 every image identified (and with --missing no record left), 1 anything\n"
@@ -30,7 +31,8 @@ companion::Outcome parse_options(const std::vector<std::string>& words, Options&
                                {"--hashes"},
                                {"--missing"},
                                {"--recursive"},
-                               {"--catalogue", companion::Takes::Value}},
+                               {"--catalogue", companion::Takes::Value},
+                               {"--html", companion::Takes::Value}},
                               companion::Operands::Paths);
   if (companion::Outcome read = line.read(words); !read) return read;
   for (const auto& [one, other] :
@@ -55,6 +57,7 @@ companion::Outcome parse_options(const std::vector<std::string>& words, Options&
   if (const std::optional<std::string> catalogue = line.value("--catalogue")) {
     options.catalogue = *catalogue;
   }
+  options.html = line.value("--html");
   options.paths = line.operands();
   return {};
 }

@@ -1,6 +1,7 @@
 // The command line of quernix-report.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -18,6 +19,7 @@ struct Options {
   bool missing = false;
   collection::Recursion recursion = collection::Recursion::Off;
   std::string catalogue = "quernixa.txt";
+  std::optional<std::string> html;  // --html FILE: the page, besides standard output
   std::vector<std::string> paths;
   companion::Ask ask = companion::Ask::Run;
 };
@@ -27,7 +29,7 @@ companion::Outcome parse_options(const std::vector<std::string>& words, Options&
 
 inline constexpr std::string_view kUsage =
     "Usage: quernix-report [--tsv | --json | --dat] [--hashes] [--missing] [--recursive]\n"
-    "                      [--catalogue FILE] [PATH...]\n";
+    "                      [--catalogue FILE] [--html FILE] [PATH...]\n";
 extern const std::string_view kHelp;
 
 }  // namespace report

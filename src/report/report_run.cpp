@@ -9,10 +9,12 @@
 #include "core/catalogue_index.h"
 #include "core/name_match.h"
 #include "core/visible_text.h"
+#include "platform/whole_file.h"
 #include "report/dat_format.h"
 #include "report/field_text.h"
 #include "report/formats.h"
 #include "report/hashes.h"
+#include "report/html_page.h"
 #include "report/identify.h"
 #include "report/options.h"
 #include "report/progress.h"
@@ -51,6 +53,8 @@ class Reporter final : public collection::Visitor {
                   [&console](const std::string& text) { console.write_err(text); }),
         matched_(index.size(), false),
         buffer_(kImageBuffer) {
+    html_ = options.html;
+    if (options.html) page_.emplace(options.catalogue, options.paths);
     writer_->begin(out_);
   }
 
@@ -129,8 +133,9 @@ class Reporter final : public collection::Visitor {
       console_.write_err(kSay.line("standard output: " + failure_));
       return code(ExitStatus::SomeLeft);
     }
+    const bool page_written = write_page(records_listed);
     console_.write_err(summary(tally_, records_listed, kLineEnd));
-    if (missing_path_) return code(ExitStatus::SomeLeft);
+    if (missing_path_ || !page_written) return code(ExitStatus::SomeLeft);
     return code(tally_.status());
   }
 
@@ -163,8 +168,20 @@ class Reporter final : public collection::Visitor {
     if (hashes_) hashes_->hand_on(until, [this](const Result& r) { emit(r); });
   }
 
+  // The page of --html, written whole or not at all; false when it could not be.
+  bool write_page(bool records_listed) {
+    if (!page_) return true;
+    std::string reason;
+    if (platform::write_whole_file(*html_, page_->page(tally_, records_listed), reason)) {
+      return true;
+    }
+    console_.write_err(kSay.line(shown(*html_) + ": the page is not written (" + reason + ")"));
+    return false;
+  }
+
   void emit(const Result& r) {
     tally_.add(r);
+    if (page_) page_->add(r);
     writer_->row(r, out_);
     if (out_.size() >= kFlushAt) flush();
   }
@@ -189,6 +206,8 @@ class Reporter final : public collection::Visitor {
   std::string failure_;
   bool failed_ = false;
   bool missing_path_ = false;
+  std::optional<std::string> html_;
+  std::optional<HtmlPage> page_;
 };
 
 int usage_error(platform::Console& console, const std::string& why) {

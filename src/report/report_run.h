@@ -1,5 +1,5 @@
-// quernix-report: a read-only audit of a whole collection against the catalogue. It never
-// writes a file and never stops at a broken image.
+// quernix-report: a read-only audit of a whole collection against the catalogue. It writes no
+// file but the page of --html, and never stops at a broken image.
 #pragma once
 
 #include <string>
