@@ -113,12 +113,13 @@ class Walker {
       (void)opened.file->close();  // read nothing: a failed close loses nothing
       return;
     }
-    Image image{path, std::move(opened.file), opened.size, std::move(opened.reason)};
+    Image image{path, std::move(opened.file), opened.size, std::move(opened.reason),
+                opened.identity};
     visitor_.image(image);
   }
 
   void unreadable(const std::string& path, std::string reason) {
-    Image image{path, nullptr, 0, std::move(reason)};
+    Image image{path, nullptr, 0, std::move(reason), std::nullopt};
     visitor_.image(image);
   }
 

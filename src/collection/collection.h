@@ -18,6 +18,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -30,10 +31,11 @@ enum class Recursion { Off, On };
 
 // One image as the walk meets it: open for reading, or with the reason it could not be.
 struct Image {
-  std::string path;                      // how a report names it (path_of)
-  std::unique_ptr<platform::File> file;  // empty when unreadable
-  std::uint64_t size = 0;                // when open
-  std::string reason;                    // when unreadable
+  std::string path;                                // how a report names it (path_of)
+  std::unique_ptr<platform::File> file;            // empty when unreadable
+  std::uint64_t size = 0;                          // when open
+  std::string reason;                              // when unreadable
+  std::optional<platform::FileIdentity> identity;  // when open and the system tells it
 };
 
 class Visitor {

@@ -40,7 +40,9 @@ std::string shown(std::string_view name) { return core::visible(name, core::Visi
 // The results as they come: written on, counted, and the catalogue's records marked as matched.
 class Reporter final : public collection::Visitor {
  public:
-  Reporter(const Options& options, const core::CatalogueIndex& index, platform::Console& console)
+  // `page_file`: which file --html's FILE is now, if it exists, so that no image is replaced.
+  Reporter(const Options& options, const core::CatalogueIndex& index, platform::Console& console,
+           std::optional<platform::FileIdentity> page_file = std::nullopt)
       : index_(index),
         console_(console),
         writer_(options.format == Format::Dat
@@ -54,12 +56,14 @@ class Reporter final : public collection::Visitor {
         matched_(index.size(), false),
         buffer_(kImageBuffer) {
     html_ = options.html;
+    page_file_ = page_file;
     if (options.html) page_.emplace(options.catalogue, options.paths);
     writer_->begin(out_);
   }
 
   void image(collection::Image& image) override {
     if (failed_) return;
+    if (page_file_ && image.identity == page_file_) page_is_an_image_ = true;
     Result r;
     r.path = image.path;
     if (!image.file) {
@@ -171,8 +175,9 @@ class Reporter final : public collection::Visitor {
   // The page of --html, written whole or not at all; false when it could not be.
   bool write_page(bool records_listed) {
     if (!page_) return true;
-    std::string reason;
-    if (platform::write_whole_file(*html_, page_->page(tally_, records_listed), reason)) {
+    std::string reason = "it would replace an image of the report";
+    if (!page_is_an_image_ &&
+        platform::write_whole_file(*html_, page_->page(tally_, records_listed), reason)) {
       return true;
     }
     console_.write_err(kSay.line(shown(*html_) + ": the page is not written (" + reason + ")"));
@@ -207,6 +212,8 @@ class Reporter final : public collection::Visitor {
   bool failed_ = false;
   bool missing_path_ = false;
   std::optional<std::string> html_;
+  std::optional<platform::FileIdentity> page_file_;
+  bool page_is_an_image_ = false;
   std::optional<HtmlPage> page_;
 };
 
@@ -222,6 +229,14 @@ int say(platform::Console& console, std::string_view text) {
 }
 
 }  // namespace
+
+// Which regular file `path` names now, if it names one the system can tell.
+std::optional<platform::FileIdentity> identity_of(platform::Walk& walk, const std::string& path) {
+  platform::OpenedImage opened = walk.open_image(path, platform::Follow::Yes);
+  if (!opened.file) return std::nullopt;
+  (void)opened.file->close();  // read nothing: a failed close loses nothing
+  return opened.identity;
+}
 
 int run(const std::vector<std::string>& words, platform::Walk& walk, platform::Console& console) {
   Options options;
@@ -244,7 +259,17 @@ int run(const std::vector<std::string>& words, platform::Walk& walk, platform::C
     return code(ExitStatus::Refused);
   }
 
-  Reporter reporter(options, index, console);
+  // The page replaces FILE whole: never the catalogue just read, nor an image of the report.
+  std::optional<platform::FileIdentity> page_file;
+  if (options.html) {
+    page_file = identity_of(walk, *options.html);
+    if (page_file && page_file == identity_of(walk, options.catalogue)) {
+      console.write_err(kSay.line(shown(*options.html) +
+                                  ": the page would replace the catalogue; nothing written"));
+      return code(ExitStatus::Refused);
+    }
+  }
+  Reporter reporter(options, index, console, page_file);
   collection::walk(walk, options.paths, options.recursion, reporter);
   if (options.missing) reporter.unmatched_records();
   return reporter.finish(options.missing);

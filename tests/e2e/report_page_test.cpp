@@ -227,6 +227,37 @@ TEST(ReportPage, APageThatCannotBeWrittenLeavesEverythingAsItWas) {
   }
 }
 
+// FILE is replaced whole, so a slip of the keyboard must not replace what the audit reads: the
+// catalogue (refused before anything is reported) or an image it reports (the page is not
+// written). Both stay byte for byte.
+TEST(ReportPage, NeverReplacesTheCatalogueOrAnImage) {
+  const std::string catalogue = fixtures::catalogue({kGame});
+  {
+    Sandbox box;
+    box.write("quernixa.txt", catalogue);
+    box.write("GAME.CAS", fixtures::game_image());
+    const Outcome outcome = run_report(box, {"--tsv", "--html", "quernixa.txt"});
+    EXPECT_EQ(outcome.status, 2);
+    EXPECT_EQ(outcome.out, "");
+    EXPECT_EQ(outcome.err, ends("quernix-report: quernixa.txt: the page would replace the "
+                                "catalogue; nothing written\n"));
+    EXPECT_EQ(box.read("quernixa.txt"), catalogue);
+  }
+  {
+    Sandbox box;
+    box.write("quernixa.txt", catalogue);
+    box.write("GAME.CAS", fixtures::game_image());
+    const Outcome outcome = run_report(box, {"--tsv", "--html", "GAME.CAS"});
+    EXPECT_EQ(outcome.status, 1);
+    EXPECT_TRUE(outcome.err.starts_with(
+        ends("quernix-report: GAME.CAS: the page is not written (it would replace an image of the "
+             "report)\n")))
+        << outcome.err;
+    EXPECT_EQ(box.read("GAME.CAS"), fixtures::game_image());
+    EXPECT_EQ(box.read("quernixa.txt"), catalogue);
+  }
+}
+
 TEST(ReportPage, HtmlNeedsAFileName) {
   Sandbox box;
   const Outcome outcome = run_report(box, {"--html"});
