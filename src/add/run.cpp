@@ -7,6 +7,7 @@
 #include "add/catalogue_file.h"
 #include "add/catalogue_shape.h"
 #include "add/images.h"
+#include "add/library_run.h"
 #include "add/memory_text.h"
 #include "add/plan.h"
 #include "core/catalogue_index.h"
@@ -45,7 +46,14 @@ ExitStatus run(const Options& options, platform::Walk& system, Names names) {
       !problem.empty()) {
     return refuse(options.catalogue, problem);
   }
-  const Plan plan = make_plan(images, [&index](std::string_view raw_crc) {
+  LibraryRun library;
+  if (!library.open(options.into, why)) return refuse(options.into, why);
+  // What a killed run left is settled under the catalogue's lock, by the records it holds.
+  bool whole = library.settle(
+      options.catalogue,
+      [&index](std::string_view raw_crc) { return index.find(raw_crc).has_value(); }, options.apply,
+      names);
+  Plan plan = make_plan(images, [&index](std::string_view raw_crc) {
     std::optional<KnownRecord> known;
     if (const auto i = index.find(raw_crc)) {
       const core::IndexedRecord record = index.record(*i);
@@ -53,14 +61,21 @@ ExitStatus run(const Options& options, platform::Walk& system, Names names) {
     }
     return known;
   });
+  library.place(plan, images);
   if (plan.has_records() && !catalogue.unwritable().empty()) {
     return refuse(options.catalogue, catalogue.unwritable());
+  }
+  if (options.apply && plan.has_records() && !library.stage(plan, images, options.catalogue, why)) {
+    return refuse(options.into, why);
   }
 
   Outcome outcome = options.apply ? Outcome::Added : Outcome::DryRun;
   std::string failure;
   if (options.apply && plan.has_records()) {
-    switch (catalogue.append(appended_bytes(plan, catalogue.bytes()), why)) {
+    const AppendOutcome appended = catalogue.append(appended_bytes(plan, catalogue.bytes()), why);
+    // The images reach the library only once their records are flushed.
+    whole = library.appended(appended == AppendOutcome::Added, names) && whole;
+    switch (appended) {
       case AppendOutcome::Added:
         break;
       case AppendOutcome::Refused:
@@ -73,13 +88,19 @@ ExitStatus run(const Options& options, platform::Walk& system, Names names) {
   }
   catalogue.release();  // the lock goes as soon as the catalogue is grown
 
-  ExitStatus status = plan.counts.left_out > 0 ? ExitStatus::SomeLeft : ExitStatus::AllWell;
+  if (!library.wanted() && plan.has_records() && outcome != Outcome::NotAdded) {
+    put(STDERR_FILENO, kSay.line("the catalogue keeps no copy of the images it records: keep "
+                                 "them, or add them with --into LIBRARY"));
+  }
+
+  ExitStatus status =
+      plan.counts.left_out > 0 || !whole ? ExitStatus::SomeLeft : ExitStatus::AllWell;
   if (outcome == Outcome::NotAdded) {
     put(STDERR_FILENO, kSay.line(options.catalogue + ": " + failure + "; cut back, nothing added"));
     status = ExitStatus::SomeLeft;
   }
   // The report is the user's account of what was added: losing it is no success.
-  if (!put(STDOUT_FILENO, report(plan, outcome, names))) {
+  if (!put(STDOUT_FILENO, library.settled() + report(plan, outcome, names))) {
     put(STDERR_FILENO, kSay.line("standard output: the report could not be written"));
     status = ExitStatus::SomeLeft;
   }

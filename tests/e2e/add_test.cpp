@@ -19,7 +19,7 @@ namespace fs = std::filesystem;
 
 const fixtures::Record kGame{"J\xE1t\xE9k", "GAME.CAS", "384"};
 constexpr std::string_view kUsage =
-    "Usage: quernix-add [--apply] [--catalogue FILE] [--recursive] [PATH...]\n";
+    "Usage: quernix-add [--apply] [--catalogue FILE] [--into LIBRARY] [--recursive] [PATH...]\n";
 // The record of NEW.CAS, an image of raw CRC 7, in each line end.
 std::string new_image() { return fixtures::cas_image(1, 17, "\x07"); }
 std::string new_record(std::string_view end) {
@@ -82,7 +82,7 @@ TEST_F(Add, DryRunThenApplyThenTheScanFindsThem) {
           "    9\n" +
           broken +
           "7 images: 2 would be added, 1 already in the catalogue, 1 duplicate, 3 left out\n");
-  EXPECT_EQ(dry.err, "");
+  EXPECT_EQ(dry.err, fixtures::kAddKeepsNoCopy);
   EXPECT_EQ(dry.status, 1);
   EXPECT_EQ(box.read("quernixa.txt"), old);
 
@@ -102,7 +102,7 @@ TEST_F(Add, DryRunThenApplyThenTheScanFindsThem) {
             "    9\n" +
                 broken +
                 "7 images: 2 added, 1 already in the catalogue, 1 duplicate, 3 left out\n");
-  EXPECT_EQ(applied.err, "");
+  EXPECT_EQ(applied.err, fixtures::kAddKeepsNoCopy);
   EXPECT_EQ(applied.status, 1);
   EXPECT_EQ(box.read("quernixa.txt"), old +
                                           "Bomb\xE1z\xF3 B\xE9la\r\nBomb\xE1z\xF3 B\xE9la.cas\r\n"
@@ -155,7 +155,7 @@ TEST_P(AddLineEnds, RecordsTakeTheFirstLineEnd) {
   EXPECT_EQ(dry.status, 0);
   EXPECT_EQ(box.exists("quernixa.txt"), c.exists);
   const Outcome applied = add(box, {"--apply"});
-  EXPECT_EQ(applied.err, "");
+  EXPECT_EQ(applied.err, fixtures::kAddKeepsNoCopy);
   EXPECT_EQ(applied.status, 0);
   EXPECT_EQ(box.read("quernixa.txt"), c.grown);
   const Outcome scan = run(box, {"NEW.CAS"}, "");
@@ -428,7 +428,8 @@ TEST_F(Add, AReportThatCannotBeWrittenIsNoSuccess) {
     RunOptions options;
     options.stdout_to = where;
     const Outcome outcome = add(box, {"--apply"}, options);
-    EXPECT_EQ(outcome.err, "quernix-add: standard output: the report could not be written\n");
+    EXPECT_EQ(outcome.err, std::string(fixtures::kAddKeepsNoCopy) +
+                               "quernix-add: standard output: the report could not be written\n");
     EXPECT_EQ(outcome.status, 1);
     EXPECT_EQ(box.read("quernixa.txt"), kOld + new_record("\r\n"));
   }
@@ -456,7 +457,7 @@ TEST_P(AddSameFile, IsOneImage) {
   out += c.fresh ? "2 images: 1 added" : "1 image: 0 added";
   out += ", 1 already in the catalogue, 0 duplicates, 0 left out\n";
   EXPECT_EQ(outcome.out, out);
-  EXPECT_EQ(outcome.err, "");
+  EXPECT_EQ(outcome.err, c.fresh ? fixtures::kAddKeepsNoCopy : "");
   EXPECT_EQ(outcome.status, 0);
   EXPECT_EQ(box.read("quernixa.txt"),
             fixtures::catalogue({kSameFileGame}) + (c.fresh ? "new\r\nnew.cas\r\n7\r\n" : ""));
