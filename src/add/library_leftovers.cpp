@@ -57,6 +57,7 @@ class Settler {
   // A directory whose journal was never completed: nothing was appended, nothing removed.
   void copies_only(const companion::PrivateDir& dir) {
     const std::vector<std::string> names = names_in(dir.fd());
+    if (names.empty()) return;  // killed right after the directory was made, or emptied
     if (settle_ == Settle::Do) {
       for (const std::string& name : names) ::unlinkat(dir.fd(), name.c_str(), 0);
     }
