@@ -319,8 +319,8 @@ TEST_P(AddInto, AKillAtEveryStepIsCompletedByTheNextRun) {
     for (const auto& [name, bytes] : {std::pair{"A.CAS", image_a()}, {"B.CAS", image_b()}}) {
       const bool in_library = kept.contains(bytes);
       EXPECT_TRUE(in_library || box.exists(name)) << name;
-      if (!records.empty()) EXPECT_TRUE(in_library) << name;
-      if (records.empty()) EXPECT_TRUE(box.exists(name)) << name;
+      // Before the records, the original in its folder; after them, the library's copy.
+      EXPECT_TRUE(records.empty() ? box.exists(name) : in_library) << name;
     }
 
     const Outcome next = run_add(box, {"--apply", "--into", lib});
