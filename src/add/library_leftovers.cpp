@@ -78,13 +78,14 @@ class Settler {
     const Settling settled =
         appended ? complete(library_, dir, entry) : take_back(library_, dir, entry);
     if (!settled.problem.empty()) {
-      out_.problems.push_back(shown_path(entry.original, names_) + ": " + settled.problem);
+      out_.problems.push_back(shown_path(entry.original + ": " + settled.problem, names_));
     }
   }
 
  private:
   void say(const std::string& path, const std::string& what) {
-    out_.report.append(shown_path(path, names_)).append(": ").append(what).append("\n");
+    // Both may hold names from outside.
+    out_.report.append(shown_path(path + ": " + what, names_)).append("\n");
   }
 
   const Library& library_;

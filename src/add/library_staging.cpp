@@ -27,21 +27,48 @@ bool as_checked(const struct stat& st, const platform::FileState& checked) {
              checked.modified_ns;
 }
 
-// Removes the original, while its name still leads to the image checked.
+// Where an original is taken before it is compared and removed: a name can be swapped by anyone
+// who may write its folder, so the entry is first moved where nobody else can reach it.
+constexpr std::string_view kHeldPrefix = ".quernix-add-held-";
+
+// Removes the original, when what its name leads to is the image checked; anything else is put
+// back under its name.
 std::string remove_original(const JournalEntry& entry) {
-  struct stat st;
-  if (::fstatat(AT_FDCWD, entry.original.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
+  const std::size_t slash = entry.original.rfind('/');
+  const std::string folder_name = slash == 0 ? "/" : entry.original.substr(0, slash);
+  const std::string name = entry.original.substr(slash + 1);
+  const platform::posix::FdGuard folder(
+      ::open(folder_name.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (folder.get() < 0) {
     return errno == ENOENT ? std::string()
-                           : "the original cannot be looked at (" + system_text(errno) + ")";
+                           : "the original cannot be removed (" + system_text(errno) + ")";
   }
-  if (st.st_dev != entry.identity.device || st.st_ino != entry.identity.number) {
-    return "the original is not removed: its name leads to another file by now";
+  companion::PrivateDir held;
+  if (const Outcome made = held.make(folder.get(), kHeldPrefix); !made) {
+    return "the original cannot be set aside to be removed (" + made.reason() + ")";
   }
-  if (::unlink(entry.original.c_str()) != 0) {
-    return "the original cannot be removed (" + system_text(errno) + ")";
+  std::string problem;
+  if (const int error = companion::move_entry(folder.get(), name, held.fd(), name); error != 0) {
+    if (error != ENOENT)
+      problem = "the original cannot be set aside to be removed (" + system_text(error) + ")";
+  } else {
+    struct stat st;
+    if (::fstatat(held.fd(), name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 &&
+        st.st_dev == entry.identity.device && st.st_ino == entry.identity.number) {
+      if (::unlinkat(held.fd(), name.c_str(), 0) == 0) {
+        into_step();
+      } else {
+        problem = "the original cannot be removed (" + system_text(errno) + ")";
+      }
+    } else {
+      problem = "the original is not removed: its name leads to another file by now";
+    }
+    if (!problem.empty() && companion::move_entry(held.fd(), name, folder.get(), name) != 0) {
+      problem += "; it is now " + folder_name + "/" + held.name() + "/" + name;
+    }
   }
-  into_step();
-  return {};
+  held.remove_if_empty();
+  return problem;
 }
 
 bool staged_exists(const companion::PrivateDir& dir, const std::string& name) {
