@@ -364,6 +364,51 @@ INSTANTIATE_TEST_SUITE_P(Where, AddInto,
                          testing::Values(Where::SameFileSystem, Where::AnotherFileSystem),
                          where_name);
 
+// An image that is in the library under its name already stays where it is.
+TEST(AddIntoLibrary, AnImageAlreadyThereStays) {
+  if (windows_program()) GTEST_SKIP() << "quernix-add is a Linux program";
+  Sandbox box;
+  box.make_directory("lib");
+  box.write("lib/A.CAS", image_a());
+  const Outcome outcome = run_add(box, {"--apply", "--into", "lib", "lib"});
+  EXPECT_EQ(outcome.out,
+            "lib/A.CAS: added into lib/A.CAS\n    A\n    A.CAS\n    7\n"
+            "1 image: 1 added, 0 already in the catalogue, 0 duplicates, 0 left out\n");
+  EXPECT_EQ(outcome.err, "");
+  EXPECT_EQ(outcome.status, 0);
+  EXPECT_EQ(box.read("quernixa.txt"), "A\r\nA.CAS\r\n7\r\n");
+  EXPECT_EQ(box.read("lib/A.CAS"), image_a());
+  EXPECT_TRUE(private_dirs(box.work() / "lib").empty());
+}
+
+// What a killed run left for another catalogue is settled only by a run with that catalogue.
+TEST(AddIntoLibrary, WhatWasLeftForAnotherCatalogueWaitsForIt) {
+  if (windows_program()) GTEST_SKIP() << "quernix-add is a Linux program";
+  Sandbox box;
+  box.make_directory("lib");
+  box.write("A.CAS", image_a());
+  RunOptions hooked;
+  hooked.environment = {{"QUERNIX_ADD_INTO_KILL_AT", "4"}};  // the record flushed, none named
+  ASSERT_EQ(run_add(box, {"--apply", "--into", "lib", "--catalogue", "other.txt"}, hooked).signal,
+            SIGKILL);
+  box.make_directory("empty");  // no image: the status is the leftover's alone
+  const Outcome elsewhere = run_add(box, {"--apply", "--into", "lib", "empty"});
+  EXPECT_EQ(without_random_names(elsewhere.err),
+            "quernix-add: lib/.quernix-add-*: left by a killed run that added to " +
+                box.work().string() + "/other.txt; a run with that catalogue completes it\n");
+  EXPECT_EQ(elsewhere.status, 1);
+  EXPECT_TRUE(box.exists("A.CAS"));
+  const Outcome own = run_add(box, {"--apply", "--into", "lib", "--catalogue", "other.txt"});
+  EXPECT_EQ(own.out, box.work().string() +
+                         "/A.CAS: completed from a killed run: into lib/A.CAS\n"
+                         "A.CAS: left out: already in the catalogue: A (line 1)\n"
+                         "1 image: 0 added, 1 already in the catalogue, 0 duplicates, 0 left "
+                         "out\n");
+  EXPECT_EQ(own.status, 0);
+  EXPECT_FALSE(box.exists("A.CAS"));
+  EXPECT_EQ(box.read("lib/A.CAS"), image_a());
+}
+
 TEST(AddIntoLibrary, ThatIsNoFolderIsRefused) {
   if (windows_program()) GTEST_SKIP() << "quernix-add is a Linux program";
   Sandbox box;
