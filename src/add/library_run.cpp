@@ -67,7 +67,9 @@ bool LibraryRun::appended(bool records_flushed, Names names) {
   into_step();
   bool whole = true;
   for (const auto& [path, problem] : staging_->finish()) {
-    tell(shown_path(path + ": " + problem, names));  // the problem may name files too
+    std::string line = path;
+    line.append(": ").append(problem);
+    tell(shown_path(line, names));  // the problem may name files too
     whole = false;
   }
   return whole;
