@@ -4,6 +4,7 @@
 #include <cstring>
 #include <numeric>
 
+#include "core/byte_sum.h"
 #include "core/skimmer.h"
 #include "quernix/quernix.h"
 #include "support/fixtures.h"
@@ -117,6 +118,21 @@ void BM_PlainByteLoop(benchmark::State& state) {
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * 65536));
 }
 BENCHMARK(BM_PlainByteLoop);
+
+// Each way of summing bytes this processor runs, over 64 KiB in the cache (0: the widest).
+void BM_ByteSum(benchmark::State& state) {
+  const std::span<const core::ByteSummer> summers = core::byte_summers();
+  const auto which = static_cast<std::size_t>(state.range(0));
+  if (which >= summers.size()) {
+    state.SkipWithError("not run by this processor");
+    return;
+  }
+  const std::string bytes = image(65536);
+  state.SetLabel(summers[which].name);
+  for (auto _ : state) benchmark::DoNotOptimize(summers[which].sum(bytes));
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * 65536));
+}
+BENCHMARK(BM_ByteSum)->DenseRange(0, 2);
 
 }  // namespace
 

@@ -3,21 +3,32 @@
 # beside its limit: whole processes with hyperfine (median of several runs), peak memory with
 # /usr/bin/time -v, the inner loops with Google Benchmark. Needs hyperfine and time (Debian
 # packages of those names) and libbenchmark-dev.
-#   bench/run.sh [RUNS]
+#   bench/run.sh [RUNS] [all|lookups|floors]
+# lookups: the lookup index, its growth and the inner loops; floors: every program beside the
+# I/O floor of its workload (cksum or cat of the same files, in the same sitting), and
+# quernix.exe under Wine (needs wine and the mingw-w64 cross compiler) beside the native build.
 # QUERNIX=/path/to/quernix times another build of the program (an older one, say) against the
-# same corpora; REPORT=/path/to/quernix-report the same for quernix-report, TOROL=/path/to/
-# quernix-torol for quernix-torol.
+# same corpora; REPORT=, ADD=, TOROL= and QUERNIX_EXE= the same for quernix-report, quernix-add,
+# quernix-torol and the Windows build. The corpora, the Wine prefix and its server go when the
+# script ends.
 set -euo pipefail
 runs=${1:-5}
+group=${2:-all}
 root=$(cd "$(dirname "$0")/.." && pwd)
 (cd "$root" && cmake --workflow --preset bench >/dev/null)
 bin=$root/build/bench
 quernix=${QUERNIX:-$bin/quernix}
 report=${REPORT:-$bin/quernix-report}
+add=${ADD:-$bin/quernix-add}
 torol=${TOROL:-$bin/quernix-torol}
 gen=$bin/bench/gen_corpus
 work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
+wine_server=
+cleanup() {
+  if [ -n "$wine_server" ]; then WINEPREFIX=$work/prefix wineserver -k 2>/dev/null || true; fi
+  rm -rf "$work"
+}
+trap cleanup EXIT
 
 # median SECONDS of a command, from hyperfine's JSON
 median() {
@@ -40,6 +51,7 @@ compare() {
   echo "quernix: ${q}s   cat limit: ${limit}s   ratio: $r   (target <= $2; rounds: $(printf '%s\n' "${rounds[@]}" | cut -d' ' -f1 | paste -sd' '))"
 }
 
+lookups() {
 # Every corpus is made first: a catalogue is answered from its index only once its times are
 # older than the 2 s in which a file system may keep them (a younger one may still change
 # unseen), so one wait ages them all. age DIR... waits for the catalogues copied into them.
@@ -118,7 +130,7 @@ done
 read -r ratio_r r limit < <(printf '%s\n' "${rounds[@]}" | sort -n | sed -n 2p)
 echo "quernix-report: ${r}s   cat limit: ${limit}s   ratio: $ratio_r   (target <= 1.3)"
 
-echo "== report peak memory: flat in the images; the index about 40 bytes a record plus its texts"
+echo "== report peak memory: flat in the images; the index about 6 bytes a record plus the catalogue"
 report_peak() { { /usr/bin/time -v "$report" --missing "$@" 2>&1 >/dev/null || true; } | sed -n 's/.*Maximum resident set size (kbytes): //p'; }
 cd "$work/few" && few=$(report_peak)
 cd "$work/scan" && many=$(report_peak)
@@ -126,10 +138,10 @@ echo "2,000 images: ${few} KiB   20,000 images: ${many} KiB   (target: flat)"
 "$gen" lookup "$work/tiny" 0 1
 cd "$work/lookup" && big=$(report_peak)
 cd "$work/tiny" && base=$(report_peak "$work/lookup")
-texts=$(tr -d '\r\n' < "$work/lookup/quernixa.txt" | wc -c)
-echo "100,000 records: $((big - base)) KiB above a 1-record catalogue, for $((texts / 1024)) KiB of" \
-  "texts: $(awk -v d="$(((big - base) * 1024 - texts))" 'BEGIN { printf "%.0f", d / 100000 }')" \
-  "bytes a record besides them   (target: about 40)"
+bytes=$(stat -c %s "$work/lookup/quernixa.txt")
+echo "100,000 records: $((big - base)) KiB above a 1-record catalogue, for $((bytes / 1024)) KiB of" \
+  "catalogue: $(awk -v d="$(((big - base) * 1024 - bytes))" 'BEGIN { printf "%.0f", d / 100000 }')" \
+  "bytes a record besides its bytes   (target: about 6)"
 
 echo "== growth: images in no record against catalogues of three sizes (median time, peak memory)"
 echo "   (each cell: quernix, then quernix-report --missing, which must grow with images + records)"
@@ -161,3 +173,78 @@ done
 echo "== inner loops"
 "$bin/bench/inner_bench" --benchmark_repetitions="$runs" --benchmark_report_aggregates_only=true \
   2>/dev/null | grep -E '^(Benchmark|BM_.*_median)'
+}
+
+# ratio3 NAME TARGET COMMAND LIMIT_COMMAND: three rounds of the two, the middle ratio shown.
+ratio3() {
+  local a b rounds=()
+  for _ in 1 2 3; do
+    a=$(median "$3")
+    b=$(median "$4")
+    rounds+=("$(ratio "$a" "$b") $a $b")
+  done
+  read -r r a b < <(printf '%s\n' "${rounds[@]}" | sort -n | sed -n 2p)
+  echo "$1: ${a}s   floor: ${b}s   ratio: $r   (target <= $2; rounds: $(printf '%s\n' "${rounds[@]}" | cut -d' ' -f1 | paste -sd' '))"
+}
+
+floors() {
+  echo "== floors: 100,000 images of 2 to 64 KiB, 100,000-record catalogue holding every raw CRC"
+  "$gen" scan "$work/big" 100000 100000
+  "$gen" found "$work/wide" 1000 1000000
+  "$gen" found "$work/add" 10000 1000000
+  "$gen" lookup "$work/wine" 10000 100000
+  age() { sleep 2.2; }
+  age
+  echo "corpus: $(du -sh --apparent-size "$work/big" | cut -f1)"
+  # cksum reads and sums every byte of every image, and the catalogue once.
+  local floor="find . -maxdepth 1 -name '*.CAS' -print0 | xargs -0 cksum quernixa.txt > /dev/null"
+  ratio3 "quernix" 1.9 "cd $work/big && $quernix '*.CAS' > /dev/null" "cd $work/big && $floor"
+  ratio3 "quernix-report" 1.2 "cd $work/big && $report > /dev/null 2>&1 || true" \
+    "cd $work/big && $floor"
+
+  echo "== quernix-report: 1,000 images against a 1,000,000-record catalogue"
+  echo "catalogue: $(du -h --apparent-size "$work/wide/quernixa.txt" | cut -f1)"
+  ratio3 "quernix-report" 3 "cd $work/wide && $report > /dev/null 2>&1 || true" \
+    "cd $work/wide && cat ./*.CAS quernixa.txt > /dev/null"
+  ratio3 "quernix-report --missing --json (floor: the same rows as --tsv)" 1.3 \
+    "cd $work/wide && $report --missing --json > /dev/null 2>&1 || true" \
+    "cd $work/wide && $report --missing --tsv > /dev/null 2>&1 || true"
+  echo "rows: $(cd "$work/wide" && { "$report" --missing --json 2>/dev/null || true; } | wc -l)"
+
+  echo "== quernix-add dry run: 10,000 images against a 1,000,000-record catalogue"
+  local size kib
+  size=$(stat -c %s "$work/add/quernixa.txt")
+  kib=$({ cd "$work/add" && /usr/bin/time -v "$add" . 2>&1 >/dev/null || true; } |
+    sed -n 's/.*Maximum resident set size (kbytes): //p')
+  echo "peak: ${kib} KiB for a catalogue of $((size / 1024)) KiB: $(ratio "$((kib * 1024))" "$size")×" \
+    "  (target <= 1.3)"
+  ratio3 "quernix-add" "(none)" "cd $work/add && $add . > /dev/null 2>&1 || true" \
+    "cd $work/add && $floor"
+
+  echo "== quernix.exe under Wine: 10,000 images in no record, 100,000-record catalogue"
+  if ! command -v wine >/dev/null; then
+    echo "no wine: skipped"
+    return
+  fi
+  local exe=${QUERNIX_EXE:-}
+  if [ -z "$exe" ]; then
+    (cd "$root" && cmake --workflow --preset windows >/dev/null)
+    exe=$root/build/windows/quernix.exe
+  fi
+  export WINEPREFIX=$work/prefix WINEDEBUG=-all WINEDLLOVERRIDES=winemenubuilder.exe=d
+  wineboot -i >/dev/null 2>&1 && wineserver -w
+  # One server for every run, so that none pays for Wine's start.
+  wineserver -p && wine_server=1
+  wine cmd /c exit </dev/null >/dev/null 2>&1
+  ratio3 "quernix.exe" 12 "cd $work/wine && wine $exe '*.CAS' > /dev/null" \
+    "cd $work/wine && $quernix '*.CAS' > /dev/null"
+  ratio3 "wine of a program that does nothing (the start alone)" "(none)" \
+    "wine cmd /c exit > /dev/null" "cd $work/wine && $quernix '*.CAS' > /dev/null"
+}
+
+case $group in
+  lookups) lookups ;;
+  floors) floors ;;
+  all) lookups && floors ;;
+  *) echo "bench/run.sh: no group $group (all, lookups, floors)" >&2 && exit 2 ;;
+esac

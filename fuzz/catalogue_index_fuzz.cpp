@@ -2,6 +2,7 @@
 // the triplets of a plain reading, in order, with their lines and offsets, and every lookup it
 // answers is the one the catalogue lookup's reference reading gives.
 #include <cstdlib>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -71,6 +72,26 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (!looked.found || !found) std::abort();
     const core::IndexedRecord f = index.record(*found);
     if (f.full_name != looked.s1 || f.file_name != looked.s2 || f.raw_crc != r.raw_crc) {
+      std::abort();
+    }
+    // The next record of the same third line, in catalogue order.
+    std::optional<core::CatalogueIndex::Index> next;
+    for (auto j = i + 1; j < index.size() && !next && i < 256; ++j) {
+      if (line(3 * j + 2) == r.raw_crc) next = j;
+    }
+    if (i < 256 && index.next_same(i) != next) std::abort();
+  }
+  // The same index from bytes held by the caller.
+  core::CatalogueIndex held;
+  if (held.index(text) != 0 || held.size() != index.size() ||
+      held.line_count() != index.line_count() || held.find(s) != index.find(s)) {
+    std::abort();
+  }
+  for (core::CatalogueIndex::Index i = 0; i < held.size(); ++i) {
+    const core::IndexedRecord a = held.record(i);
+    const core::IndexedRecord b = index.record(i);
+    if (a.full_name != b.full_name || a.file_name != b.file_name || a.raw_crc != b.raw_crc ||
+        a.offset != b.offset || held.find(a.raw_crc) != index.find(b.raw_crc)) {
       std::abort();
     }
   }

@@ -1,14 +1,19 @@
 #!/usr/bin/env bash
 # Builds the .deb and the Windows .zip and checks them:
-# - what each holds (every program, its manual page, the copyright file, changelog, licence);
+# - what each holds (every program, its manual page, the copyright file, changelog, licence;
+#   in the .zip one folder quernix-VERSION-win32 with the programs, README.txt, LICENSE.txt and
+#   the sample collection, and nothing else);
 # - lintian -I --pedantic on the .deb: any tag fails;
-# - the hardening of every program: hardening-check on each Linux one, the PE header of
-#   quernix.exe and quernix-report.exe;
+# - the hardening of every program: hardening-check on each Linux one, the PE header of each
+#   Windows one; the version resource of each Windows program;
 # - the .deb installed with dpkg into a scratch root (its own dpkg database, so the machine's is
 #   left alone), each installed program run from there on a scratch copy of the sample
 #   collection, every manual page formatted without warnings, then the package removed with
-#   dpkg and the scratch root checked to be empty of it.
-# Needs root, as dpkg does (CI runs as root).
+#   dpkg and the scratch root checked to be empty of it;
+# - the .zip unpacked and each program run under Wine from there, in a fresh Wine prefix that
+#   tests/e2e/under-wine.sh makes and removes: --version, then the README's workflow on the
+#   unpacked sample collection (the scan, quernix-report, torol.bat run by cmd).
+# Needs root, as dpkg does (CI runs as root), and Wine.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 cd "$root"
@@ -16,6 +21,46 @@ fail() {
   echo "check-packages: $*" >&2
   exit 1
 }
+
+# run_unpacked FOLDER VERSION: the Windows programs of the unpacked .zip, run under Wine (this
+# script calls itself so through under-wine.sh, which has set the prefix up).
+run_unpacked() {
+  local top=$1 version=$2 exe name status
+  for exe in "$top"/*.exe; do
+    name=${exe##*/}
+    name=${name%.exe}
+    cmp -s <(wine "$exe" --version) <(printf '%s %s\r\n' "$name" "$version") ||
+      fail "$name.exe --version does not say $name $version"
+    echo "$name.exe --version: $name $version"
+  done
+  # The README's workflow as typed in cmd, the folder on PATH (WINEPATH is Wine's way to add to
+  # it): cmd hands *.cas to the program as it is.
+  cd "$top/samples"
+  WINEPATH=$(winepath -w "$top")
+  export WINEPATH
+  wine cmd /c 'quernix *.cas' >../scan.out </dev/null || fail "quernix *.cas failed"
+  grep -q $'^QUERNIX Ready...\r$' ../scan.out || fail "quernix.exe wrote no closing line"
+  grep -q $'^!!! Ez a program (UJJATEK.CAS) (42) ' ../scan.out ||
+    fail "quernix.exe did not report the unknown image"
+  # Wine lists a folder's names sorted, so the batch's order is known.
+  cmp -s torol.bat <(printf 'DEL "%s"\r\n' BOMBAZO.CAS KALAND.CAS) ||
+    fail "quernix.exe did not write the two DEL lines into torol.bat"
+  echo "quernix *.cas: the 2 identified images in torol.bat"
+  status=0
+  wine cmd /c 'quernix-report --tsv' >../report.out 2>/dev/null </dev/null || status=$?
+  [[ $status == 1 && $(grep -c '^identified' ../report.out) == 2 ]] ||
+    fail "quernix-report.exe did not report the 2 identified images"
+  echo "quernix-report --tsv: 2 images identified, status 1"
+  wine cmd /c torol.bat >/dev/null 2>&1 </dev/null || fail "cmd /c torol.bat failed"
+  [[ $(LC_ALL=C ls) == $'LEIRAS.CAS\nUJJATEK.CAS\nURES.CAS\nquernixa.txt\ntorol.bat' ]] ||
+    fail "torol.bat did not delete exactly the identified images: $(ls | tr '\n' ' ')"
+  echo "cmd /c torol.bat: the 2 identified images deleted"
+}
+if [[ ${1:-} == --run-unpacked ]]; then
+  run_unpacked "$2" "$3"
+  exit
+fi
+command -v wine >/dev/null || fail "wine is missing (tools/install-deps.sh installs it)"
 scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT
 chmod 755 "$scratch"
@@ -55,19 +100,67 @@ as_user=()
 echo "lintian: silent"
 
 echo "== $zip"
-listing=$(unzip -l "$zip")
-echo "$listing"
-for f in quernix.exe quernix-report.exe README.md LICENSE quernixa.txt; do
-  awk '{print $4}' <<<"$listing" | grep -qx "$f" || fail "$f missing from the .zip"
+version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' build/windows/CMakeCache.txt)
+top=quernix-$version-win32
+[[ ${zip##*/} == "$top.zip" ]] || fail "the .zip is not named $top.zip"
+unzip -l "$zip"
+# Exactly these entries: the programs the Windows build made, the two texts, the collection.
+expected=$(
+  {
+    for exe in build/windows/*.exe; do echo "$top/${exe##*/}"; done
+    echo "$top/README.txt"
+    echo "$top/LICENSE.txt"
+    echo "$top/samples/"
+    for f in samples/collection/*; do echo "$top/samples/${f##*/}"; done
+  } | sort
+)
+entries=$(unzip -Z1 "$zip" | sort)
+[[ $entries == "$expected" ]] || {
+  diff <(echo "$expected") <(echo "$entries") >&2 || true
+  fail "the .zip does not hold exactly the folder $top with the programs, texts and samples"
+}
+unzip -q "$zip" -d "$scratch/zip"
+unpacked=$scratch/zip/$top
+for f in samples/collection/*; do
+  cmp -s "$f" "$unpacked/samples/${f##*/}" || fail "samples/${f##*/} differs from $f"
 done
-for exe in quernix.exe quernix-report.exe; do
-  unzip -q "$zip" "$exe" -d "$scratch/zip"
-  pe=$(i686-w64-mingw32-objdump -p "$scratch/zip/$exe")
+# The texts for Windows: every line ends with CR LF, and no CR stands elsewhere.
+for f in README.txt LICENSE.txt; do
+  file=$unpacked/$f
+  [[ $(tail -c 2 "$file" | od -An -tx1) == " 0d 0a" ]] && ! grep -qv $'\r$' "$file" &&
+    [[ $(tr -cd '\r' <"$file" | wc -c) == $(tr -cd '\n' <"$file" | wc -c) ]] ||
+    fail "$f does not end every line with CR LF"
+done
+cmp -s <(sed 's/$/\r/' LICENSE) "$unpacked/LICENSE.txt" || fail "LICENSE.txt is not LICENSE"
+LC_ALL=C grep -q '[^ -~'$'\r'']' "$unpacked/README.txt" && fail "README.txt is not plain ASCII"
+grep -q '@[A-Z_]*@' "$unpacked/README.txt" && fail "README.txt has a placeholder left"
+grep -q "$top" "$unpacked/README.txt" || fail "README.txt does not name the folder $top"
+echo "README.txt, LICENSE.txt: CR LF"
+copyright=$(grep -m1 '^Copyright ' LICENSE)
+for exe in "$unpacked"/*.exe; do
+  name=${exe##*/}
+  pe=$(i686-w64-mingw32-objdump -p "$exe")
   for flag in DYNAMIC_BASE NX_COMPAT; do
-    grep -qw "$flag" <<<"$pe" || fail "$exe lacks $flag in its DllCharacteristics"
+    grep -qw "$flag" <<<"$pe" || fail "$name lacks $flag in its DllCharacteristics"
   done
-  echo "$exe: DYNAMIC_BASE NX_COMPAT"
+  # The version resource, as windres reads it back; the description is the manual page's.
+  description=$(sed -n "s/^${name%.exe} \\\\- //p" "man/${name%.exe}.1.in")
+  resource=$(i686-w64-mingw32-windres -i "$exe" -O rc)
+  IFS=. read -r major minor patch <<<"$version"
+  grep -qx " FILEVERSION $major, $minor, $patch, 0" <<<"$resource" &&
+    grep -qx " PRODUCTVERSION $major, $minor, $patch, 0" <<<"$resource" ||
+    fail "$name: the version numbers of its version resource are not $version"
+  for value in "FileVersion:$version" "ProductVersion:$version" "ProductName:QUERNIX" \
+    "FileDescription:${description^}" "LegalCopyright:$copyright" \
+    "OriginalFilename:$name" "InternalName:${name%.exe}"; do
+    grep -qxF "      VALUE \"${value%%:*}\", \"${value#*:}\"" <<<"$resource" ||
+      fail "$name: its version resource lacks ${value%%:*} \"${value#*:}\""
+  done
+  echo "$name: DYNAMIC_BASE NX_COMPAT; version resource $version, \"${description^}\""
 done
+echo "== the unpacked .zip under Wine"
+tests/e2e/under-wine.sh "$unpacked" "$root/tools/check-packages.sh" --run-unpacked "$unpacked" \
+  "$version" || fail "the unpacked programs failed under Wine"
 
 echo "== installed into a scratch root"
 inst=$scratch/root

@@ -5,7 +5,8 @@
 # the package checks (lintian, hardening-check from devscripts, man), the benchmarks (Google
 # Benchmark, hyperfine, time), a UTF-8 locale for the terminal tests, trash-cli (the trash tests
 # of quernix-torol list and restore with its trash-list and trash-restore), and for the Windows
-# build mingw-w64 and 32-bit Wine. Wine with its i386 libraries is about 1 GB to download; only
+# build mingw-w64 (with its binutils: windres compiles the version resources, objdump and windres
+# read them back in the package check) and 32-bit Wine. Wine with its i386 libraries is about 1 GB to download; only
 # the end-to-end run under Wine needs it (without Wine it is left out).
 # Run as root.
 set -euo pipefail
@@ -14,7 +15,7 @@ packages=(cmake g++ ninja-build libgtest-dev nlohmann-json3-dev
   clang clang-tidy libclang-rt-14-dev
   dpkg-dev unzip man-db lintian devscripts locales
   libbenchmark-dev hyperfine time trash-cli
-  g++-mingw-w64-i686 wine
+  g++-mingw-w64-i686 binutils-mingw-w64-i686 wine
   wine32:i386)
 missing=()
 for p in "${packages[@]}"; do

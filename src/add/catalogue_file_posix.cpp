@@ -6,13 +6,15 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
-#include <cstring>
-#include <utility>
 
 #include "add/catalogue_file.h"
+#include "add/catalogue_folder.h"
+#include "add/size_note.h"
 #include "platform/ioerror.h"
 #include "system/posix/platform_posix.h"
+#include "system/posix/posix_open.h"
 
 namespace add {
 namespace {
@@ -20,15 +22,6 @@ namespace {
 constexpr const char* kLinkRefusal =
     "a symbolic link; the catalogue is never written through a link";
 constexpr const char* kReplacedRefusal = "replaced by another file while it was opened";
-
-std::string system_reason() { return std::strerror(errno); }
-
-// The folder that holds `name`, where a new catalogue is created.
-std::string folder_of(const std::string& name) {
-  const std::size_t slash = name.rfind('/');
-  if (slash == std::string::npos) return ".";
-  return slash == 0 ? "/" : name.substr(0, slash);
-}
 
 // Who holds a lock that keeps a writer of `fd` out, in words; empty when none does.
 std::string lock_holder(int fd) {
@@ -40,15 +33,22 @@ std::string lock_holder(int fd) {
                                  : "held by another program that writes it";
 }
 
-bool read_whole(int fd, std::string& bytes) {
-  char buffer[65536];
+// Reads straight into `bytes`, room made for `size` bytes and one more, so that a file that
+// keeps its size is read without a copy or a second buffer.
+bool read_whole(int fd, off_t size, std::string& bytes) {
+  bytes.clear();
+  bytes.reserve(static_cast<std::size_t>(size) + 1);
+  std::size_t filled = 0;
   for (;;) {
-    const ssize_t n = ::read(fd, buffer, sizeof buffer);
+    if (filled == bytes.size()) bytes.resize(std::max(bytes.capacity(), filled + 65536));
+    const ssize_t n = ::read(fd, bytes.data() + filled, bytes.size() - filled);
     if (n < 0 && errno == EINTR) continue;
     if (n < 0) return false;
-    if (n == 0) return true;
-    bytes.append(buffer, static_cast<std::size_t>(n));
+    if (n == 0) break;
+    filled += static_cast<std::size_t>(n);
   }
+  bytes.resize(filled);
+  return true;
 }
 
 }  // namespace
@@ -74,14 +74,22 @@ bool CatalogueFile::lock(bool for_writing, std::string& refusal) {
 bool CatalogueFile::open(const std::string& name, Access access, std::string& refusal) {
   release();
   name_ = name;
-  // The name is looked at before it is opened: a FIFO or a device is never opened at all.
-  struct stat before;
-  if (::fstatat(AT_FDCWD, name.c_str(), &before, AT_SYMLINK_NOFOLLOW) != 0) {
+  notice_.clear();
+  // The name is looked at without opening it, and that very inode is opened: a FIFO or a
+  // device, also one swapped in meanwhile, is never opened at all.
+  platform::posix::Look look;
+  if (look.take(name, platform::posix::Links::DoNotFollow) != 0) {
+    errno = look.system_error();
     if (errno != ENOENT) {
       refusal = "cannot be read (" + system_reason() + ")";
       return false;
     }
     exists_ = false;
+    // A note beside no catalogue tells nothing of the one that will be created.
+    if (access == Access::Append && read_size_note(name).state != NoteState::None) {
+      if (!remove_size_note(name, refusal)) return false;
+      notice_ = "removed " + size_note_name(name) + ", which stood beside no catalogue";
+    }
     // A dry run asks whether --apply could create it.
     if (access == Access::Check &&
         ::faccessat(AT_FDCWD, folder_of(name).c_str(), W_OK | X_OK, AT_EACCESS) != 0) {
@@ -89,34 +97,33 @@ bool CatalogueFile::open(const std::string& name, Access access, std::string& re
     }
     return true;
   }
-  if (S_ISLNK(before.st_mode)) {
+  if (S_ISLNK(look.status().st_mode)) {
     refusal = kLinkRefusal;
     return false;
   }
-  if (platform::posix::unfit_to_act_on(before) == platform::posix::Unfit::NotRegular) {
+  if (platform::posix::unfit_to_act_on(look.status()) == platform::posix::Unfit::NotRegular) {
     refusal = "not a regular file";
     return false;
   }
-  constexpr int kFlags = O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY;
+  int fd = -1;
   if (access == Access::Append) {
-    fd_.reset(::open(name.c_str(), O_RDWR | O_APPEND | kFlags));
-    writable_fd_ = fd_.get() >= 0;
-    if (fd_.get() < 0) unwritable_ = "cannot be written (" + system_reason() + ")";
+    writable_fd_ = look.open_read_write(fd) == 0;
+    if (!writable_fd_ && look.system_error() != 0) {
+      errno = look.system_error();
+      unwritable_ = "cannot be written (" + system_reason() + ")";
+    }
   } else if (::faccessat(AT_FDCWD, name.c_str(), W_OK, AT_EACCESS | AT_SYMLINK_NOFOLLOW) != 0) {
     unwritable_ = "cannot be written (" + system_reason() + ")";
   }
-  if (fd_.get() < 0) fd_.reset(::open(name.c_str(), O_RDONLY | kFlags));
-  if (fd_.get() < 0) {
-    refusal = errno == ELOOP ? kLinkRefusal : "cannot be read (" + system_reason() + ")";
+  if (!writable_fd_ && look.open_read_only(fd) != 0) {
+    errno = look.system_error();
+    refusal = errno == 0 ? kReplacedRefusal : "cannot be read (" + system_reason() + ")";
     return false;
   }
+  fd_.reset(fd);
   struct stat st;
   if (::fstat(fd_.get(), &st) != 0) {
     refusal = "cannot be read (" + system_reason() + ")";
-    return false;
-  }
-  if (st.st_dev != before.st_dev || st.st_ino != before.st_ino) {
-    refusal = kReplacedRefusal;
     return false;
   }
   switch (platform::posix::unfit_to_act_on(st)) {
@@ -140,88 +147,58 @@ bool CatalogueFile::open(const std::string& name, Access access, std::string& re
   exists_ = true;
   device_ = st.st_dev;
   inode_ = st.st_ino;
-  if (!lock(writable_fd_ && unwritable_.empty(), refusal)) return false;
-  if (!read_whole(fd_.get(), bytes_)) {
+  const bool appending = writable_fd_ && unwritable_.empty();
+  if (!lock(appending, refusal)) return false;
+  if (!read_whole(fd_.get(), st.st_size, bytes_)) {
     refusal = "cannot be read (" + system_reason() + ")";
     return false;
   }
   size_ = static_cast<off_t>(bytes_.size());
-  return true;
+  return take_note(refusal);
 }
 
-bool CatalogueFile::create(std::string& reason) {
-  fd_.reset(::open(name_.c_str(),
-                   O_WRONLY | O_APPEND | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY,
-                   0666));
-  if (fd_.get() < 0) {
-    reason = errno == EEXIST ? "created by another program meanwhile"
-                             : "cannot be created (" + system_reason() + ")";
+// Under the lock: a note that stands was left by a run stopped during its append, and no byte
+// past the size it holds is a record. --apply cuts the catalogue back to it; a dry run, or a
+// catalogue that cannot be written, only leaves those bytes unread.
+bool CatalogueFile::take_note(std::string& refusal) {
+  const NoteReading note = read_size_note(name_);
+  if (note.state == NoteState::None) return true;
+  const std::string note_name = size_note_name(name_);
+  if (note.state == NoteState::Unreadable || note.size > size_) {
+    refusal = "its size note " + note_name + " " +
+              (note.state == NoteState::Unreadable ? note.reason
+                                                   : "holds a size past the catalogue's end") +
+              "; check the catalogue, then remove the note";
     return false;
   }
-  created_ = true;
-  struct stat st;
-  if (::fstat(fd_.get(), &st) == 0) {
-    device_ = st.st_dev;
-    inode_ = st.st_ino;
+  if (note.size == size_) {
+    // Stopped before its first byte: nothing to cut back, and --apply removes the note.
+    return !writable_fd_ || !unwritable_.empty() || remove_size_note(name_, refusal);
   }
-  std::string refusal;
-  if (!lock(true, refusal)) {
-    reason = refusal;
-    cut_back();
-    return false;
-  }
-  return true;
-}
-
-// Back to the size read under the lock; a catalogue this run created goes again, if its name
-// still leads to it.
-void CatalogueFile::cut_back() {
-  if (::ftruncate(fd_.get(), size_) == 0) ::fsync(fd_.get());
-  if (!created_) return;
-  struct stat st;
-  if (::fstatat(AT_FDCWD, name_.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && st.st_dev == device_ &&
-      st.st_ino == inode_) {
-    ::unlink(name_.c_str());
-  }
-}
-
-AppendOutcome CatalogueFile::append(std::string_view records, std::string& reason) {
-  if (!exists_) {
-    if (!create(reason)) return AppendOutcome::Refused;
-  } else if (!unwritable_.empty()) {
-    reason = unwritable_;
-    return AppendOutcome::Refused;
+  const std::string sizes =
+      " from " + std::to_string(size_) + " to " + std::to_string(note.size) + " bytes";
+  const std::string cause =
+      ", the size " + note_name + " holds from a run stopped during its append";
+  if (!writable_fd_ || !unwritable_.empty()) {
+    notice_ =
+        "read up to " + std::to_string(note.size) + " bytes of " + std::to_string(size_) + cause +
+        (unwritable_.empty() ? "; --apply cuts it back first" : "; not cut back: " + unwritable_);
   } else {
-    struct stat st;
-    if (::fstat(fd_.get(), &st) != 0 || st.st_size != size_) {
-      reason = "changed by another program while it was read";
-      return AppendOutcome::Refused;
+    if (::ftruncate(fd_.get(), note.size) != 0 || ::fsync(fd_.get()) != 0) {
+      refusal = "cannot be cut back" + sizes + cause + " (" + system_reason() + ")";
+      return false;
     }
+    if (!remove_size_note(name_, refusal)) return false;
+    notice_ = "cut back" + sizes + cause;
   }
-  // One write: a lookup sees all the records or, once they are cut back, none of them.
-  ssize_t n = -1;
-  do {
-    n = ::write(fd_.get(), records.data(), records.size());
-  } while (n < 0 && errno == EINTR);
-  if (n < 0) {
-    reason = "the write failed (" + system_reason() + ")";
-  } else if (static_cast<std::size_t>(n) != records.size()) {
-    reason = "the system took only " + std::to_string(n) + " of " + std::to_string(records.size()) +
-             " bytes (a full disk or a file-size limit)";
-  } else if (::fsync(fd_.get()) != 0) {
-    reason = "cannot be flushed to the disk (" + system_reason() + ")";
-  } else {
-    if (!created_) return AppendOutcome::Added;
-    // A new file's name must reach the disk too.
-    const platform::posix::FdGuard folder(
-        ::open(folder_of(name_).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    if (folder.get() >= 0 && ::fsync(folder.get()) == 0) return AppendOutcome::Added;
-    reason = "its folder cannot be flushed to the disk (" + system_reason() + ")";
-  }
-  cut_back();
-  return AppendOutcome::Failed;
+  bytes_.resize(static_cast<std::size_t>(note.size));
+  size_ = note.size;
+  return true;
 }
 
-void CatalogueFile::release() { fd_.reset(); }
+void CatalogueFile::release() {
+  named_.reset();
+  fd_.reset();
+}
 
 }  // namespace add

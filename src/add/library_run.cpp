@@ -25,7 +25,7 @@ bool LibraryRun::settle(const std::string& catalogue,
   if (!wanted_) return true;
   const Leftovers left =
       settle_leftovers(library_, catalogue, in_catalogue, apply ? Settle::Do : Settle::Say, names);
-  settled_ = left.report;
+  settled_ += left.report;
   for (const std::string& line : left.problems) tell(line);
   return left.problems.empty();
 }

@@ -19,7 +19,8 @@ const char* const kHelp =
     "  --help             show this help\n"
     "  --version          show the version\n"
     "Exit status: 0 every image added (or would be), known or a duplicate; 1 some left out,\n"
-    "a PATH that does not exist, or the write failed (nothing added); 2 refused (nothing\n"
+    "a PATH that does not exist, the write failed (nothing added), the catalogue's name led\n"
+    "elsewhere after the append, or the report failed after it; 2 refused (nothing\n"
     "written); 3 an internal error.\n";
 
 companion::Outcome parse_options(const std::vector<std::string>& args, Options& options) {

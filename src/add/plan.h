@@ -41,7 +41,7 @@ struct Entry {
   Verdict verdict = Verdict::LeftOut;
   Record record;           // New
   KnownRecord known;       // Known
-  std::string first_path;  // Duplicate: the image that carries the record
+  std::string first_path;  // Duplicate: the image that gets the record
   std::string reason;      // LeftOut
   std::string into;        // New, with a library: the image's path there
 };
@@ -63,8 +63,9 @@ struct Plan {
 // The bare name of an image: its path after the last separator.
 std::string_view bare_name_of(std::string_view path);
 
-// Decides for every image in order: the catalogue's record first, then an earlier image's new
-// record with the same raw CRC, then the new record itself.
+// Decides for every image: the catalogue's record first; else, among the images of one raw CRC
+// whose names the catalogue can hold, the plainest (the shortest bare name, then byte order)
+// gets the new record and the others are its duplicates; else each is left out with its reason.
 Plan make_plan(const std::vector<CheckedImage>& images, const Lookup& known);
 
 // The bytes that append the plan's new records to `catalogue`: a line end first where its last

@@ -2,13 +2,14 @@
 
 #include <unistd.h>
 
+#include <exception>
 #include <string>
 
+#include "add/append_account.h"
 #include "add/catalogue_file.h"
 #include "add/catalogue_shape.h"
 #include "add/images.h"
 #include "add/library_run.h"
-#include "add/memory_text.h"
 #include "add/plan.h"
 #include "core/catalogue_index.h"
 #include "platform/ioerror.h"
@@ -17,11 +18,48 @@
 namespace add {
 namespace {
 
+// How often a run starts again on a catalogue that another program created meanwhile: once it
+// exists nobody creates it again, so more than one is a folder where it keeps being removed.
+constexpr int kAttempts = 4;
+
+// Formed beforehand: it is said before the report, also when no memory is left for that.
+constexpr std::string_view kKeepsNoCopy =
+    "quernix-add: the catalogue keeps no copy of the images it records: keep them, or add them "
+    "with --into LIBRARY\n";
+
 bool put(int fd, std::string_view text) { return platform::posix::write_all(fd, text); }
 
 ExitStatus refuse(const std::string& catalogue, const std::string& why) {
   put(STDERR_FILENO, kSay.line(catalogue + ": " + why + "; nothing written"));
   return ExitStatus::Refused;
+}
+
+void tell(const std::string& catalogue, const std::string& what) {
+  put(STDERR_FILENO, kSay.line(catalogue + ": " + what));
+}
+
+// The report, and the sizes after an append. Once records are appended, a failure to make or
+// write the report says first what was appended.
+ExitStatus finish(const Plan& plan, Outcome outcome, Names names,
+                  const std::optional<AppendAccount>& account, ExitStatus status,
+                  const std::string& settled) {
+  std::string text;
+  try {
+    text = settled + report(plan, outcome, names);
+    if (account) text.append(account->sizes_line);
+  } catch (const std::exception& error) {
+    if (!account) throw;
+    put(STDERR_FILENO,
+        kSay.line(account->appended + "; the report could not be made (" + error.what() + ")"));
+    return ExitStatus::SomeLeft;
+  }
+  // The report is the user's account of what was added: losing it is no success.
+  if (!put(STDOUT_FILENO, text)) {
+    put(STDERR_FILENO, kSay.line((account ? account->appended + "; " : std::string()) +
+                                 "standard output: the report could not be written"));
+    return ExitStatus::SomeLeft;
+  }
+  return status;
 }
 
 }  // namespace
@@ -30,81 +68,94 @@ ExitStatus run(const Options& options, platform::Walk& system, Names names) {
   const std::vector<CheckedImage> images =
       check_images(system, options.paths,
                    options.recursive ? collection::Recursion::On : collection::Recursion::Off);
+  const std::string& name = options.catalogue;
 
-  // From here to the append the catalogue is held: read, checked and grown as one.
-  CatalogueFile catalogue;
-  std::string why;
-  if (!catalogue.open(options.catalogue, options.apply ? Access::Append : Access::Check, why)) {
-    return refuse(options.catalogue, why);
-  }
-  MemoryText text(catalogue.bytes());
-  core::CatalogueIndex index;
-  if (const platform::IoResult error = index.read(text); error != 0) {
-    return refuse(options.catalogue, std::string(platform::ioerror::cause(error)));
-  }
-  if (const std::string problem = shape_problem(catalogue.bytes(), index.line_count());
-      !problem.empty()) {
-    return refuse(options.catalogue, problem);
-  }
   LibraryRun library;
-  if (!library.open(options.into, why)) return refuse(options.into, why);
-  // What a killed run left is settled under the catalogue's lock, by the records it holds.
-  bool whole = library.settle(
-      options.catalogue,
-      [&index](std::string_view raw_crc) { return index.find(raw_crc).has_value(); }, options.apply,
-      names);
-  Plan plan = make_plan(images, [&index](std::string_view raw_crc) {
-    std::optional<KnownRecord> known;
-    if (const auto i = index.find(raw_crc)) {
-      const core::IndexedRecord record = index.record(*i);
-      known = KnownRecord{std::string(record.full_name), static_cast<std::size_t>(record.line)};
+  if (std::string why; !library.open(options.into, why)) return refuse(options.into, why);
+  bool whole = true;  // false once something of the library is left unsettled
+  // The report, after what a killed run left; without a library, the word that the catalogue
+  // keeps no copy of the images.
+  const auto done = [&](const Plan& plan, Outcome outcome,
+                        const std::optional<AppendAccount>& account, ExitStatus status) {
+    if (!library.wanted() && plan.has_records() && outcome != Outcome::NotAdded) {
+      put(STDERR_FILENO, kKeepsNoCopy);
     }
-    return known;
-  });
-  library.place(plan, images);
-  if (plan.has_records() && !catalogue.unwritable().empty()) {
-    return refuse(options.catalogue, catalogue.unwritable());
-  }
-  if (options.apply && plan.has_records() && !library.stage(plan, images, options.catalogue, why)) {
-    return refuse(options.into, why);
-  }
+    return finish(plan, outcome, names, account, whole ? status : ExitStatus::SomeLeft,
+                  library.settled());
+  };
 
-  Outcome outcome = options.apply ? Outcome::Added : Outcome::DryRun;
-  std::string failure;
-  if (options.apply && plan.has_records()) {
-    const AppendOutcome appended = catalogue.append(appended_bytes(plan, catalogue.bytes()), why);
-    // The images reach the library only once their records are flushed.
-    whole = library.appended(appended == AppendOutcome::Added, names) && whole;
+  for (int attempt = 1;; ++attempt) {
+    // From here to the append the catalogue is held: read, checked and grown as one.
+    CatalogueFile catalogue;
+    std::string why;
+    if (!catalogue.open(name, options.apply ? Access::Append : Access::Check, why)) {
+      return refuse(name, why);
+    }
+    if (!catalogue.notice().empty()) tell(name, catalogue.notice());
+    // The index reads the very bytes read under the lock, where they lie: the index and the
+    // append see the same catalogue, held once.
+    core::CatalogueIndex index;
+    if (const platform::IoResult error = index.index(catalogue.bytes()); error != 0) {
+      return refuse(name, std::string(platform::ioerror::cause(error)));
+    }
+    if (const std::string problem = shape_problem(catalogue.bytes(), index.line_count());
+        !problem.empty()) {
+      return refuse(name, problem);
+    }
+    // What a killed run left is settled under the catalogue's lock, by the records it holds.
+    whole =
+        library.settle(
+            name, [&index](std::string_view raw_crc) { return index.find(raw_crc).has_value(); },
+            options.apply, names) &&
+        whole;
+    Plan plan = make_plan(images, [&index](std::string_view raw_crc) {
+      std::optional<KnownRecord> known;
+      if (const auto i = index.find(raw_crc)) {
+        const core::IndexedRecord record = index.record(*i);
+        known = KnownRecord{std::string(record.full_name), static_cast<std::size_t>(record.line)};
+      }
+      return known;
+    });
+    library.place(plan, images);
+    if (plan.has_records() && !catalogue.unwritable().empty()) {
+      return refuse(name, catalogue.unwritable());
+    }
+    if (options.apply && plan.has_records() && !library.stage(plan, images, name, why)) {
+      return refuse(options.into, why);
+    }
+    const ExitStatus status = plan.counts.left_out > 0 ? ExitStatus::SomeLeft : ExitStatus::AllWell;
+    if (!options.apply || !plan.has_records()) {
+      catalogue.release();
+      return done(plan, options.apply ? Outcome::Added : Outcome::DryRun, std::nullopt, status);
+    }
+
+    const std::string records = appended_bytes(plan, catalogue.bytes());
+    const AppendAccount account = account_of(name, catalogue.exists(), catalogue.size(),
+                                             records.size(), plan.counts.added, names);
+    const AppendOutcome appended = catalogue.append(records, why);
+    // The images reach the library only once their records are flushed (also into a file that
+    // the catalogue's name no longer leads to: then the library keeps them all the same).
+    whole = library.appended(
+                appended == AppendOutcome::Added || appended == AppendOutcome::Elsewhere, names) &&
+            whole;
+    catalogue.release();  // the lock goes as soon as the catalogue is grown
     switch (appended) {
       case AppendOutcome::Added:
-        break;
+        return done(plan, Outcome::Added, account, status);
+      case AppendOutcome::Elsewhere:
+        tell(name, "its name leads to another file by now: the records went into " + why);
+        return done(plan, Outcome::Added, account, ExitStatus::SomeLeft);
       case AppendOutcome::Refused:
-        return refuse(options.catalogue, why);
+        return refuse(name, why);
       case AppendOutcome::Failed:
-        outcome = Outcome::NotAdded;
-        failure = why;
+        tell(name, why + "; cut back, nothing added");
+        return done(plan, Outcome::NotAdded, std::nullopt, ExitStatus::SomeLeft);
+      case AppendOutcome::Raced:
+        if (attempt == kAttempts) return refuse(name, "created by other programs again and again");
+        tell(name, "created by another program meanwhile; read again");
         break;
     }
   }
-  catalogue.release();  // the lock goes as soon as the catalogue is grown
-
-  if (!library.wanted() && plan.has_records() && outcome != Outcome::NotAdded) {
-    put(STDERR_FILENO, kSay.line("the catalogue keeps no copy of the images it records: keep "
-                                 "them, or add them with --into LIBRARY"));
-  }
-
-  ExitStatus status =
-      plan.counts.left_out > 0 || !whole ? ExitStatus::SomeLeft : ExitStatus::AllWell;
-  if (outcome == Outcome::NotAdded) {
-    put(STDERR_FILENO, kSay.line(options.catalogue + ": " + failure + "; cut back, nothing added"));
-    status = ExitStatus::SomeLeft;
-  }
-  // The report is the user's account of what was added: losing it is no success.
-  if (!put(STDOUT_FILENO, library.settled() + report(plan, outcome, names))) {
-    put(STDERR_FILENO, kSay.line("standard output: the report could not be written"));
-    status = ExitStatus::SomeLeft;
-  }
-  return status;
 }
 
 }  // namespace add

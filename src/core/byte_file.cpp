@@ -3,18 +3,10 @@
 #include <algorithm>
 #include <span>
 
+#include "core/byte_sum.h"
 #include "platform/ioerror.h"
 
 namespace core {
-namespace {
-
-std::int64_t sum_of(std::span<const char> bytes) {
-  std::int64_t sum = 0;
-  for (const char c : bytes) sum += static_cast<unsigned char>(c);
-  return sum;
-}
-
-}  // namespace
 
 platform::IoResult ByteFile::attach(std::unique_ptr<platform::File> file) {
   file_ = std::move(file);
@@ -42,7 +34,8 @@ platform::IoResult ByteFile::add_bytes(std::size_t wanted, std::int64_t& sum, st
     if (const platform::IoResult result = refill(); result != 0) return result;
   }
   taken = std::min(end_ - pos_, wanted);
-  sum += sum_of(std::span<const char>(buffer_).subspan(pos_, taken));
+  // At most a buffer's worth of bytes of at most 255 each: far inside the 64-bit range.
+  sum += static_cast<std::int64_t>(sum_of(std::span<const char>(buffer_).subspan(pos_, taken)));
   pos_ += taken;
   return 0;
 }

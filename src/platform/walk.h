@@ -60,6 +60,7 @@ struct OpenedText {
   std::uint64_t size = 0;              // a regular file's size; 0 for a pipe
   std::string reason;                  // the system's words, when it could not be opened
   TextKind kind = TextKind::Readable;  // another kind: refused without a read
+  bool pipe = false;                   // a pipe: it can be read only once, as it comes
 };
 
 // The kind in words, as in "the catalogue is a folder".

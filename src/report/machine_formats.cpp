@@ -49,36 +49,61 @@ class TsvWriter final : public Writer {
   }
 };
 
+// Each row written straight into the output, field by field, in the order and with the bytes
+// that dumping one ordered object per row gave. Every string goes through nlohmann-json's own
+// serializer, so its escapes are the library's to the byte: one string value is kept and only
+// its text replaced, and nothing else is built or freed per row.
 class JsonWriter final : public Writer {
  public:
   void begin(std::string&) override {}
 
   void row(const Result& r, std::string& out) override {
-    nlohmann::ordered_json line;
-    line["status"] = status_name(r.status);
-    line["raw_crc"] = value(r.raw_crc);
-    line["size"] = value(r.size);
-    line["path"] = r.path ? nlohmann::ordered_json(utf8_replacing(*r.path)) : nullptr;
-    line["full_name"] =
-        r.full_name ? nlohmann::ordered_json(catalogue_utf8(*r.full_name)) : nullptr;
-    line["file_name"] =
-        r.file_name ? nlohmann::ordered_json(catalogue_utf8(*r.file_name)) : nullptr;
-    line["line"] = value(r.line);
-    line["name_agrees"] = value(r.name_agrees);
-    line["duplicate_of"] =
-        r.duplicate_of ? nlohmann::ordered_json(utf8_replacing(*r.duplicate_of)) : nullptr;
-    line["reason"] = r.reason ? nlohmann::ordered_json(utf8_replacing(*r.reason)) : nullptr;
+    Serializer strings(nlohmann::detail::output_adapter<char>(out), ' ',
+                       nlohmann::json::error_handler_t::replace);
+    const auto text = [&](std::string_view name, const std::optional<std::string>& value) {
+      key(out, name);
+      if (value) {
+        string_.get_ref<std::string&>() = *value;
+        strings.dump(string_, false, false, 0);
+      } else {
+        out += "null";
+      }
+    };
+    out += "{\"status\":\"";
+    out += status_name(r.status);
+    out += '"';
+    number(out, "raw_crc", r.raw_crc);
+    number(out, "size", r.size);
+    text("path", r.path ? std::optional(utf8_replacing(*r.path)) : std::nullopt);
+    text("full_name", r.full_name ? std::optional(catalogue_utf8(*r.full_name)) : std::nullopt);
+    text("file_name", r.file_name ? std::optional(catalogue_utf8(*r.file_name)) : std::nullopt);
+    number(out, "line", r.line);
+    key(out, "name_agrees");
+    out += !r.name_agrees ? "null" : *r.name_agrees ? "true" : "false";
+    text("duplicate_of",
+         r.duplicate_of ? std::optional(utf8_replacing(*r.duplicate_of)) : std::nullopt);
+    text("reason", r.reason ? std::optional(utf8_replacing(*r.reason)) : std::nullopt);
     // The exact bytes, where the text above had to replace or would hide some.
-    if (r.path && needs_hex(*r.path)) line["path_hex"] = hex_bytes(*r.path);
-    out += line.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
-    out.push_back('\n');
+    if (r.path && needs_hex(*r.path)) text("path_hex", hex_bytes(*r.path));
+    out += "}\n";
   }
 
  private:
-  template <typename T>
-  static nlohmann::ordered_json value(const std::optional<T>& v) {
-    return v ? nlohmann::ordered_json(*v) : nlohmann::ordered_json(nullptr);
+  using Serializer = nlohmann::detail::serializer<nlohmann::json>;
+
+  // A field's name, after the one before it: every name is a plain ASCII word.
+  static void key(std::string& out, std::string_view name) {
+    out += ",\"";
+    out += name;
+    out += "\":";
   }
+  template <typename T>
+  static void number(std::string& out, std::string_view name, const std::optional<T>& value) {
+    key(out, name);
+    out += value ? std::to_string(*value) : "null";
+  }
+
+  nlohmann::json string_ = "";
 };
 
 }  // namespace

@@ -2,13 +2,13 @@
 
 #include <unordered_map>
 
+#include "collection/catalogue_read.h"
 #include "collection/collection.h"
 #include "companion/exit_status.h"
 #include "companion/messages.h"
 #include "core/catalogue_index.h"
 #include "core/name_match.h"
 #include "core/visible_text.h"
-#include "report/catalogue_read.h"
 #include "report/field_text.h"
 #include "report/formats.h"
 #include "report/identify.h"
@@ -194,7 +194,9 @@ int run(const std::vector<std::string>& words, platform::Walk& walk, platform::C
 
   // The catalogue is read once, whole, before the first result.
   core::CatalogueIndex index;
-  if (std::string refusal; !read_catalogue(walk, options.catalogue, index, refusal)) {
+  if (std::string refusal;
+      collection::take_catalogue(walk, options.catalogue, collection::Reading::Whole, index,
+                                 refusal) != collection::CatalogueTaken::Read) {
     console.write_err(kSay.line(refusal));
     return code(ExitStatus::Refused);
   }

@@ -1,7 +1,8 @@
 // How quernix-torol reads its catalogue, quernixa.txt, decided once before the first line: a
 // regular file is opened again at each line and looked up through the checked index (the rule
 // of quernix's lookups); a pipe (a FIFO) can be read only once, so it is read to its end, as
-// any reader waits for its writer, and looked up in memory; any other kind is refused.
+// any reader waits for its writer, and looked up in memory; any other kind is refused. The
+// rule of the kinds is the companions' one (collection/catalogue_read.h).
 #pragma once
 
 #include <optional>
@@ -19,9 +20,9 @@ struct CatalogueSource {
   std::optional<core::CatalogueIndex> in_memory;
 };
 
-// Looks at quernixa.txt without opening it: done for a regular file (nothing read yet) or for
-// a pipe read whole into `source`; else not done, with why it is refused (its kind, a failed
-// read, or more than the memory the program may have).
+// Takes quernixa.txt by its kind: done for a regular file that opens for reading (nothing read
+// yet) or for a pipe read whole into `source`; else not done, with why it is refused (its kind,
+// a failed read, or more than the memory the program may have).
 Outcome take_catalogue(CatalogueSource& source);
 
 }  // namespace torol

@@ -18,7 +18,7 @@ add::Plan plan_of(const std::vector<add::CheckedImage>& images) {
 
 TEST(Plan, EachImageInOrder) {
   const add::Plan plan = plan_of({
-      {"x/\xC5\xB5.cas", 5, ""},  // a name the code page lacks: no record, not the first
+      {"x/\xC5\xB5.cas", 5, ""},  // a name the code page lacks: a duplicate of the one that has
       {"x/NEW.CAS", 5, ""},
       {"y/NEW.CAS", 5, ""},
       {"KNOWN.CAS", 7, ""},
@@ -26,8 +26,8 @@ TEST(Plan, EachImageInOrder) {
       {"BROKEN.CAS", std::nullopt, "the file is empty"},
   });
   ASSERT_EQ(plan.entries.size(), 6u);
-  EXPECT_EQ(plan.entries[0].verdict, add::Verdict::LeftOut);
-  EXPECT_EQ(plan.entries[0].reason, "the name holds U+0175, which code page 1250 lacks");
+  EXPECT_EQ(plan.entries[0].verdict, add::Verdict::Duplicate);
+  EXPECT_EQ(plan.entries[0].first_path, "x/NEW.CAS");
   EXPECT_EQ(plan.entries[1].verdict, add::Verdict::New);
   EXPECT_EQ(plan.entries[1].record.full_name, "NEW");
   EXPECT_EQ(plan.entries[1].record.file_name, "NEW.CAS");
@@ -42,8 +42,32 @@ TEST(Plan, EachImageInOrder) {
   EXPECT_EQ(plan.counts.images, 6u);
   EXPECT_EQ(plan.counts.added, 1u);
   EXPECT_EQ(plan.counts.known, 2u);
-  EXPECT_EQ(plan.counts.duplicates, 1u);
-  EXPECT_EQ(plan.counts.left_out, 2u);
+  EXPECT_EQ(plan.counts.duplicates, 2u);
+  EXPECT_EQ(plan.counts.left_out, 1u);
+}
+
+// Among the images of one raw CRC the record takes the shortest bare name, then the first in
+// byte order, wherever the images stand in the walk.
+TEST(Plan, TheRecordTakesThePlainestName) {
+  const add::Plan plan = plan_of({
+      {"a/ZZZ - m\xC3\xA1solat.cas", 5, ""},
+      {"b/ZZZ.cas", 5, ""},
+      {"c/ZZZ.CAS", 5, ""},
+      {"d/\xC5\xB5.cas", 6, ""},  // none of raw CRC 6 can be held: each left out
+      {"e/\xC5\xB5\xC5\xB5.cas", 6, ""},
+  });
+  ASSERT_EQ(plan.entries.size(), 5u);
+  EXPECT_EQ(plan.entries[2].verdict, add::Verdict::New);
+  EXPECT_EQ(plan.entries[2].record.file_name, "ZZZ.CAS");
+  for (const std::size_t i : {0u, 1u}) {
+    EXPECT_EQ(plan.entries[i].verdict, add::Verdict::Duplicate);
+    EXPECT_EQ(plan.entries[i].first_path, "c/ZZZ.CAS");
+  }
+  for (const std::size_t i : {3u, 4u}) {
+    EXPECT_EQ(plan.entries[i].verdict, add::Verdict::LeftOut);
+    EXPECT_EQ(plan.entries[i].reason, "the name holds U+0175, which code page 1250 lacks");
+  }
+  EXPECT_EQ(add::appended_bytes(plan, ""), "ZZZ\r\nZZZ.CAS\r\n5\r\n");
 }
 
 TEST(Plan, BareNameIsTheLastPart) {

@@ -36,6 +36,11 @@ std::string look_alike_of_a() {
   return image;
 }
 constexpr std::string_view kRecordsAB = "A\r\nA.CAS\r\n7\r\nB\r\nB.CAS\r\n9\r\n";
+// The sizes said after an append that created the catalogue, of one record and of two.
+constexpr std::string_view kCreatedOne =
+    "quernixa.txt: 0 bytes before the append (created), 13 bytes after\n";
+constexpr std::string_view kCreatedTwo =
+    "quernixa.txt: 0 bytes before the append (created), 26 bytes after\n";
 
 std::string added(const std::string& name, const std::string& into, std::string_view crc) {
   const std::string full = name.substr(0, name.rfind('.'));
@@ -193,7 +198,8 @@ TEST_P(AddInto, ThenScanThenKeepInLosesNothing) {
                              "COPY.CAS: left out: a duplicate of A.CAS\n"
                              "LOOK.CAS: left out: a duplicate of A.CAS\n"
                              "4 images: 2 added, 0 already in the catalogue, 2 duplicates, 0 "
-                             "left out\n");
+                             "left out\n" +
+                             std::string(kCreatedTwo));
   EXPECT_EQ(applied.err, "");
   EXPECT_EQ(applied.status, 0);
   EXPECT_EQ(box.read("quernixa.txt"), kRecordsAB);
@@ -240,7 +246,8 @@ TEST_P(AddInto, ANameTakenInTheLibraryLeavesTheImageOut) {
             "A.CAS: left out: the name is taken in the library\n" +
                 added("B.CAS", lib, "9").replace(0, 5, "x/B.CAS") +
                 "y/B.CAS: left out: the name is taken in the library\n"
-                "3 images: 1 added, 0 already in the catalogue, 0 duplicates, 2 left out\n");
+                "3 images: 1 added, 0 already in the catalogue, 0 duplicates, 2 left out\n" +
+                std::string(kCreatedOne));
   EXPECT_EQ(outcome.err, "");
   EXPECT_EQ(outcome.status, 1);
   EXPECT_EQ(box.read("quernixa.txt"), "B\r\nB.CAS\r\n9\r\n");
@@ -276,7 +283,8 @@ std::string report_after(int step, const std::string& lib) {
   constexpr std::string_view kKnownB = "B.CAS: left out: already in the catalogue: B (line 4)\n";
   if (step <= 4) {
     return added("A.CAS", lib, "7") + added("B.CAS", lib, "9") +
-           "2 images: 2 added, 0 already in the catalogue, 0 duplicates, 0 left out\n";
+           "2 images: 2 added, 0 already in the catalogue, 0 duplicates, 0 left out\n" +
+           std::string(kCreatedTwo);
   }
   if (step <= 6) {
     return std::string(kKnownA) + std::string(kKnownB) +
@@ -373,7 +381,8 @@ TEST(AddIntoLibrary, AnImageAlreadyThereStays) {
   const Outcome outcome = run_add(box, {"--apply", "--into", "lib", "lib"});
   EXPECT_EQ(outcome.out,
             "lib/A.CAS: added into lib/A.CAS\n    A\n    A.CAS\n    7\n"
-            "1 image: 1 added, 0 already in the catalogue, 0 duplicates, 0 left out\n");
+            "1 image: 1 added, 0 already in the catalogue, 0 duplicates, 0 left out\n" +
+                std::string(kCreatedOne));
   EXPECT_EQ(outcome.err, "");
   EXPECT_EQ(outcome.status, 0);
   EXPECT_EQ(box.read("quernixa.txt"), "A\r\nA.CAS\r\n7\r\n");

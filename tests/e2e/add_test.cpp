@@ -58,8 +58,10 @@ TEST_F(Add, DryRunThenApplyThenTheScanFindsThem) {
   box.make_directory("broken");
   box.write("broken/EMPTY.CAS", "");
   box.write("broken/SHORT.CAS", fixtures::cas_image(2, 16, "\x03"));
+  // The shorter name gets the record, wherever it stands.
+  const std::string copy =
+      "Bomb\xC3\xA1z\xC3\xB3 B\xC3\xA9la.cas: left out: a duplicate of COPY.cas\n";
   const std::string left_out =
-      "COPY.cas: left out: a duplicate of Bomb\xC3\xA1z\xC3\xB3 B\xC3\xA9la.cas\n"
       "GAME.CAS: left out: already in the catalogue: J\xC3\xA1t\xC3\xA9k (line 1)\n"
       "\xC5\xB5.cas: left out: the name holds U+0175, which code page 1250 lacks\n";
   const std::string broken =
@@ -71,10 +73,11 @@ TEST_F(Add, DryRunThenApplyThenTheScanFindsThem) {
   const Outcome dry = add(box, {"--recursive"}, utf8);
   EXPECT_EQ(
       dry.out,
-      "Bomb\xC3\xA1z\xC3\xB3 B\xC3\xA9la.cas: would be added\n"
-      "    Bomb\xC3\xA1z\xC3\xB3 B\xC3\xA9la\n"
-      "    Bomb\xC3\xA1z\xC3\xB3 B\xC3\xA9la.cas\n"
-      "    5\n" +
+      copy +
+          "COPY.cas: would be added\n"
+          "    COPY\n"
+          "    COPY.cas\n"
+          "    5\n" +
           left_out +
           "\xE2\x82\xAC \xC5\x91.cas: would be added\n"
           "    \xE2\x82\xAC \xC5\x91\n"
@@ -89,24 +92,24 @@ TEST_F(Add, DryRunThenApplyThenTheScanFindsThem) {
   // Outside a UTF-8 locale the names are shown as the catalogue holds them.
   const Outcome applied = add(box, {"--apply", "--recursive"});
   EXPECT_EQ(applied.out,
-            "Bomb\xC3\xA1z\xC3\xB3 B\xC3\xA9la.cas: added\n"
-            "    Bomb\xE1z\xF3 B\xE9la\n"
-            "    Bomb\xE1z\xF3 B\xE9la.cas\n"
-            "    5\n"
-            "COPY.cas: left out: a duplicate of Bomb\xC3\xA1z\xC3\xB3 B\xC3\xA9la.cas\n"
-            "GAME.CAS: left out: already in the catalogue: J\xE1t\xE9k (line 1)\n"
-            "\xC5\xB5.cas: left out: the name holds U+0175, which code page 1250 lacks\n"
-            "\xE2\x82\xAC \xC5\x91.cas: added\n"
-            "    \x80 \xF5\n"
-            "    \x80 \xF5.cas\n"
-            "    9\n" +
+            copy +
+                "COPY.cas: added\n"
+                "    COPY\n"
+                "    COPY.cas\n"
+                "    5\n"
+                "GAME.CAS: left out: already in the catalogue: J\xE1t\xE9k (line 1)\n"
+                "\xC5\xB5.cas: left out: the name holds U+0175, which code page 1250 lacks\n"
+                "\xE2\x82\xAC \xC5\x91.cas: added\n"
+                "    \x80 \xF5\n"
+                "    \x80 \xF5.cas\n"
+                "    9\n" +
                 broken +
-                "7 images: 2 added, 1 already in the catalogue, 1 duplicate, 3 left out\n");
+                "7 images: 2 added, 1 already in the catalogue, 1 duplicate, 3 left out\n"
+                "quernixa.txt: 22 bytes before the append, 58 bytes after\n");
   EXPECT_EQ(applied.err, fixtures::kAddKeepsNoCopy);
   EXPECT_EQ(applied.status, 1);
-  EXPECT_EQ(box.read("quernixa.txt"), old +
-                                          "Bomb\xE1z\xF3 B\xE9la\r\nBomb\xE1z\xF3 B\xE9la.cas\r\n"
-                                          "5\r\n\x80 \xF5\r\n\x80 \xF5.cas\r\n9\r\n");
+  EXPECT_EQ(box.read("quernixa.txt"),
+            old + "COPY\r\nCOPY.cas\r\n5\r\n\x80 \xF5\r\n\x80 \xF5.cas\r\n9\r\n");
 
   // Now everything is known, the duplicate too.
   const Outcome again = add(box, {"--recursive"});
@@ -118,8 +121,8 @@ TEST_F(Add, DryRunThenApplyThenTheScanFindsThem) {
   EXPECT_EQ(scan.status, 0);
   const std::string bomb = "Bomb\xC3\xA1z\xC3\xB3 B\xC3\xA9la.cas";
   for (const std::string& report :
-       {fixtures::found(bomb, "Bomb\xA0z\xA2 B\x82la", "Bomb\xE1z\xF3 B\xE9la.cas", "5"),
-        fixtures::found("COPY.cas", "Bomb\xA0z\xA2 B\x82la", "Bomb\xE1z\xF3 B\xE9la.cas", "5"),
+       {fixtures::found(bomb, "COPY", "COPY.cas", "5"),
+        fixtures::found("COPY.cas", "COPY", "COPY.cas", "5"),
         fixtures::found("\xE2\x82\xAC \xC5\x91.cas", "\x80 \x8B", "\x80 \xF5.cas", "9"),
         fixtures::not_found("\xC5\xB5.cas", 6)}) {
     EXPECT_NE(scan.out.find(report), std::string::npos) << report << "\nin\n" << scan.out;
@@ -414,7 +417,8 @@ TEST_F(Add, AMissingPathIsLeftOutAndTheOthersGoOn) {
   EXPECT_EQ(outcome.out,
             "nothing: left out: not found (No such file or directory)\n"
             "NEW.CAS: added\n    NEW\n    NEW.CAS\n    7\n"
-            "2 images: 1 added, 0 already in the catalogue, 0 duplicates, 1 left out\n");
+            "2 images: 1 added, 0 already in the catalogue, 0 duplicates, 1 left out\n"
+            "quernixa.txt: 0 bytes before the append (created), 17 bytes after\n");
   EXPECT_EQ(outcome.status, 1);
   EXPECT_EQ(box.read("quernixa.txt"), new_record("\r\n"));
 }
@@ -428,8 +432,11 @@ TEST_F(Add, AReportThatCannotBeWrittenIsNoSuccess) {
     RunOptions options;
     options.stdout_to = where;
     const Outcome outcome = add(box, {"--apply"}, options);
-    EXPECT_EQ(outcome.err, std::string(fixtures::kAddKeepsNoCopy) +
-                               "quernix-add: standard output: the report could not be written\n");
+    // What was appended is said first: the report that would have said it is lost.
+    EXPECT_EQ(outcome.err,
+              std::string(fixtures::kAddKeepsNoCopy) +
+                  "quernix-add: quernixa.txt: 1 record appended, 22 bytes before the append, 39 "
+                  "bytes after; standard output: the report could not be written\n");
     EXPECT_EQ(outcome.status, 1);
     EXPECT_EQ(box.read("quernixa.txt"), kOld + new_record("\r\n"));
   }
@@ -456,6 +463,7 @@ TEST_P(AddSameFile, IsOneImage) {
   if (c.fresh) out += *c.fresh + ": added\n    new\n    new.cas\n    7\n";
   out += c.fresh ? "2 images: 1 added" : "1 image: 0 added";
   out += ", 1 already in the catalogue, 0 duplicates, 0 left out\n";
+  if (c.fresh) out += "quernixa.txt: 21 bytes before the append, 38 bytes after\n";
   EXPECT_EQ(outcome.out, out);
   EXPECT_EQ(outcome.err, c.fresh ? fixtures::kAddKeepsNoCopy : "");
   EXPECT_EQ(outcome.status, 0);

@@ -200,7 +200,8 @@ TEST_P(Operand, InQuernixAddNamesTheFileItSpells) {
             "[a,b]: added\n    [a,b]\n    [a,b]\n    2\n"
             "[]: added\n    []\n    []\n    3\n"
             "a,b: added\n    a,b\n    a,b\n    4\n"
-            "4 images: 4 added, 0 already in the catalogue, 0 duplicates, 0 left out\n");
+            "4 images: 4 added, 0 already in the catalogue, 0 duplicates, 0 left out\n"
+            "quernixa.txt: 0 bytes before the append, 56 bytes after\n");
   EXPECT_EQ(outcome.err, fixtures::kAddKeepsNoCopy);
   EXPECT_EQ(outcome.status, 0);
   EXPECT_EQ(box.read("quernixa.txt"),

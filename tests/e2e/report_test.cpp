@@ -366,4 +366,27 @@ TEST(Report, HelpShowsTheUsage) {
 }
 
 }  // namespace
+// Every kind of byte JSON escapes, in a path and in catalogue texts: the short escapes, the
+// other control bytes as \u00XX, the quote and the backslash; DEL and '/' as they are, a byte
+// that is no UTF-8 replaced (and the path's bytes in hex beside it).
+TEST(Report, JsonEscapesEveryByteThatNeedsIt) {
+  if (windows_program()) GTEST_SKIP() << "control bytes in a file name are a Linux matter";
+  // '/' stands in the catalogue text only: in a path it parts folders.
+  Sandbox box;
+  box.write("quernixa.txt",
+            fixtures::catalogue({{"Q\"B\\S\x01\x1F\x7F\t\b\f\xE1/", "F\\\"\x0B.CAS", "999"}}));
+  box.write("a\"b\\c\x01\x08\x09\x0A\x0C\x0D\x1F\x7F\xFF.cas", "no");
+  const Outcome outcome = report(box, {"--json", "--missing"});
+  EXPECT_EQ(outcome.out,
+            "{\"status\":\"not-cas\",\"raw_crc\":null,\"size\":2,"
+            "\"path\":\"a\\\"b\\\\c\\u0001\\b\\t\\n\\f\\r\\u001f\x7F\xEF\xBF\xBD.cas\","
+            "\"full_name\":null,\"file_name\":null,\"line\":null,\"name_agrees\":null,"
+            "\"duplicate_of\":null,\"reason\":\"not a CAS image: the first byte is not 0x11\","
+            "\"path_hex\":\"6122625c630108090a0c0d1f7fff2e636173\"}\n"
+            "{\"status\":\"missing\",\"raw_crc\":999,\"size\":null,\"path\":null,"
+            "\"full_name\":\"Q\\\"B\\\\S\\u0001\\u001f\x7F\\t\\b\\f\xC3\xA1/\","
+            "\"file_name\":\"F\\\\\\\"\\u000b.CAS\",\"line\":1,\"name_agrees\":null,"
+            "\"duplicate_of\":null,\"reason\":null}\n");
+}
+
 }  // namespace e2e

@@ -127,16 +127,16 @@ TEST_F(TorolCatalogue, OtherKindsAreRefusedBeforeAnythingIsDone) {
          fs::remove(b.work() / "quernixa.txt");
          b.make_directory("quernixa.txt");
        },
-       "quernix-torol: quernixa.txt: a directory, neither a regular file nor a pipe; nothing "
-       "changed\n"},
+       "quernix-torol: quernixa.txt: the catalogue is a folder; only a regular file or a pipe "
+       "is read; nothing changed\n"},
       // Read, it would never end.
       {"/dev/zero",
        [](const Sandbox& b) {
          fs::remove(b.work() / "quernixa.txt");
          fs::create_symlink("/dev/zero", b.work() / "quernixa.txt");
        },
-       "quernix-torol: quernixa.txt: a character device, neither a regular file nor a pipe; "
-       "nothing changed\n"},
+       "quernix-torol: quernixa.txt: the catalogue is a character device; only a regular file "
+       "or a pipe is read; nothing changed\n"},
   };
   for (const RefusedKind& kind : kinds) {
     SCOPED_TRACE(kind.label);
@@ -179,8 +179,8 @@ TEST_F(TorolCatalogue, APipeBeyondTheMemoryLimitIsRefused) {
   writer.join();
   EXPECT_EQ(outcome.out, "");
   EXPECT_EQ(outcome.err,
-            "quernix-torol: quernixa.txt: out of memory reading the pipe to its end; nothing "
-            "changed\n");
+            "quernix-torol: quernixa.txt: the catalogue does not fit in the memory the program "
+            "may use; reading stopped; nothing changed\n");
   EXPECT_EQ(outcome.status, 2);
   EXPECT_TRUE(box.exists("GAME.CAS"));
 }

@@ -190,7 +190,8 @@ std::vector<Refusal> refusals() {
          fs::remove(box.work() / "quernixa.txt");
        },
        {"--apply"},
-       "quernix-torol: quernixa.txt: cannot be read (No such file or directory); nothing "
+       "quernix-torol: quernixa.txt: the catalogue cannot be read (No such file or directory); "
+       "nothing "
        "changed\n"},
       {"catalogue unreadable",
        [&](const Sandbox& box) {
@@ -198,7 +199,8 @@ std::vector<Refusal> refusals() {
          fs::permissions(box.work() / "quernixa.txt", fs::perms::none);
        },
        {"--apply"},
-       "quernix-torol: quernixa.txt: cannot be read (Permission denied); nothing changed\n",
+       "quernix-torol: quernixa.txt: the catalogue cannot be read (Permission denied); nothing "
+       "changed\n",
        true},
       {"unknown option",
        with_batch,

@@ -181,6 +181,7 @@ class PosixWalk final : public Walk {
       return out;
     }
     out.size = S_ISREG(mode) ? static_cast<std::uint64_t>(look.status().st_size) : 0;
+    out.pipe = S_ISFIFO(mode);
     out.file = std::make_unique<ReadOnlyFile>(fd);
     return out;
   }

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <optional>
 #include <string>
 #include <utility>
 
@@ -21,34 +22,6 @@ namespace {
 using win32::from_windows;
 using win32::oem_name;
 using win32::wide_name;
-
-// A FILETIME's count of 100 ns since 1601, as nanoseconds since 1970.
-std::int64_t nanoseconds(std::int64_t ticks) {
-  constexpr std::int64_t kTicksBefore1970 = 116'444'736'000'000'000;
-  return (ticks - kTicksBefore1970) * 100;
-}
-
-// Which file on disk a handle is, its size and times, and the system clock that stamps them.
-bool file_state(HANDLE handle, FileState& state, std::int64_t& now_ns) {
-  BY_HANDLE_FILE_INFORMATION info;
-  FILE_BASIC_INFO basic;
-  if (GetFileType(handle) != FILE_TYPE_DISK || !GetFileInformationByHandle(handle, &info) ||
-      (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0 ||
-      !GetFileInformationByHandleEx(handle, FileBasicInfo, &basic, sizeof basic)) {
-    return false;
-  }
-  FILETIME now;
-  GetSystemTimeAsFileTime(&now);
-  const auto wide = [](DWORD high, DWORD low) {
-    return static_cast<std::uint64_t>(high) << 32 | low;
-  };
-  state.identity = {info.dwVolumeSerialNumber, wide(info.nFileIndexHigh, info.nFileIndexLow)};
-  state.size = wide(info.nFileSizeHigh, info.nFileSizeLow);
-  state.modified_ns = nanoseconds(basic.LastWriteTime.QuadPart);
-  state.changed_ns = nanoseconds(basic.ChangeTime.QuadPart);
-  now_ns = nanoseconds(static_cast<std::int64_t>(wide(now.dwHighDateTime, now.dwLowDateTime)));
-  return true;
-}
 
 class HandleFile final : public File {
  public:
@@ -103,8 +76,11 @@ class HandleFile final : public File {
 
   bool rereadable() const override { return GetFileType(handle_) == FILE_TYPE_DISK; }
 
+  // The serial number of the volume the file is known to lie on, so that it is never asked.
+  void on_volume(DWORD serial) { serial_ = serial; }
+
   bool state(FileState& state, std::int64_t& now_ns) const override {
-    return file_state(handle_, state, now_ns);
+    return win32::file_state(handle_, serial_, state, now_ns);
   }
 
   IoResult truncate(std::uint64_t size) noexcept override {
@@ -145,6 +121,7 @@ class HandleFile final : public File {
   bool owned_;
   bool convert_;
   bool characters_;
+  mutable std::optional<DWORD> serial_;  // of the handle's volume, once asked
 };
 
 using win32::is_console;
@@ -192,6 +169,10 @@ class Win32System final : public System {
         CreateFileW(wide.c_str(), desired, FILE_SHARE_READ, nullptr, how, flags, nullptr);
     if (handle == INVALID_HANDLE_VALUE) return from_windows(GetLastError());
     auto opened = std::make_unique<HandleFile>(handle, Handle::Owned);
+    if (role == OpenFor::Catalogue && win32::in_current_folder(name, wide)) {
+      if (!folder_serial_) folder_serial_ = win32::current_folder_serial();
+      if (*folder_serial_) opened->on_volume(**folder_serial_);
+    }
     if (batch) {
       BY_HANDLE_FILE_INFORMATION info;
       if (!GetFileInformationByHandle(handle, &info)) return from_windows(GetLastError());
@@ -245,6 +226,9 @@ class Win32System final : public System {
  private:
   core::cmdline::Arguments arguments_;
   bool error_console_;
+  // The volume serial number of the current folder, asked at the first open of the catalogue
+  // (none when it could not be told).
+  std::optional<std::optional<DWORD>> folder_serial_;
   HandleFile stdin_;
   HandleFile stdout_;
   bool output_console_;

@@ -6,6 +6,7 @@
 #include <windows.h>
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -58,5 +59,19 @@ bool oem_name(std::string_view name, std::string& out);
 // the system gives survives the round trip (the collection walk's names).
 std::string narrow(std::wstring_view wide);
 std::wstring widen(std::string_view text);
+
+// Which file on disk `handle` is, its size and times, and the system clock that stamps them;
+// false for anything but a file on disk. The volume's serial number is asked only while
+// `serial` holds none, and kept there: it cannot change while the handle is open.
+bool file_state(HANDLE handle, std::optional<DWORD>& serial, FileState& state,
+                std::int64_t& now_ns);
+
+// Whether `name` (`wide` in UTF-16) is a file of the current folder itself, not reached
+// through a link: such a file lies on the folder's volume, and the current folder of a running
+// program can be neither removed nor renamed on Windows, so its volume is that of every file
+// opened by that name during the run.
+bool in_current_folder(std::string_view name, const std::wstring& wide);
+// The volume serial number of the current folder; none when it cannot be told.
+std::optional<DWORD> current_folder_serial();
 
 }  // namespace platform::win32

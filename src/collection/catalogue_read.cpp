@@ -1,25 +1,26 @@
-#include "report/catalogue_read.h"
+#include "collection/catalogue_read.h"
 
 #include <new>
 
 #include "core/visible_text.h"
 #include "platform/ioerror.h"
 
-namespace report {
+namespace collection {
 
-bool read_catalogue(platform::Walk& walk, const std::string& name, core::CatalogueIndex& index,
-                    std::string& refusal) {
+CatalogueTaken take_catalogue(platform::Walk& walk, const std::string& name, Reading reading,
+                              core::CatalogueIndex& index, std::string& refusal) {
   const std::string shown = core::visible(name, core::Visible::Person) + ": ";
   platform::OpenedText catalogue = walk.open_text(name);
   if (catalogue.kind != platform::TextKind::Readable) {
     refusal = shown + "the catalogue is " + platform::kind_words(catalogue.kind) + "; only " +
               platform::readable_text_kinds() + " is read";
-    return false;
+    return CatalogueTaken::Refused;
   }
   if (!catalogue.file) {
     refusal = shown + "the catalogue cannot be read (" + catalogue.reason + ")";
-    return false;
+    return CatalogueTaken::Refused;
   }
+  if (reading == Reading::PipesOnly && !catalogue.pipe) return CatalogueTaken::Unread;
   platform::IoResult result = 0;
   try {
     result = index.read(*catalogue.file, catalogue.size);
@@ -31,14 +32,14 @@ bool read_catalogue(platform::Walk& walk, const std::string& name, core::Catalog
     index = core::CatalogueIndex();  // what was read goes at once
     refusal =
         shown + "the catalogue does not fit in the memory the program may use; reading stopped";
-    return false;
+    return CatalogueTaken::Refused;
   }
   if (result != 0) {
     refusal = shown + "the catalogue cannot be read (" +
               std::string(platform::ioerror::cause(result)) + ")";
-    return false;
+    return CatalogueTaken::Refused;
   }
-  return true;
+  return CatalogueTaken::Read;
 }
 
-}  // namespace report
+}  // namespace collection

@@ -1,0 +1,21 @@
+#include <pthread.h>
+
+#include <initializer_list>
+
+#include "add/signal_hold.h"
+
+namespace add {
+
+SignalHold::SignalHold() {
+  sigset_t held;
+  sigfillset(&held);
+  // A fault must still end the program where it happens; SIGKILL and SIGSTOP cannot be held.
+  for (const int fault : {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGTRAP, SIGABRT, SIGSYS}) {
+    sigdelset(&held, fault);
+  }
+  pthread_sigmask(SIG_BLOCK, &held, &before_);
+}
+
+SignalHold::~SignalHold() { pthread_sigmask(SIG_SETMASK, &before_, nullptr); }
+
+}  // namespace add
