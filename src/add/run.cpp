@@ -83,6 +83,11 @@ ExitStatus run(const Options& options, platform::Walk& system, Names names) {
     return finish(plan, outcome, names, account, whole ? status : ExitStatus::SomeLeft,
                   library.settled());
   };
+  // A refusal after what a killed run left was settled still says what was settled.
+  const auto refuse_settled = [&library](const std::string& what, const std::string& why) {
+    put(STDOUT_FILENO, library.settled());
+    return refuse(what, why);
+  };
 
   for (int attempt = 1;; ++attempt) {
     // From here to the append the catalogue is held: read, checked and grown as one.
@@ -118,10 +123,10 @@ ExitStatus run(const Options& options, platform::Walk& system, Names names) {
     });
     library.place(plan, images);
     if (plan.has_records() && !catalogue.unwritable().empty()) {
-      return refuse(name, catalogue.unwritable());
+      return refuse_settled(name, catalogue.unwritable());
     }
     if (options.apply && plan.has_records() && !library.stage(plan, images, name, why)) {
-      return refuse(options.into, why);
+      return refuse_settled(options.into, why);
     }
     const ExitStatus status = plan.counts.left_out > 0 ? ExitStatus::SomeLeft : ExitStatus::AllWell;
     if (!options.apply || !plan.has_records()) {
@@ -146,12 +151,14 @@ ExitStatus run(const Options& options, platform::Walk& system, Names names) {
         tell(name, "its name leads to another file by now: the records went into " + why);
         return done(plan, Outcome::Added, account, ExitStatus::SomeLeft);
       case AppendOutcome::Refused:
-        return refuse(name, why);
+        return refuse_settled(name, why);
       case AppendOutcome::Failed:
         tell(name, why + "; cut back, nothing added");
         return done(plan, Outcome::NotAdded, std::nullopt, ExitStatus::SomeLeft);
       case AppendOutcome::Raced:
-        if (attempt == kAttempts) return refuse(name, "created by other programs again and again");
+        if (attempt == kAttempts) {
+          return refuse_settled(name, "created by other programs again and again");
+        }
         tell(name, "created by another program meanwhile; read again");
         break;
     }
