@@ -418,6 +418,28 @@ TEST(AddIntoLibrary, WhatWasLeftForAnotherCatalogueWaitsForIt) {
   EXPECT_EQ(box.read("lib/A.CAS"), image_a());
 }
 
+// A journal that cannot be written takes every copy back before any record: the images stay
+// where they were, the library as it was.
+TEST(AddIntoLibrary, AJournalThatCannotBeWrittenTakesEveryCopyBack) {
+  if (windows_program()) GTEST_SKIP() << "quernix-add is a Linux program";
+  Sandbox box;
+  box.make_directory("lib");
+  box.write("A.CAS", image_a());
+  RunOptions limited;
+  limited.stdout_to = Output::Pipe;
+  limited.stderr_to = Output::Pipe;
+  limited.file_size_limit = 5;  // the journal's write fails; the link writes nothing
+  const Outcome outcome = run_add(box, {"--apply", "--into", "lib"}, limited);
+  EXPECT_EQ(outcome.err,
+            "quernix-add: lib: the library's journal cannot be written (File too large); nothing "
+            "written\n");
+  EXPECT_EQ(outcome.out, "");
+  EXPECT_EQ(outcome.status, 2);
+  EXPECT_FALSE(box.exists("quernixa.txt"));
+  EXPECT_EQ(box.read("A.CAS"), image_a());
+  EXPECT_TRUE(fs::is_empty(box.work() / "lib"));
+}
+
 TEST(AddIntoLibrary, ThatIsNoFolderIsRefused) {
   if (windows_program()) GTEST_SKIP() << "quernix-add is a Linux program";
   Sandbox box;
