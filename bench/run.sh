@@ -192,6 +192,7 @@ floors() {
   "$gen" scan "$work/big" 100000 100000
   "$gen" found "$work/wide" 1000 1000000
   "$gen" found "$work/add" 10000 1000000
+  "$gen" found "$work/hashes" 10000 100000
   "$gen" lookup "$work/wine" 10000 100000
   age() { sleep 2.2; }
   age
@@ -210,6 +211,12 @@ floors() {
     "cd $work/wide && $report --missing --json > /dev/null 2>&1 || true" \
     "cd $work/wide && $report --missing --tsv > /dev/null 2>&1 || true"
   echo "rows: $(cd "$work/wide" && { "$report" --missing --json 2>/dev/null || true; } | wc -l)"
+
+  echo "== quernix-report --hashes: 10,000 images, CRC32, MD5 and SHA-1 of each whole file"
+  echo "corpus: $(du -sh --apparent-size "$work/hashes" | cut -f1)"
+  ratio3 "quernix-report --tsv --hashes (floor: the same run without)" 2 \
+    "cd $work/hashes && $report --tsv --hashes > /dev/null 2>&1 || true" \
+    "cd $work/hashes && $report --tsv > /dev/null 2>&1 || true"
 
   echo "== quernix-add dry run: 10,000 images against a 1,000,000-record catalogue"
   local size kib

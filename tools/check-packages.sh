@@ -5,7 +5,8 @@
 #   the sample collection, and nothing else);
 # - lintian -I --pedantic on the .deb: any tag fails;
 # - the hardening of every program: hardening-check on each Linux one, the PE header of each
-#   Windows one; the version resource of each Windows program;
+#   Windows one and that it needs no DLL but the system's; the version resource of each Windows
+#   program;
 # - the .deb installed with dpkg into a scratch root (its own dpkg database, so the machine's is
 #   left alone), each installed program run from there on a scratch copy of the sample
 #   collection, every manual page formatted without warnings, then the package removed with
@@ -157,6 +158,14 @@ for exe in "$unpacked"/*.exe; do
       fail "$name: its version resource lacks ${value%%:*} \"${value#*:}\""
   done
   echo "$name: DYNAMIC_BASE NX_COMPAT; version resource $version, \"${description^}\""
+  # Linked statically (zlib too): it needs only DLLs that every Windows has.
+  for dll in $(awk '/DLL Name:/ {print tolower($3)}' <<<"$pe"); do
+    case $dll in
+      kernel32.dll | msvcrt.dll | shell32.dll | shlwapi.dll | bcrypt.dll) ;;
+      *) fail "$name needs $dll, which is no system DLL" ;;
+    esac
+  done
+  echo "$name: only system DLLs"
 done
 echo "== the unpacked .zip under Wine"
 tests/e2e/under-wine.sh "$unpacked" "$root/tools/check-packages.sh" --run-unpacked "$unpacked" \

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs, by Debian package name, whatever the build and the tests need that is missing:
-# the native toolchain (CMake, g++, Ninja), the header-only nlohmann-json (also for
-# the Windows build), GoogleTest, clang with its sanitizer and fuzzer runtimes and clang-tidy,
+# the native toolchain (CMake, g++, Ninja), zlib and OpenSSL's libcrypto (quernix-report's
+# digests; zlib also for the Windows build), xmllint (its datafile checked against the DTD), the
+# header-only nlohmann-json (also for the Windows build), GoogleTest, clang with its sanitizer and fuzzer runtimes and clang-tidy,
 # the package checks (lintian, hardening-check from devscripts, man), the benchmarks (Google
 # Benchmark, hyperfine, time), a UTF-8 locale for the terminal tests, trash-cli (the trash tests
 # of quernix-torol list and restore with its trash-list and trash-restore), and for the Windows
@@ -11,7 +12,8 @@
 # Run as root.
 set -euo pipefail
 
-packages=(cmake g++ ninja-build libgtest-dev nlohmann-json3-dev
+packages=(cmake g++ ninja-build libgtest-dev nlohmann-json3-dev zlib1g-dev libssl-dev
+  libz-mingw-w64-dev libxml2-utils
   clang clang-tidy libclang-rt-14-dev
   dpkg-dev unzip man-db lintian devscripts locales
   libbenchmark-dev hyperfine time trash-cli

@@ -7,11 +7,15 @@
 namespace collection {
 namespace {
 
-bool byte_order(const platform::FolderEntry& a, const platform::FolderEntry& b) {
+bool byte_order_of(std::string_view a, std::string_view b) {
   // Bytes as unsigned values, whatever the sign of char.
-  return std::lexicographical_compare(
-      a.name.begin(), a.name.end(), b.name.begin(), b.name.end(),
-      [](char x, char y) { return static_cast<unsigned char>(x) < static_cast<unsigned char>(y); });
+  return std::lexicographical_compare(a.begin(), a.end(), b.begin(), b.end(), [](char x, char y) {
+    return static_cast<unsigned char>(x) < static_cast<unsigned char>(y);
+  });
+}
+
+bool byte_order(const platform::FolderEntry& a, const platform::FolderEntry& b) {
+  return byte_order_of(a.name, b.name);
 }
 
 class Walker {
@@ -20,6 +24,32 @@ class Walker {
       : system_(system), recursion_(recursion), visitor_(visitor) {}
 
   void path(const std::string& given) {
+    if (system_.expands_patterns() && is_pattern(given)) {
+      pattern(given);
+      return;
+    }
+    named(given);
+  }
+
+  // Each match is a PATH as if the user had typed it: the pattern's folder part as given, then
+  // the name; the matches in byte order of their names.
+  void pattern(const std::string& given) {
+    std::vector<std::string> names;
+    platform::PathLook failure;
+    if (!system_.search(given, names, failure)) {
+      if (failure.kind == platform::PathKind::Missing) {
+        visitor_.missing(given, failure.reason);
+      } else {
+        unreadable(given, std::move(failure.reason));
+      }
+      return;
+    }
+    std::sort(names.begin(), names.end(), byte_order_of);
+    const std::string folder = given.substr(0, given.size() - bare_name(given).size());
+    for (const std::string& name : names) named(folder + name);
+  }
+
+  void named(const std::string& given) {
     const platform::PathLook look = system_.look(given);
     switch (look.kind) {
       case platform::PathKind::Missing:
@@ -122,9 +152,13 @@ bool is_image_name(std::string_view name) {
 std::string path_of(const std::string& folder, std::string_view name) {
   if (folder.empty()) return std::string(name);
   std::string path = folder;
-  if (!platform::ends_with_separator(folder)) path.push_back('/');
+  if (!platform::ends_with_separator(folder)) path.push_back(platform::kSeparator);
   path.append(name);
   return path;
+}
+
+bool is_pattern(std::string_view path) {
+  return bare_name(path).find_first_of("*?") != std::string_view::npos;
 }
 
 std::string_view bare_name(std::string_view path) {

@@ -8,6 +8,12 @@
 // are not followed; a PATH itself is. A file is one image however often it is reached (two PATHs,
 // a PATH and the folder holding it, a link given as a PATH, two hard links): it is met once,
 // under the path that reached it first.
+//
+// On Windows, where the shell hands a program its patterns as typed, a PATH whose last part holds
+// `*` or `?` is a pattern: the system's directory search matches it there (long names only, so
+// that `*.cas` covers exactly what a folder's `*.cas` entries are), and each match is then a PATH
+// of its own, in byte order of the names; a pattern that matches nothing is a missing PATH. Paths
+// are formed with the system's separator (`\` on Windows).
 #pragma once
 
 #include <cstdint>
@@ -47,7 +53,11 @@ void walk(platform::Walk& system, const std::vector<std::string>& paths, Recursi
 // Whether a folder's entry is an image: its name ends in ".cas", letters without regard to case.
 bool is_image_name(std::string_view name);
 
-// The path of an entry `name` of the folder `folder` as given: "folder/name", no second
+// Whether the last part of `path` holds `*` or `?` (a pattern where the system expands them).
+bool is_pattern(std::string_view path);
+
+// The path of an entry `name` of the folder `folder` as given: "folder/name" ("folder\name" on
+// Windows), no second
 // separator after one that ends the folder, and the bare name for the default folder (empty).
 std::string path_of(const std::string& folder, std::string_view name);
 

@@ -5,6 +5,14 @@
 namespace companion {
 namespace {
 
+// Windows programs are asked for help with `/?`: there it is `--help` by its other name, but only
+// alone, as Windows programs take it. Elsewhere it is a PATH like any other.
+#if defined(_WIN32)
+constexpr bool kSlashHelp = true;
+#else
+constexpr bool kSlashHelp = false;
+#endif
+
 std::string said(std::string_view word, std::string_view words) {
   std::string reason(word);
   reason += ": ";
@@ -37,6 +45,12 @@ Outcome CommandLine::read(const std::vector<std::string>& words) {
   bool options = true;
   for (std::size_t i = 0; i < words.size(); ++i) {
     const std::string& word = words[i];
+    if (kSlashHelp && options && word == "/?") {
+      if (words.size() != 1)
+        return Outcome::failed(said(word, "only alone, without other arguments"));
+      ask_ = Ask::Help;
+      return {};
+    }
     if (!options || !word.starts_with('-')) {
       if (takes_operands_ == Operands::None) {
         return Outcome::failed(said(word, "unexpected argument"));

@@ -1,7 +1,9 @@
 // The command line of a companion program, read as Linux tools read theirs: long options
 // anywhere before `--`, a value after its option or joined by `=`, `--help` and `--version`
 // acting as soon as they come, `--` ending the options. A word is never split, expanded or
-// read as a list: every operand names exactly what it spells.
+// read as a list: every operand names exactly what it spells (on Windows the walk expands a
+// pattern in a PATH, as Windows programs do: see collection.h). On Windows `/?` alone is
+// `--help`, and beside any other argument before `--` a usage error.
 #pragma once
 
 #include <optional>

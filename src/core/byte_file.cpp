@@ -25,7 +25,18 @@ platform::IoResult ByteFile::close() {
   if (const platform::IoResult result = file_->read(buffer_, got); result != 0) return result;
   pos_ = 0;
   end_ = got;
+  if (sink_ != nullptr && got != 0) sink_->take(std::span<const char>(buffer_).first(got));
   return got == 0 ? platform::ioerror::kReadPastEnd : 0;
+}
+
+platform::IoResult ByteFile::read_to_end() {
+  pos_ = end_;
+  for (;;) {
+    if (const platform::IoResult result = refill(); result != 0) {
+      return result == platform::ioerror::kReadPastEnd ? 0 : result;
+    }
+    pos_ = end_;
+  }
 }
 
 platform::IoResult ByteFile::add_bytes(std::size_t wanted, std::int64_t& sum, std::size_t& taken) {

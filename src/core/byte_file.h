@@ -5,11 +5,20 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <span>
 #include <vector>
 
 #include "platform/platform.h"
 
 namespace core {
+
+// Sees every run of bytes as the file gives it, in order and once: so that whole-file digests
+// are taken in the same pass as the check.
+class ByteSink {
+ public:
+  virtual ~ByteSink() = default;
+  virtual void take(std::span<const char> bytes) = 0;
+};
 
 class ByteFile {
  public:
@@ -23,6 +32,11 @@ class ByteFile {
   // Hands the file back open, for a caller that goes on to act on it.
   std::unique_ptr<platform::File> detach() { return std::move(file_); }
   bool is_open() const { return file_ != nullptr; }
+  // Every byte read from now on also goes to `sink` (none: nullptr), which outlives the reads.
+  void feed(ByteSink* sink) { sink_ = sink; }
+  // Reads on to the end of the file, past what a check needed, so that the sink has every byte;
+  // 0, or the failed read's error.
+  [[nodiscard]] platform::IoResult read_to_end();
 
   // The next byte; a file that has none left is the read-past-end error.
   [[nodiscard]] platform::IoResult next(std::uint8_t& byte) {
@@ -42,6 +56,7 @@ class ByteFile {
   platform::IoResult refill();
 
   std::unique_ptr<platform::File> file_;
+  ByteSink* sink_ = nullptr;
   std::vector<char> buffer_;
   std::size_t pos_ = 0;
   std::size_t end_ = 0;

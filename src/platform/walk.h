@@ -4,6 +4,9 @@
 //
 // Names are bytes on POSIX; on Windows they are the system's UTF-16 names in UTF-8 (an unpaired
 // surrogate in its generalised form, so that every name the system gives can be opened again).
+// On Windows every path (a PATH, a folder's entry, the catalogue, and any folder a companion
+// writes into) reaches the system through one rule: as given, or in its `\\?\` form when its
+// full path is too long for the system's plain calls; it is shown as given.
 #pragma once
 
 #include <cstdint>
@@ -107,6 +110,23 @@ class Walk {
   // for data until its end). Any other kind is refused by what it is, without being opened for
   // reading: a device never wakes.
   virtual OpenedText open_text(const std::string& path) = 0;
+
+  // Whether this system's programs expand the patterns in their PATHs themselves: on Windows,
+  // where the shell hands a program `*.cas` as it was typed.
+  virtual bool expands_patterns() const { return false; }
+  // The names of the entries of the folder of `pattern` that its last part matches, as the
+  // system's directory search matches them ("." and ".." left out), in the system's order; a
+  // name that matched only through a short 8.3 name is left out, so that `*.cas` covers what it
+  // covers in a folder PATH. False with what the pattern then is: Missing when nothing matches
+  // or the folder does not exist, Unreadable when the folder cannot be searched, and the
+  // system's words.
+  virtual bool search(const std::string& pattern, std::vector<std::string>& names,
+                      PathLook& failure) {
+    (void)pattern;
+    names.clear();
+    failure = {PathKind::Missing, "no pattern is expanded here"};
+    return false;
+  }
 };
 
 // The running system's file system.
@@ -118,5 +138,12 @@ std::vector<std::string> path_arguments(int argc, char** argv);
 
 // A separator ends `folder` already: a name is then appended as it is.
 bool ends_with_separator(const std::string& folder);
+
+// The separator that joins a folder and a name: `\` on Windows, `/` elsewhere.
+#if defined(_WIN32)
+inline constexpr char kSeparator = '\\';
+#else
+inline constexpr char kSeparator = '/';
+#endif
 
 }  // namespace platform

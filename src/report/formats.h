@@ -10,7 +10,10 @@
 
 namespace report {
 
-enum class Format { Table, Tsv, Json };
+enum class Format { Table, Tsv, Json, Dat };
+
+// Whether the machine formats carry each image's whole-file digests (--hashes).
+enum class Hashes { Off, On };
 
 // The line end of the texts for people (the table, standard error): the system's own, as in
 // every companion's messages. TSV and JSON Lines end their lines with LF everywhere.
@@ -25,8 +28,11 @@ class Writer {
   // What comes before the first result.
   virtual void begin(std::string& out) = 0;
   virtual void row(const Result& result, std::string& out) = 0;
+  // What comes after the last result.
+  virtual void end(std::string& out) { (void)out; }
 };
 
-std::unique_ptr<Writer> make_writer(Format format, Charset charset);
+// The table, TSV or JSON Lines writer (the datafile's is dat_format.h's).
+std::unique_ptr<Writer> make_writer(Format format, Charset charset, Hashes hashes = Hashes::Off);
 
 }  // namespace report

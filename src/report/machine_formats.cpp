@@ -1,5 +1,7 @@
 // TSV and JSON Lines: the same fields in the same order, for scripts.
+#include <array>
 #include <nlohmann/json.hpp>
+#include <string_view>
 
 #include "core/visible_text.h"
 #include "report/field_text.h"
@@ -8,16 +10,29 @@
 namespace report {
 namespace {
 
+// The digests of kHashFields' order, each absent where the file was not read whole.
+std::array<const std::string*, 3> digests(const Result& r) {
+  if (!r.hashes) return {nullptr, nullptr, nullptr};
+  return {&r.hashes->crc32, &r.hashes->md5, &r.hashes->sha1};
+}
+
 constexpr const char* kFields[] = {"status",       "raw_crc",   "size", "path",
                                    "full_name",    "file_name", "line", "name_agrees",
                                    "duplicate_of", "reason"};
+// With --hashes, after "size".
+constexpr const char* kHashFields[] = {"crc32", "md5", "sha1"};
 
 class TsvWriter final : public Writer {
  public:
+  explicit TsvWriter(Hashes hashes) : hashes_(hashes) {}
+
   void begin(std::string& out) override {
     for (const char* field : kFields) {
       if (field != kFields[0]) out.push_back('\t');
       out += field;
+      if (hashes_ == Hashes::On && std::string_view(field) == "size") {
+        for (const char* hash : kHashFields) (out += '\t') += hash;
+      }
     }
     out.push_back('\n');
   }
@@ -26,6 +41,13 @@ class TsvWriter final : public Writer {
     out += status_name(r.status);
     number(out, r.raw_crc);
     number(out, r.size);
+    if (hashes_ == Hashes::On) {
+      // Hexadecimal digits only: nothing to escape.
+      for (const std::string* hash : digests(r)) {
+        out.push_back('\t');
+        if (hash) out += *hash;
+      }
+    }
     text(out, r.path);
     text(out, r.full_name ? std::optional(catalogue_utf8(*r.full_name)) : std::nullopt);
     text(out, r.file_name ? std::optional(catalogue_utf8(*r.file_name)) : std::nullopt);
@@ -47,6 +69,8 @@ class TsvWriter final : public Writer {
     out.push_back('\t');
     if (value) core::append_visible(out, *value, core::Visible::Field);
   }
+
+  Hashes hashes_;
 };
 
 // Each row written straight into the output, field by field, in the order and with the bytes
@@ -55,6 +79,8 @@ class TsvWriter final : public Writer {
 // its text replaced, and nothing else is built or freed per row.
 class JsonWriter final : public Writer {
  public:
+  explicit JsonWriter(Hashes hashes) : hashes_(hashes) {}
+
   void begin(std::string&) override {}
 
   void row(const Result& r, std::string& out) override {
@@ -74,6 +100,14 @@ class JsonWriter final : public Writer {
     out += '"';
     number(out, "raw_crc", r.raw_crc);
     number(out, "size", r.size);
+    if (hashes_ == Hashes::On) {
+      const auto hashes = digests(r);
+      for (std::size_t i = 0; i < hashes.size(); ++i) {
+        key(out, kHashFields[i]);
+        // Hexadecimal digits only: a plain JSON string.
+        out += hashes[i] ? '"' + *hashes[i] + '"' : std::string("null");
+      }
+    }
     text("path", r.path ? std::optional(utf8_replacing(*r.path)) : std::nullopt);
     text("full_name", r.full_name ? std::optional(catalogue_utf8(*r.full_name)) : std::nullopt);
     text("file_name", r.file_name ? std::optional(catalogue_utf8(*r.file_name)) : std::nullopt);
@@ -104,13 +138,14 @@ class JsonWriter final : public Writer {
   }
 
   nlohmann::json string_ = "";
+  Hashes hashes_;
 };
 
 }  // namespace
 
-std::unique_ptr<Writer> make_machine_writer(Format format) {
-  if (format == Format::Json) return std::make_unique<JsonWriter>();
-  return std::make_unique<TsvWriter>();
+std::unique_ptr<Writer> make_machine_writer(Format format, Hashes hashes) {
+  if (format == Format::Json) return std::make_unique<JsonWriter>(hashes);
+  return std::make_unique<TsvWriter>(hashes);
 }
 
 }  // namespace report

@@ -14,6 +14,7 @@ namespace report {
 
 struct Options {
   Format format = Format::Table;
+  Hashes hashes = Hashes::Off;  // --hashes; --dat computes them for its roms
   bool missing = false;
   collection::Recursion recursion = collection::Recursion::Off;
   std::string catalogue = "quernixa.txt";
@@ -25,8 +26,8 @@ struct Options {
 companion::Outcome parse_options(const std::vector<std::string>& words, Options& options);
 
 inline constexpr std::string_view kUsage =
-    "Usage: quernix-report [--tsv | --json] [--missing] [--recursive] [--catalogue FILE] "
-    "[PATH...]\n";
+    "Usage: quernix-report [--tsv | --json | --dat] [--hashes] [--missing] [--recursive]\n"
+    "                      [--catalogue FILE] [PATH...]\n";
 extern const std::string_view kHelp;
 
 }  // namespace report

@@ -9,8 +9,10 @@
 #include "core/catalogue_index.h"
 #include "core/name_match.h"
 #include "core/visible_text.h"
+#include "report/dat_format.h"
 #include "report/field_text.h"
 #include "report/formats.h"
+#include "report/hashes.h"
 #include "report/identify.h"
 #include "report/options.h"
 #include "report/progress.h"
@@ -39,8 +41,12 @@ class Reporter final : public collection::Visitor {
   Reporter(const Options& options, const core::CatalogueIndex& index, platform::Console& console)
       : index_(index),
         console_(console),
-        writer_(
-            make_writer(options.format, console.utf8_locale() ? Charset::Utf8 : Charset::Cp852)),
+        writer_(options.format == Format::Dat
+                    ? make_dat_writer({options.paths, options.catalogue, dat_version_today()})
+                    : make_writer(options.format,
+                                  console.utf8_locale() ? Charset::Utf8 : Charset::Cp852,
+                                  options.hashes)),
+        hashes_(options.hashes == Hashes::On ? std::make_unique<HashedImages>() : nullptr),
         progress_(console.error_is_terminal(),
                   [&console](const std::string& text) { console.write_err(text); }),
         matched_(index.size(), false),
@@ -57,7 +63,9 @@ class Reporter final : public collection::Visitor {
       r.reason = image.reason;
     } else {
       r.size = image.size;
-      const core::ImageVerdict verdict = check(std::move(image.file), image.size, buffer_);
+      const core::ImageVerdict verdict =
+          hashes_ ? hashes_->check(std::move(image.file), image.size, buffer_)
+                  : check(std::move(image.file), image.size, buffer_);
       r.status = status_of(verdict.status);
       if (verdict.status == core::ImageStatus::Unknown) {
         look_up(verdict.raw_crc, r);
@@ -65,12 +73,19 @@ class Reporter final : public collection::Visitor {
         r.reason = verdict.reason;
       }
     }
-    emit(r);
+    if (hashes_) {
+      const bool checked = r.size.has_value();
+      hashes_->add(std::move(r), checked);
+      hand_on_hashed(HashedImages::Until::Ready);
+    } else {
+      emit(r);
+    }
     progress_.tick(tally_.images);
   }
 
   void missing(const std::string& path, const std::string& reason) override {
     if (failed_) return;
+    hand_on_hashed(HashedImages::Until::All);
     flush();
     progress_.wipe();
     console_.write_err(kSay.line(shown(path) + ": does not exist (" + reason + ")"));
@@ -79,6 +94,7 @@ class Reporter final : public collection::Visitor {
 
   // The records no image matched, in catalogue order.
   void unmatched_records() {
+    hand_on_hashed(HashedImages::Until::All);
     for (core::CatalogueIndex::Index i = 0; i < index_.size() && !failed_; ++i) {
       if (matched_[i]) continue;
       const core::IndexedRecord record = index_.record(i);
@@ -104,6 +120,8 @@ class Reporter final : public collection::Visitor {
 
   // Ends the report; the exit status.
   int finish(bool records_listed) {
+    hand_on_hashed(HashedImages::Until::All);
+    if (!failed_) writer_->end(out_);
     flush();
     progress_.wipe();
     // The report is the user's account of the collection: losing it is no success.
@@ -140,6 +158,11 @@ class Reporter final : public collection::Visitor {
     r.name_agrees = agrees;
   }
 
+  // The results whose digests are there, in the order of the walk (--hashes, --dat).
+  void hand_on_hashed(HashedImages::Until until) {
+    if (hashes_) hashes_->hand_on(until, [this](const Result& r) { emit(r); });
+  }
+
   void emit(const Result& r) {
     tally_.add(r);
     writer_->row(r, out_);
@@ -156,6 +179,7 @@ class Reporter final : public collection::Visitor {
   const core::CatalogueIndex& index_;
   platform::Console& console_;
   std::unique_ptr<Writer> writer_;
+  std::unique_ptr<HashedImages> hashes_;  // --hashes, --dat
   Progress progress_;
   std::vector<bool> matched_;
   core::ByteFile buffer_;

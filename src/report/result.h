@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "core/image_verdict.h"
+#include "platform/digests.h"
 
 namespace report {
 
@@ -55,6 +56,7 @@ struct Result {
   std::optional<bool> name_agrees;
   std::optional<std::string> duplicate_of;  // bytes, as `path`
   std::optional<std::string> reason;        // UTF-8
+  std::optional<platform::Digests> hashes;  // --hashes, --dat: of the whole file, read whole
 };
 
 }  // namespace report

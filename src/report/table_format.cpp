@@ -8,7 +8,7 @@
 
 namespace report {
 
-std::unique_ptr<Writer> make_machine_writer(Format format);
+std::unique_ptr<Writer> make_machine_writer(Format format, Hashes hashes);
 
 namespace {
 
@@ -95,9 +95,9 @@ class TableWriter final : public Writer {
 
 }  // namespace
 
-std::unique_ptr<Writer> make_writer(Format format, Charset charset) {
+std::unique_ptr<Writer> make_writer(Format format, Charset charset, Hashes hashes) {
   if (format == Format::Table) return std::make_unique<TableWriter>(charset);
-  return make_machine_writer(format);
+  return make_machine_writer(format, hashes);
 }
 
 }  // namespace report

@@ -13,6 +13,7 @@
 #include "torol/torol_shown.h"
 
 namespace torol {
+
 namespace {
 
 std::string system_text(int error) { return std::strerror(error); }
@@ -35,11 +36,11 @@ Actor::~Actor() {
 
 Outcome Actor::take(const std::string& name, const platform::FileIdentity& id) {
   if (!held_.open()) {
-    if (const Outcome made = held_.make(AT_FDCWD, kHeldPrefix); !made) {
+    if (const Outcome made = held_.make(folder_, kHeldPrefix); !made) {
       return Outcome::failed("cannot be set aside to be acted on (" + made.reason() + ")");
     }
   }
-  if (const int error = move_entry(AT_FDCWD, name, held_.fd()); error != 0) {
+  if (const int error = move_entry(folder_, name, held_.fd()); error != 0) {
     return Outcome::failed(error == ENOENT
                                ? "gone since it was checked"
                                : "cannot be set aside to be acted on (" + system_text(error) + ")");
@@ -62,7 +63,7 @@ Outcome Actor::take(const std::string& name, const platform::FileIdentity& id) {
 }
 
 void Actor::put_back(const std::string& name, Outcome& failed) noexcept {
-  const int error = move_entry(held_.fd(), name, AT_FDCWD);
+  const int error = move_entry(held_.fd(), name, folder_);
   if (error == 0) return;
   try {
     failed.add(

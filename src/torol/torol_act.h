@@ -5,6 +5,8 @@
 // removed or moved; anything else is put back under its name.
 #pragma once
 
+#include <fcntl.h>
+
 #include <functional>
 #include <string>
 
@@ -35,8 +37,10 @@ class Destination {
 
 class Actor {
  public:
-  // `destination`: the folder of a move, or nothing.
-  explicit Actor(const Destination* destination) : destination_(destination) {}
+  // `destination`: the folder of a move, or nothing; `folder`: the descriptor of the folder whose
+  // entries are acted on (AT_FDCWD: the current one), open for as long as the actor lives.
+  explicit Actor(const Destination* destination, int folder = AT_FDCWD)
+      : destination_(destination), folder_(folder) {}
   Actor(const Actor&) = delete;
   Actor& operator=(const Actor&) = delete;
   ~Actor();
@@ -68,6 +72,7 @@ class Actor {
   bool copy_through_private_dir(const std::string& name, platform::File& file, int& error);
 
   const Destination* destination_;
+  int folder_;
   PrivateDir held_;    // in the folder
   PrivateDir copies_;  // in the destination, where it has no unnamed files
 };

@@ -40,11 +40,11 @@ std::string catalogue_unreadable(platform::IoResult error) {
 Recheck::Recheck(platform::System& system, CatalogueSource source)
     : system_(system), image_(kReadBlock), catalogue_(kReadBlock), source_(std::move(source)) {}
 
-Outcome Recheck::check(const std::string& name, Identified& out) {
+Outcome Recheck::check(const std::string& path, const std::string& name, Identified& out) {
   // The scan's candidate open: regular files only, a write bit needed also as root, opened
   // for reading and writing, refused while another program holds a write lock.
   std::unique_ptr<platform::File> candidate;
-  if (system_.open(name, platform::OpenFor::Candidate, candidate) != 0) {
+  if (system_.open(path, platform::OpenFor::Candidate, candidate) != 0) {
     return Outcome::failed(
         "cannot be opened for reading and writing, or another program holds a write lock on it");
   }

@@ -35,7 +35,9 @@ class Recheck {
 
   // Checks `name` as the scan checks a candidate: done when it is identified, into `out`, with
   // whether a record of its raw CRC names it (core::names_agree).
-  Outcome check(const std::string& name, Identified& out);
+  Outcome check(const std::string& name, Identified& out) { return check(name, name, out); }
+  // The same for the file at `path`, whose own name (the last part of the path) is `name`.
+  Outcome check(const std::string& path, const std::string& name, Identified& out);
 
   // How the last lookup of the opened catalogue was answered, for tests.
   core::LookupRoad last_road() const { return road_; }

@@ -39,23 +39,34 @@ std::string joined(std::string folder, const std::string& name) {
   return folder + name;
 }
 
+// An entry of a folder as the report names it: its bare name in the current folder.
+std::string in_folder(const std::string& folder, const std::string& name) {
+  return folder.empty() ? name : joined(folder, name);
+}
+
 }  // namespace
 
-void restore_set_aside(Leftovers what, const ReportLine& report) {
-  for (const std::string& dir_name : entries(AT_FDCWD, kHeldPrefix)) {
+static_assert(kCurrentFolder == AT_FDCWD);
+
+void restore_set_aside(Leftovers what, const ReportLine& report, int folder,
+                       const std::string& folder_name) {
+  for (const std::string& dir_name : entries(folder, kHeldPrefix)) {
     PrivateDir dir;
-    if (!dir.adopt(AT_FDCWD, dir_name)) continue;  // not ours, or a running quernix-torol's
+    if (!dir.adopt(folder, dir_name)) continue;  // not ours, or a running quernix-torol's
     for (const std::string& name : entries(dir.fd())) {
-      const std::string where = shown(dir_name) + "/" + shown(name);
+      const std::string where = shown(in_folder(folder_name, dir_name)) + "/" + shown(name);
+      // The file as the report names it, and where it was.
+      const std::string file_from =
+          shown(in_folder(folder_name, name)).append(" from ").append(where);
       if (what == Leftovers::Report) {
-        report("would restore " + shown(name) + " from " + where + ", left by an interrupted run");
+        report("would restore " + file_from + ", left by an interrupted run");
         continue;
       }
-      if (::renameat2(dir.fd(), name.c_str(), AT_FDCWD, name.c_str(), RENAME_NOREPLACE) == 0 ||
+      if (::renameat2(dir.fd(), name.c_str(), folder, name.c_str(), RENAME_NOREPLACE) == 0 ||
           ((errno == EINVAL || errno == ENOSYS) &&
-           ::linkat(dir.fd(), name.c_str(), AT_FDCWD, name.c_str(), 0) == 0 &&
+           ::linkat(dir.fd(), name.c_str(), folder, name.c_str(), 0) == 0 &&
            ::unlinkat(dir.fd(), name.c_str(), 0) == 0)) {
-        report("restored " + shown(name) + " from " + where + ", left by an interrupted run");
+        report("restored " + file_from + ", left by an interrupted run");
       } else {
         report("cannot restore " + where + ", left by an interrupted run: " +
                (errno == EEXIST ? std::string("the name is taken") : std::strerror(errno)));

@@ -11,11 +11,16 @@ namespace torol {
 
 enum class Leftovers { Report, Restore };
 
+// AT_FDCWD.
+inline constexpr int kCurrentFolder = -100;
+
 using ReportLine = std::function<void(const std::string&)>;
 
-// The files that interrupted runs set aside in the current folder: put back under their names,
-// never replacing a file (Restore), or only reported (Report). One line each.
-void restore_set_aside(Leftovers what, const ReportLine& report);
+// The files that interrupted runs set aside in the folder `folder` (a descriptor; AT_FDCWD, the
+// default, for the current folder), shown as `folder_name` (empty: by bare names): put back
+// under their names, never replacing a file (Restore), or only reported (Report). One line each.
+void restore_set_aside(Leftovers what, const ReportLine& report, int folder = kCurrentFolder,
+                       const std::string& folder_name = {});
 
 // The unfinished copies that interrupted runs left in the destination `folder` (shown as
 // `folder_name`): removed, one line each.

@@ -16,6 +16,7 @@
 #include <utility>
 #include <vector>
 
+#include "collection/collection.h"
 #include "companion/command_line.h"
 #include "companion/exit_status.h"
 #include "companion/messages.h"
@@ -31,6 +32,7 @@
 #include "torol/torol_catalogue.h"
 #include "torol/torol_leftovers.h"
 #include "torol/torol_library.h"
+#include "torol/torol_paths.h"
 #include "torol/torol_run.h"
 #include "torol/torol_trash.h"
 
@@ -40,12 +42,14 @@ namespace {
 constexpr companion::Messages kSay("quernix-torol");
 
 constexpr std::string_view kUsage =
-    "Usage: quernix-torol [--apply | --move-to DIR | --trash] [--keep-in LIBRARY] [--by-crc]\n";
+    "Usage: quernix-torol [--apply | --move-to DIR | --trash] [--keep-in LIBRARY] [--by-crc]\n"
+    "                     [--recursive] [PATH...]\n";
 constexpr std::string_view kHelp =
-    "Acts on torol.bat, the delete batch a scan wrote in the current folder. Every file\n"
-    "named there is checked again as the scan checks it, and only a file that is still\n"
-    "identified in quernixa.txt, under its own file name, is acted on. Without --apply or\n"
-    "--move-to nothing is changed: each line says what would be done.\n"
+    "Acts on torol.bat, the delete batch a scan wrote in the current folder, or, given\n"
+    "PATHs, on their images: each file given and the *.cas files of each folder. Every\n"
+    "file is checked again as the scan checks it, and only a file that is still\n"
+    "identified in quernixa.txt, under its own file name, is acted on. Without --apply,\n"
+    "--move-to or --trash nothing is changed: each line says what would be done.\n"
     "  --apply          delete the files that are still identified\n"
     "  --move-to DIR    move them into the existing folder DIR instead, never\n"
     "                   replacing a file there\n"
@@ -56,12 +60,13 @@ constexpr std::string_view kHelp =
     "                   (its name then need not be the catalogue's)\n"
     "  --by-crc         act also on a file whose raw CRC is catalogued under another\n"
     "                   file name (alone: show what that would do)\n"
+    "  --recursive      with PATHs: the subfolders of each folder too\n"
     "  --help           show this help\n"
     "  --version        show the version\n"
     "The catalogue keeps no copy of an image: prefer --trash or --keep-in to a bare\n"
     "--apply.\n"
-    "Exit status: 0 every line acted on, 1 some left alone, 2 refused (nothing changed),\n"
-    "3 an internal error.\n";
+    "Exit status: 0 every line or image acted on, 1 some left alone or a PATH missing,\n"
+    "2 refused (nothing changed), 3 an internal error.\n";
 
 using companion::ExitStatus;
 
@@ -70,6 +75,8 @@ struct Options {
   Match match = Match::NameAndRawCrc;
   std::string folder;
   std::optional<std::string> library;  // --keep-in
+  std::vector<std::string> paths;      // none: the batch
+  collection::Recursion recursion = collection::Recursion::Off;
   companion::Ask ask = companion::Ask::Run;
 };
 
@@ -92,8 +99,9 @@ Outcome parse_options(const std::vector<std::string>& words, Options& options) {
                                {"--move-to", companion::Takes::Value},
                                {"--trash"},
                                {"--keep-in", companion::Takes::Value},
-                               {"--by-crc"}},
-                              companion::Operands::None);
+                               {"--by-crc"},
+                               {"--recursive"}},
+                              companion::Operands::Paths);
   if (Outcome read = line.read(words); !read) return read;
   for (const auto& [one, other] :
        {std::pair{"--apply", "--move-to"}, std::pair{"--apply", "--trash"},
@@ -101,6 +109,14 @@ Outcome parse_options(const std::vector<std::string>& words, Options& options) {
     if (Outcome alone = line.exclusive(one, other); !alone) return alone;
   }
   options.ask = line.ask();
+  options.paths = line.operands();
+  if (line.given("--recursive")) {
+    // The batch names files of one folder only.
+    if (options.paths.empty() && options.ask == companion::Ask::Run) {
+      return Outcome::failed("--recursive: needs a PATH");
+    }
+    options.recursion = collection::Recursion::On;
+  }
   if (line.given("--by-crc")) options.match = Match::RawCrc;
   options.library = line.value("--keep-in");
   if (const std::optional<std::string> folder = line.value("--move-to")) {
@@ -150,6 +166,14 @@ Outcome open_batch_file(std::optional<Held>& held, platform::FileIdentity& id) {
   return {};
 }
 
+// With PATHs the batch is not read, but its file is still never acted on: the file its name
+// leads to now, if any.
+platform::FileIdentity batch_identity() {
+  struct stat st;
+  if (::stat(std::string(core::kBatchName).c_str(), &st) != 0) return {};
+  return {st.st_dev, st.st_ino};
+}
+
 ExitStatus run(int argc, char** argv) {
   Options options;
   if (const Outcome parsed = parse_options(platform::path_arguments(argc, argv), options);
@@ -182,7 +206,9 @@ ExitStatus run(int argc, char** argv) {
   }
   std::optional<Held> batch;
   platform::FileIdentity batch_id;
-  if (const Outcome opened = open_batch_file(batch, batch_id); !opened) {
+  if (!options.paths.empty()) {
+    batch_id = batch_identity();
+  } else if (const Outcome opened = open_batch_file(batch, batch_id); !opened) {
     return refuse(opened.reason());
   }
   CatalogueSource catalogue;
@@ -203,20 +229,32 @@ ExitStatus run(int argc, char** argv) {
   // end the run as if all went well.
   bool reported = true;
   bool read_through = true;
+  bool missed = false;
   const auto cut_short = [&](const std::string& why) {
     read_through = false;
-    put(STDERR_FILENO, kSay.line("torol.bat: the rest is not read (" + why + ")"));
+    put(STDERR_FILENO,
+        kSay.line(options.paths.empty() ? "torol.bat: the rest is not read (" + why + ")"
+                                        : "the rest of the PATHs is not acted on (" + why + ")"));
   };
   try {
     const auto report = [&](const std::string& text) { reported = say(text) && reported; };
-    // What a killed run left comes back first, so that its lines find their files.
-    restore_set_aside(options.mode == Mode::DryRun ? Leftovers::Report : Leftovers::Restore,
-                      report);
+    const Leftovers leftovers =
+        options.mode == Mode::DryRun ? Leftovers::Report : Leftovers::Restore;
     if (folder) remove_unfinished_copies(folder->fd(), options.folder, report);
-    BatchReader reader(batch->get());
-    BatchLine line;
-    while (reader.next(line)) reported = say(runner.line(line)) && reported;
-    if (reader.error() != 0) cut_short(std::strerror(reader.error()));
+    if (!options.paths.empty()) {
+      // Each folder's leftovers come back as the walk reaches it.
+      PathRun paths(*walk, runner, leftovers, report,
+                    [](const std::string& text) { put(STDERR_FILENO, kSay.line(text)); });
+      paths.run(options.paths, options.recursion);
+      missed = paths.missed();
+    } else {
+      // What a killed run left comes back first, so that its lines find their files.
+      restore_set_aside(leftovers, report);
+      BatchReader reader(batch->get());
+      BatchLine line;
+      while (reader.next(line)) reported = say(runner.line(line)) && reported;
+      if (reader.error() != 0) cut_short(std::strerror(reader.error()));
+    }
   } catch (const std::bad_alloc&) {
     cut_short("out of memory");
   } catch (const std::exception& error) {
@@ -231,7 +269,7 @@ ExitStatus run(int argc, char** argv) {
     put(STDERR_FILENO, kSay.line("standard output: the report could not be written"));
     return ExitStatus::SomeLeft;
   }
-  return runner.all_acted() && read_through ? ExitStatus::AllWell : ExitStatus::SomeLeft;
+  return runner.all_acted() && read_through && !missed ? ExitStatus::AllWell : ExitStatus::SomeLeft;
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include "torol/torol_run.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 
 #include <cerrno>
@@ -18,14 +19,19 @@ namespace {
 
 platform::FileIdentity identity_of(const struct stat& st) { return {st.st_dev, st.st_ino}; }
 
-// What lstat and the name alone tell before the file is opened; done when it may be checked.
-Outcome first_look(const std::string& name, struct stat& st) {
+// What the name of a batch line alone tells: done when it may be looked at.
+Outcome name_look(const std::string& name) {
   if (name.find('/') != std::string::npos || name == "." || name == "..") {
     return Outcome::failed("not a bare name of this folder");
   }
   if (name == core::kBatchName) return Outcome::failed("the batch itself");
   if (name == core::kCatalogueName) return Outcome::failed("the catalogue");
-  if (::lstat(name.c_str(), &st) != 0) {
+  return {};
+}
+
+// What lstat tells before the file is opened; done when it may be checked.
+Outcome first_look(const Target& target, struct stat& st) {
+  if (::fstatat(target.folder, target.name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
     return Outcome::failed(errno == ENOENT
                                ? "no such file"
                                : "cannot be looked at (" + std::string(std::strerror(errno)) + ")");
@@ -65,21 +71,49 @@ Runner::Runner(platform::System& system, Mode mode, Match match, std::string fol
       match_(match),
       folder_name_(std::move(folder_name)),
       folder_(folder),
-      actor_(folder),
+      actor_(std::make_unique<Actor>(folder)),
       batch_(batch) {}
+
+void Runner::enter_folder(int folder, std::string absolute) {
+  actor_.reset();  // its private directory goes while its folder is still open
+  acted_in_.reset(folder);
+  absolute_ = std::move(absolute);
+  actor_ = std::make_unique<Actor>(folder_, acted_in_.get());
+}
+
+std::string Runner::left_alone(const std::string& at, const std::string* name,
+                               const std::string& why) {
+  ++left_;
+  return at + (name != nullptr ? shown(*name) + ": " : "") + "left alone: " + why;
+}
 
 std::string Runner::line(const BatchLine& line) noexcept {
   ++lines_;
   const std::string at = "line " + std::to_string(line.number) + ": ";
+  const std::string* name = line.name ? &*line.name : nullptr;
   try {
     return act_on(line, at);
   } catch (const std::bad_alloc&) {
-    ++left_;
-    return at + (line.name ? shown(*line.name) + ": " : "") + "left alone: out of memory";
+    return left_alone(at, name, "out of memory");
   } catch (const std::exception& error) {
-    ++left_;
-    return at + (line.name ? shown(*line.name) + ": " : "") + "left alone: " + shown(error.what());
+    return left_alone(at, name, shown(error.what()));
   }
+}
+
+std::string Runner::image(const Target& target) noexcept {
+  ++lines_;
+  try {
+    return act_on(target, "");
+  } catch (const std::bad_alloc&) {
+    return left_alone("", &target.path, "out of memory");
+  } catch (const std::exception& error) {
+    return left_alone("", &target.path, shown(error.what()));
+  }
+}
+
+std::string Runner::image_left(const std::string& path, const std::string& reason) {
+  ++lines_;
+  return left_alone("", &path, reason);
 }
 
 std::string Runner::act_on(const BatchLine& line, const std::string& at) {
@@ -93,28 +127,36 @@ std::string Runner::act_on(const BatchLine& line, const std::string& at) {
     return at + shown(name) + ": left alone: already handled in this batch (line " +
            std::to_string(earlier->second) + ")";
   }
+  if (const Outcome named = name_look(name); !named) return left_alone(at, &name, named.reason());
+  return act_on(Target{AT_FDCWD, name, name}, at);
+}
+
+std::string Runner::act_on(const Target& target, const std::string& at) {
   struct stat st = {};
   Identified checked;
   std::string identity;
   std::string done;
-  Outcome outcome = may_act_on(name, st, checked, identity);
-  if (outcome) outcome = act(name, checked, done);
+  Outcome outcome = may_act_on(target, st, checked, identity);
+  if (outcome) outcome = act(target.name, checked, done);
   if (outcome) {
     if (library_ != nullptr) library_->gone(checked.id);
     const auto size = static_cast<std::uintmax_t>(st.st_size);
     ++acted_;
     bytes_ += size;
-    return at + shown(name) + ": " + done + " (" + std::to_string(size) + " bytes), " + identity;
+    return at + shown(target.path) + ": " + done + " (" + std::to_string(size) + " bytes), " +
+           identity;
   }
-  ++left_;
-  return at + shown(name) + ": left alone: " + outcome.reason();
+  return left_alone(at, &target.path, outcome.reason());
 }
 
-Outcome Runner::may_act_on(const std::string& name, struct stat& st, Identified& checked,
+Outcome Runner::may_act_on(const Target& target, struct stat& st, Identified& checked,
                            std::string& identity) {
-  if (Outcome looked = first_look(name, st); !looked) return looked;
+  if (Outcome looked = first_look(target, st); !looked) return looked;
   if (identity_of(st) == batch_) return Outcome::failed("the batch's own file");
-  if (Outcome identified = recheck_.check(name, checked); !identified) return identified;
+  // Opened by its path, then known by its inode: a folder swapped on the way shows here, and the
+  // act takes the entry from the folder held open.
+  if (Outcome identified = recheck_.check(target.path, target.name, checked); !identified)
+    return identified;
   if (checked.id != identity_of(st)) return Outcome::failed("replaced while it was checked");
   // Not ever the catalogue's own file, though the checked file be the image it names.
   if (checked.id == batch_) return Outcome::failed("the batch's own file");
@@ -160,14 +202,15 @@ Outcome Runner::act(const std::string& name, Identified& checked, std::string& d
       return {};
     case Mode::Apply:
       done = "deleted";
-      return actor_.delete_checked(name, checked.id);
+      return actor_->delete_checked(name, checked.id);
     case Mode::Move:
       if (!folder_->free(name)) return Outcome::failed("the name is taken in the folder");
       done = "moved to " + shown(joined(folder_name_, name));
-      return actor_.move_checked(name, *checked.file, checked.id);
+      return actor_->move_checked(name, *checked.file, checked.id);
     case Mode::Trash: {
       std::string where;
-      Outcome put = trash_->put(actor_, name, checked.id, where);
+      Outcome put =
+          trash_->put(*actor_, absolute_ ? &*absolute_ : nullptr, name, checked.id, where);
       if (put) done = "put in the trash as " + shown(where);
       return put;
     }
@@ -180,8 +223,10 @@ std::string Runner::summary() const {
                      : mode_ == Mode::Move  ? " moved"
                      : mode_ == Mode::Trash ? " put in the trash"
                                             : " would be deleted";
-  return std::to_string(lines_) + (lines_ == 1 ? " line: " : " lines: ") + std::to_string(acted_) +
-         verb + " (" + std::to_string(bytes_) + " bytes), " + std::to_string(left_) + " left alone";
+  const char* counted =
+      images_ ? (lines_ == 1 ? " image: " : " images: ") : (lines_ == 1 ? " line: " : " lines: ");
+  return std::to_string(lines_) + counted + std::to_string(acted_) + verb + " (" +
+         std::to_string(bytes_) + " bytes), " + std::to_string(left_) + " left alone";
 }
 
 }  // namespace torol

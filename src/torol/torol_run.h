@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -31,6 +32,14 @@ enum class Mode { DryRun, Apply, Move, Trash };
 // CRC alone (--by-crc), which different images share far more often than one would think.
 enum class Match { NameAndRawCrc, RawCrc };
 
+// A file to act on: the entry `name` of the folder `folder` (a descriptor, AT_FDCWD for the
+// current folder), opened for the check as `path` and named so in the report.
+struct Target {
+  int folder = -1;
+  std::string name;
+  std::string path;
+};
+
 class Runner {
  public:
   // `folder` (shown as `folder_name`) is where Mode::Move puts the files; `batch` is the open
@@ -47,8 +56,22 @@ class Runner {
   // fails on the way leaves that file alone and ends nothing else.
   std::string line(const BatchLine& line) noexcept;
 
+  // From now on the files acted on are those of the open folder `folder` (a descriptor that the
+  // runner takes; its absolute path, for the trash, is `absolute`), through a private directory
+  // made there.
+  void enter_folder(int folder, std::string absolute);
+  // The folder entered last, as a descriptor.
+  int folder() const { return acted_in_.get(); }
+  // Acts on one image met on a PATH, in the folder entered last; the line of output about it.
+  std::string image(const Target& target) noexcept;
+  // An image met on a PATH that is left alone before any look, for `reason`.
+  std::string image_left(const std::string& path, const std::string& reason);
+
   // The closing line: the counts and bytes.
   std::string summary() const;
+
+  // The summary counts images met on PATHs, not lines of the batch.
+  void count_images() { images_ = true; }
 
   bool all_acted() const { return left_ == 0; }
   // True once a file has been deleted or moved.
@@ -56,9 +79,11 @@ class Runner {
 
  private:
   std::string act_on(const BatchLine& line, const std::string& at);
-  // Whether `name` may be acted on: done when it is the file that lstat showed (`st`) and is
+  // The check and the act for one file; the line about it after `at`.
+  std::string act_on(const Target& target, const std::string& at);
+  // Whether `target` may be acted on: done when it is the file that lstat showed (`st`) and is
   // still identified (`checked`).
-  Outcome may_act_on(const std::string& name, struct stat& st, Identified& checked,
+  Outcome may_act_on(const Target& target, struct stat& st, Identified& checked,
                      std::string& identity);
   // Whether the name agrees with the catalogue: done when it may be acted on, with what the
   // report says of the name in `identity`.
@@ -68,6 +93,8 @@ class Runner {
   Outcome weigh_copy(const struct stat& st, Identified& checked, std::string& identity);
   // Deletes or moves the checked file (or, in a dry run, only says so): done with what was done.
   Outcome act(const std::string& name, Identified& checked, std::string& done);
+  // The line about a file that fails on the way: left alone with what went wrong.
+  std::string left_alone(const std::string& at, const std::string* name, const std::string& why);
 
   NoFollowSystem system_;
   Recheck recheck_;
@@ -75,11 +102,14 @@ class Runner {
   Match match_;
   std::string folder_name_;
   const Destination* folder_;
-  Actor actor_;
+  platform::posix::FdGuard acted_in_{-1};  // the folder of the files, but the current one
+  std::optional<std::string> absolute_;    // its path, for the trash; none: the current folder
+  std::unique_ptr<Actor> actor_;           // after the folder it acts in, which outlives it
   platform::FileIdentity batch_;
   Library* library_ = nullptr;
   Trash* trash_ = nullptr;
   std::map<std::string, std::size_t> handled_;  // name, and the line that named it first
+  bool images_ = false;
   std::size_t lines_ = 0;
   std::size_t acted_ = 0;
   std::size_t left_ = 0;

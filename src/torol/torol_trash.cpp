@@ -130,14 +130,15 @@ Trash::Trash() {
 
 Trash::~Trash() = default;
 
-const Trash::Can* Trash::can_for(std::uint64_t device, std::string& reason) {
+const Trash::Can* Trash::can_for(std::uint64_t device, const std::string& folder,
+                                 std::string& reason) {
   if (const auto found = cans_.find(device); found != cans_.end()) return found->second.get();
   if (const auto failed = no_can_.find(device); failed != no_can_.end()) {
     reason = failed->second;
     return nullptr;
   }
   std::unique_ptr<Can> can = home_can(device, reason);
-  if (!can && reason.empty()) can = top_can(device, reason);
+  if (!can && reason.empty()) can = top_can(device, folder, reason);
   if (!can) {
     no_can_.emplace(device, reason);
     return nullptr;
@@ -174,15 +175,16 @@ std::unique_ptr<Trash::Can> Trash::home_can(std::uint64_t device, std::string& r
   return can;
 }
 
-// The trash at the top of the file system of the current folder: $topdir/.Trash/$uid where
+// The trash at the top of the file system of the file's folder: $topdir/.Trash/$uid where
 // $topdir/.Trash is a sticky folder and no link, else $topdir/.Trash-$uid.
-std::unique_ptr<Trash::Can> Trash::top_can(std::uint64_t device, std::string& reason) const {
+std::unique_ptr<Trash::Can> Trash::top_can(std::uint64_t device, const std::string& folder,
+                                           std::string& reason) const {
   struct stat st;
-  if (folder_.empty() || ::stat(folder_.c_str(), &st) != 0 || st.st_dev != device) {
+  if (folder.empty() || ::stat(folder.c_str(), &st) != 0 || st.st_dev != device) {
     reason = "no trash on its file system (its folder is on another)";
     return nullptr;
   }
-  std::string topdir = folder_;
+  std::string topdir = folder;
   while (topdir != "/") {
     const std::string parent = parent_of(topdir);
     if (::stat(parent.c_str(), &st) != 0 || st.st_dev != device) break;
@@ -222,21 +224,25 @@ std::unique_ptr<Trash::Can> Trash::top_can(std::uint64_t device, std::string& re
   return can;
 }
 
-Outcome Trash::put(Actor& actor, const std::string& name, const platform::FileIdentity& id,
-                   std::string& where) {
-  if (folder_.empty()) return Outcome::failed("the path of the current folder cannot be told");
+Outcome Trash::put(Actor& actor, const std::string* folder, const std::string& name,
+                   const platform::FileIdentity& id, std::string& where) {
+  const std::string& in = folder == nullptr ? folder_ : *folder;
+  if (in.empty()) {
+    return Outcome::failed(folder == nullptr ? "the path of the current folder cannot be told"
+                                             : "the path of its folder cannot be told");
+  }
   std::string reason;
-  const Can* const can = can_for(id.device, reason);
+  const Can* const can = can_for(id.device, in, reason);
   if (can == nullptr) return Outcome::failed(reason);
   return actor.place_checked(name, id, [&](int held, const std::string& taken) {
-    return move_in(*can, held, taken, where);
+    return move_in(*can, in, held, taken, where);
   });
 }
 
-Outcome Trash::move_in(const Can& can, int held, const std::string& name,
+Outcome Trash::move_in(const Can& can, const std::string& folder, int held, const std::string& name,
                        std::string& where) const {
   // Absolute in the home trash, relative to the top of the file system in the others.
-  std::string original = (folder_ == "/" ? "" : folder_) + "/" + name;
+  std::string original = (folder == "/" ? "" : folder) + "/" + name;
   if (!can.topdir.empty()) {
     original = can.topdir == "/" ? original.substr(1) : original.substr(can.topdir.size() + 1);
   }

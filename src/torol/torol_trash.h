@@ -32,22 +32,25 @@ class Trash {
   Trash& operator=(const Trash&) = delete;
   ~Trash();
 
-  // Puts the checked file `name` of the current folder, on the file system `id.device`, into the
+  // Puts the checked file `name` of the folder `folder` (absolute and without links, empty when
+  // that cannot be told; null: the current folder), on the file system `id.device`, into the
   // trash: done with where it now is in `where`.
-  Outcome put(Actor& actor, const std::string& name, const platform::FileIdentity& id,
-              std::string& where);
+  Outcome put(Actor& actor, const std::string* folder, const std::string& name,
+              const platform::FileIdentity& id, std::string& where);
 
  private:
   // One trash directory, open with its files/ and info/ folders.
   struct Can;
 
   // The trash for files of `device`; null with the reason when there is none.
-  const Can* can_for(std::uint64_t device, std::string& reason);
+  const Can* can_for(std::uint64_t device, const std::string& folder, std::string& reason);
   std::unique_ptr<Can> home_can(std::uint64_t device, std::string& reason) const;
-  std::unique_ptr<Can> top_can(std::uint64_t device, std::string& reason) const;
+  std::unique_ptr<Can> top_can(std::uint64_t device, const std::string& folder,
+                               std::string& reason) const;
   // Moves the file from the private directory `held` into `can`, its .trashinfo first, under the
   // first free name of the trash.
-  Outcome move_in(const Can& can, int held, const std::string& name, std::string& where) const;
+  Outcome move_in(const Can& can, const std::string& folder, int held, const std::string& name,
+                  std::string& where) const;
 
   std::string home_trash_;  // empty when the environment names no home
   std::string folder_;      // the current folder, absolute and without links

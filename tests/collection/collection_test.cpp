@@ -58,6 +58,26 @@ class MemoryWalk final : public platform::Walk {
     return image;
   }
   platform::OpenedText open_text(const std::string&) override { return {nullptr, 0, "none"}; }
+
+  // Patterns as Windows has them: what the system's search gives for each, in its own order.
+  bool patterns = false;
+  std::map<std::string, std::vector<std::string>> matches;
+  std::map<std::string, std::string> unsearchable;  // pattern -> reason
+  bool expands_patterns() const override { return patterns; }
+  bool search(const std::string& pattern, std::vector<std::string>& names,
+              platform::PathLook& failure) override {
+    if (const auto it = unsearchable.find(pattern); it != unsearchable.end()) {
+      failure = {platform::PathKind::Unreadable, it->second};
+      return false;
+    }
+    const auto it = matches.find(pattern);
+    if (it == matches.end()) {
+      failure = {platform::PathKind::Missing, "File not found."};
+      return false;
+    }
+    names = it->second;
+    return true;
+  }
 };
 
 class Recorder final : public collection::Visitor {
@@ -144,6 +164,47 @@ TEST(CollectionWalk, EachFileOnceUnderTheFirstPathThatReachedIt) {
       walk(fs, {"sub/c.cas", "b.cas", ".", "sub", "x.cas", "x.cas"}, collection::Recursion::Off);
   EXPECT_EQ(got, (std::vector<std::string>{"sub/c.cas", "b.cas", "./x.cas", "sub/d.cas", "x.cas",
                                            "x.cas"}));
+}
+
+// Where the system expands patterns, each match of one is a PATH as if typed, formed from the
+// pattern's folder part as given, in byte order of the names: a file whatever its name, a folder
+// walked. A pattern that matches nothing is a missing PATH and the walk goes on.
+TEST(CollectionWalk, PatternsExpandIntoPathsInByteOrder) {
+  MemoryWalk fs = sample();
+  fs.patterns = true;
+  fs.matches = {{"?.cas", {"a.cas", "B.cas"}},
+                {"sub/*", {"z.cas", "deep"}},
+                {"*.txt", {"notes.txt"}},
+                {"a*", {"a.cas.dir", "a.cas"}}};
+  fs.unsearchable["locked/*.cas"] = "Access denied.";
+  fs.numbers = {{"a.cas", 1}, {"B.cas", 2}};
+  const std::vector<std::string> got =
+      walk(fs, {"?.cas", "nothing*.cas", "sub/*", "*.txt", "locked/*.cas", "a*"},
+           collection::Recursion::Off);
+  EXPECT_EQ(got,
+            (std::vector<std::string>{"B.cas", "a.cas", "missing nothing*.cas: File not found.",
+                                      "sub/deep/y.cas", "sub/z.cas", "notes.txt",
+                                      "locked/*.cas (Access denied.)", "a.cas.dir/x.cas"}));
+  // A match is followed as a given PATH is; a.cas, met again through `a*`, is the image met.
+  ASSERT_GE(fs.opened.size(), 2U);
+  EXPECT_EQ(fs.opened[0], std::make_pair(std::string("B.cas"), platform::Follow::Yes));
+  EXPECT_EQ(fs.opened[1], std::make_pair(std::string("a.cas"), platform::Follow::Yes));
+}
+
+// Where the shell expands patterns (Linux), a `*` or `?` is part of a name like any other byte.
+TEST(CollectionWalk, WithoutExpansionAPatternIsAName) {
+  MemoryWalk fs = sample();
+  fs.nodes["*.cas"] = EntryKind::File;
+  fs.matches = {{"*.cas", {"a.cas"}}};
+  EXPECT_EQ(walk(fs, {"*.cas", "?.cas"}, collection::Recursion::Off),
+            (std::vector<std::string>{"*.cas", "missing ?.cas: No such file or directory"}));
+}
+
+TEST(CollectionWalk, PatternIsInTheLastPartOnly) {
+  EXPECT_TRUE(collection::is_pattern("*.cas"));
+  EXPECT_TRUE(collection::is_pattern("sub/BOMB?.CAS"));
+  EXPECT_FALSE(collection::is_pattern("s*b/GAME.CAS"));
+  EXPECT_FALSE(collection::is_pattern("GAME.CAS"));
 }
 
 TEST(CollectionWalk, ImageNamesAndPaths) {

@@ -71,6 +71,17 @@ INSTANTIATE_TEST_SUITE_P(
         ReadCase{"FlagTwice", {"--apply", "--apply"}, ""}),
     [](const auto& p) { return p.param.name; });
 
+// `/?` is Windows's way to ask for help (the end-to-end suite shows it there); here it is a PATH.
+TEST(CommandLine, SlashQuestionMarkIsAPathOutsideWindows) {
+#if defined(_WIN32)
+  GTEST_SKIP() << "on Windows `/?` is the help";
+#endif
+  CommandLine line = companion_line();
+  ASSERT_TRUE(line.read({"/?", "--apply"}));
+  EXPECT_EQ(line.ask(), Ask::Run);
+  EXPECT_EQ(line.operands(), std::vector<std::string>{"/?"});
+}
+
 TEST(CommandLine, AProgramWithoutOperandsRefusesOne) {
   CommandLine line = companion_line(Operands::None);
   const Outcome read = line.read({"--apply", "GAME.CAS"});

@@ -87,7 +87,7 @@ std::vector<UsageCase> usage_cases() {
       {"FirstOfTwo", all, {"-a", "-b"}, "-a: no such option"},
       // The first word that decides, decides: a mistake before --help is a mistake.
       {"BeforeHelp", all, {"--bogus", "--help"}, "--bogus: no such option"},
-      {"AfterAPath", {kReport, kAdd}, {"GAME.CAS", "-x"}, "-x: no such option"},
+      {"AfterAPath", all, {"GAME.CAS", "-x"}, "-x: no such option"},
       {"HelpWithAValue", all, {"--help=yes"}, "--help: takes no value"},
       {"FlagWithAValue", {kTorol, kAdd}, {"--apply=yes"}, "--apply: takes no value"},
       {"ReportFlagWithAValue", {kReport}, {"--tsv="}, "--tsv: takes no value"},
@@ -102,8 +102,8 @@ std::vector<UsageCase> usage_cases() {
       {"TwoFolders", {kTorol}, {"--move-to", "a", "--move-to", "b"}, "--move-to: given twice"},
       {"BothActions", {kTorol}, {"--move-to", "kept", "--apply"}, "--apply: not with --move-to"},
       {"BothFormats", {kReport}, {"--json", "--tsv"}, "--tsv: not with --json"},
-      {"AnArgument", {kTorol}, {"GAME.CAS"}, "GAME.CAS: unexpected argument"},
-      {"AnOperandAfterTheEnd", {kTorol}, {"--", "--help"}, "--help: unexpected argument"},
+      // The batch names the files of one folder: there is nothing to recurse into.
+      {"RecursiveWithoutAPath", {kTorol}, {"--recursive"}, "--recursive: needs a PATH"},
   };
 }
 
@@ -156,6 +156,69 @@ TEST(Companion, HelpAndVersionActWhereTheyCome) {
     EXPECT_EQ(version.status, 0);
     EXPECT_FALSE(box.exists("quernixa.txt"));
   }
+}
+
+// On Windows `/?` is the help by its Windows name: alone the same as `--help`, beside another
+// argument before `--` a usage error; after `--` it is a PATH (a pattern in the drive's root).
+// Elsewhere it is always a PATH.
+struct SlashCase {
+  std::string name;
+  std::vector<std::string> args;
+  std::string windows_reason;  // the usage error on Windows; empty: the help
+};
+
+void PrintTo(const SlashCase& c, std::ostream* os) { *os << c.name; }
+
+class SlashQuestionMark : public testing::TestWithParam<SlashCase> {};
+
+TEST_P(SlashQuestionMark, IsTheHelpOnlyAloneAndOnlyOnWindows) {
+  for (const Program program : {kTorol, kReport, kAdd}) {
+    if (!runs_here(program)) continue;
+    SCOPED_TRACE(name_of(program));
+    Sandbox box;
+    const std::string catalogue = fixtures::catalogue({{"J\xE1t\xE9k", "GAME.CAS", "384"}});
+    box.write("quernixa.txt", catalogue);
+    box.write("torol.bat", "DEL \"GAME.CAS\"\r\n");
+    box.write("GAME.CAS", fixtures::game_image());
+    const Outcome outcome = run_companion(box, program, GetParam().args);
+    EXPECT_EQ(box.read("quernixa.txt"), catalogue);
+    EXPECT_EQ(box.read("torol.bat"), "DEL \"GAME.CAS\"\r\n");
+    EXPECT_EQ(box.read("GAME.CAS"), fixtures::game_image());
+    if (windows_program() && GetParam().windows_reason.empty()) {
+      EXPECT_EQ(outcome.out, run_companion(box, program, {"--help"}).out);
+      EXPECT_EQ(outcome.err, "");
+      EXPECT_EQ(outcome.status, 0);
+    } else if (windows_program()) {
+      EXPECT_EQ(outcome.out, "");
+      EXPECT_EQ(outcome.err, usage_error(program, GetParam().windows_reason));
+      EXPECT_EQ(outcome.status, 2);
+    } else if ((program == kTorol && GetParam().args.size() == 1) ||
+               (program == kReport && GetParam().args.back() != "--help")) {
+      // quernix-torol and quernix-report take it for a PATH that does not exist.
+      const std::string missing = name_of(program) + ": /?: does not exist (";
+      EXPECT_NE(outcome.err.find(ends(missing)), std::string::npos) << outcome.err;
+      EXPECT_EQ(outcome.status, 1);
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, SlashQuestionMark,
+    testing::Values(
+        SlashCase{"Alone", {"/?"}, ""},
+        SlashCase{"WithAPath", {"/?", "GAME.CAS"}, "/?: only alone, without other arguments"},
+        SlashCase{"AfterAnOption", {"--tsv", "/?"}, "/?: only alone, without other arguments"},
+        SlashCase{"BeforeHelp", {"/?", "--help"}, "/?: only alone, without other arguments"}),
+    [](const auto& p) { return p.param.name; });
+
+// After `--` a word is a PATH whatever it spells: `/?` too, on Windows a pattern of one-letter
+// names in the drive's root, which match nothing there.
+TEST(Companion, SlashQuestionMarkAfterTheEndIsAPath) {
+  Sandbox box;
+  box.write("quernixa.txt", "");
+  const Outcome outcome = run_companion(box, kReport, {"--", "/?"});
+  EXPECT_TRUE(outcome.err.starts_with(ends("quernix-report: /?: does not exist ("))) << outcome.err;
+  EXPECT_EQ(outcome.status, 1);
 }
 
 // A PATH names exactly the file it spells: no list syntax, no splitting at a comma, no empty

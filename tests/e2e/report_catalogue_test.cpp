@@ -34,6 +34,13 @@ constexpr std::string_view kOneIdentified =
 
 class ReportSameFile : public testing::TestWithParam<SameFileCase> {};
 
+// A folder's entry as the walk names it: joined with the system's separator, which TSV writes
+// doubled when it is a backslash.
+std::string as_joined(const std::string& path) {
+  if (!windows_program() || !path.starts_with("./")) return path;
+  return ".\\\\" + path.substr(2);
+}
+
 TEST_P(ReportSameFile, IsOneImage) {
   const SameFileCase& c = GetParam();
   Sandbox box;
@@ -45,9 +52,9 @@ TEST_P(ReportSameFile, IsOneImage) {
   const Outcome outcome = run_report(box, args);
 
   const bool agrees = c.game == "GAME.CAS" || c.game == "./GAME.CAS";
-  std::string tsv = std::string(kReportTsvHeader) + "identified\t384\t272\t" + c.game +
+  std::string tsv = std::string(kReportTsvHeader) + "identified\t384\t272\t" + as_joined(c.game) +
                     "\tGame\tGAME.CAS\t1\t" + (agrees ? "true" : "false") + "\t\t\n";
-  if (c.fresh) tsv += "unknown\t7\t145\t" + *c.fresh + "\t\t\t\t\t\t\n";
+  if (c.fresh) tsv += "unknown\t7\t145\t" + as_joined(*c.fresh) + "\t\t\t\t\t\t\n";
   EXPECT_EQ(outcome.out, tsv);
   EXPECT_EQ(
       outcome.err,

@@ -20,8 +20,7 @@ namespace fs = std::filesystem;
 constexpr std::string_view kTsvHeader =
     "status\traw_crc\tsize\tpath\tfull_name\tfile_name\tline\tname_agrees\tduplicate_of\treason\n";
 constexpr std::string_view kUsage =
-    "Usage: quernix-report [--tsv | --json] [--missing] [--recursive] [--catalogue FILE] "
-    "[PATH...]";
+    "Usage: quernix-report [--tsv | --json | --dat] [--hashes] [--missing] [--recursive]";
 
 // The command that starts quernix-report: QUERNIX_REPORT_CMD (such as "wine .../x.exe") or the
 // program built with the suite.
@@ -185,12 +184,15 @@ TEST(Report, SubfoldersOnlyWhenRecursive) {
   EXPECT_EQ(outcome.out, first);
   outcome = report(box, {"--tsv", "--recursive"}, options);
   if (permissions) fs::permissions(box.work() / "locked", fs::perms::owner_all);
+  // Joined with the system's separator; TSV doubles a backslash.
+  const std::string sep = windows_program() ? "\\\\" : "/";
   EXPECT_EQ(outcome.out,
             first + (permissions ? "unreadable\t\t\tlocked\t\t\t\t\t\tPermission denied\n" : "") +
-                "identified\t384\t272\tro/GAME.CAS\tJ\xC3\xA1t\xC3\xA9k\tGAME.CAS\t1\ttrue\t"
-                "a.cas\t\n"
-                "unknown\t7\t145\tsub/z.cas\t\t\t\t\t\t\n"
-                "unknown\t7\t145\tsub/inner/x.cas\t\t\t\t\tsub/z.cas\t\n");
+                "identified\t384\t272\tro" + sep +
+                "GAME.CAS\tJ\xC3\xA1t\xC3\xA9k\tGAME.CAS\t1\ttrue\ta.cas\t\n"
+                "unknown\t7\t145\tsub" +
+                sep + "z.cas\t\t\t\t\t\t\nunknown\t7\t145\tsub" + sep + "inner" + sep +
+                "x.cas\t\t\t\t\tsub" + sep + "z.cas\t\n");
   EXPECT_EQ(outcome.status, 1);
 }
 

@@ -38,6 +38,21 @@ inline void make_folder(const Sandbox& box) {
   box.write("OTHER.CAS", other_image());
 }
 
+// A CAS image whose bytes are also a catalogue that names it: its data holds a record whose
+// raw CRC line is the sum of that very data (the padding of the first line makes it meet).
+inline std::string image_that_catalogues_itself(const std::string& name) {
+  for (int tries = 0; tries < 100'000; ++tries) {
+    const int crc = 500 + tries % 2000;
+    const std::string pad(static_cast<std::size_t>(tries / 2000), ' ');
+    const std::string data = pad + "\r\n" + name + "\r\n" + std::to_string(crc) + "\r\n";
+    const std::size_t size = fixtures::kCasHeaderSize + data.size();
+    const std::string image = fixtures::cas_image(
+        static_cast<std::uint16_t>(size / 128), static_cast<std::uint16_t>(size % 128), data, 'x');
+    if (fixtures::raw_crc(image) == crc) return image;
+  }
+  return {};
+}
+
 // A fresh folder in /dev/shm when that is another file system than the sandbox's, removed
 // with what it holds.
 class OtherFileSystem {

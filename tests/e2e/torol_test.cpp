@@ -206,10 +206,10 @@ std::vector<Refusal> refusals() {
        with_batch,
        {"--apply", "--force"},
        "quernix-torol: --force: no such option (see quernix-torol --help)\n"},
-      {"an argument",
+      {"recursive without a PATH",
        with_batch,
-       {"GAME.CAS"},
-       "quernix-torol: GAME.CAS: unexpected argument (see quernix-torol --help)\n"},
+       {"--recursive", "--apply"},
+       "quernix-torol: --recursive: needs a PATH (see quernix-torol --help)\n"},
       {"both actions",
        [&](const Sandbox& box) {
          with_batch(box);

@@ -1,4 +1,5 @@
-// Names between the system's UTF-16 and the UTF-8 that the collection walk carries (walk.h).
+// Names between the system's UTF-16 and the UTF-8 that the collection walk carries (walk.h), the
+// paths as the system's calls take them, and the system's words.
 #include <string>
 #include <string_view>
 
@@ -61,6 +62,43 @@ std::wstring widen(std::string_view text) {
     i += n;
   }
   return out;
+}
+
+namespace {
+
+// Below this many characters a full path passes the plain calls: MAX_PATH less room for an 8.3
+// name, the limit of a folder's path (CreateDirectoryW, a search's folder).
+constexpr std::size_t kPlainLimit = MAX_PATH - 12;
+
+}  // namespace
+
+std::wstring system_path(const std::string& path) {
+  std::wstring wide = widen(path);
+  // Already past the plain rules (`\\?\`), or a device's namespace (`\\.\`): as it is.
+  if (wide.starts_with(L"\\\\?\\") || wide.starts_with(L"\\\\.\\")) return wide;
+  // The full path is what the limit counts: a short relative path in a deep folder is long.
+  const DWORD needed = GetFullPathNameW(wide.c_str(), 0, nullptr, nullptr);
+  if (needed == 0 || needed <= kPlainLimit) return wide;
+  std::wstring full(needed, L'\0');
+  const DWORD got = GetFullPathNameW(wide.c_str(), needed, full.data(), nullptr);
+  if (got == 0 || got >= needed) return wide;
+  full.resize(got);
+  if (full.starts_with(L"\\\\")) return L"\\\\?\\UNC\\" + full.substr(2);
+  return L"\\\\?\\" + full;
+}
+
+std::string system_words(DWORD error) {
+  wchar_t* text = nullptr;
+  const DWORD n = FormatMessageW(
+      FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
+      nullptr, error, 0, reinterpret_cast<wchar_t*>(&text), 0, nullptr);
+  std::string words = n > 0 ? narrow(std::wstring_view(text, n)) : std::string();
+  if (text != nullptr) LocalFree(text);
+  while (!words.empty() && (words.back() == '\n' || words.back() == '\r' || words.back() == ' ')) {
+    words.pop_back();
+  }
+  if (words.empty()) words = "system error " + std::to_string(error);
+  return words;
 }
 
 }  // namespace platform::win32

@@ -14,21 +14,8 @@ namespace platform {
 namespace {
 
 using win32::narrow;
-using win32::widen;
-
-std::string system_words(DWORD error) {
-  wchar_t* text = nullptr;
-  const DWORD n = FormatMessageW(
-      FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
-      nullptr, error, 0, reinterpret_cast<wchar_t*>(&text), 0, nullptr);
-  std::string words = n > 0 ? narrow(std::wstring_view(text, n)) : std::string();
-  if (text != nullptr) LocalFree(text);
-  while (!words.empty() && (words.back() == '\n' || words.back() == '\r' || words.back() == ' ')) {
-    words.pop_back();
-  }
-  if (words.empty()) words = "system error " + std::to_string(error);
-  return words;
-}
+using win32::system_path;
+using win32::system_words;
 
 IoResult io_error(DWORD error) {
   switch (error) {
@@ -88,13 +75,14 @@ class Win32Walk final : public Walk {
  public:
   PathLook look(const std::string& path) override {
     // Opened for no access at all, so that a link is followed and nothing is read or woken.
-    const HANDLE handle =
-        CreateFileW(widen(path).c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                    nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    const HANDLE handle = CreateFileW(system_path(path).c_str(), 0,
+                                      FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                      nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
     if (handle == INVALID_HANDLE_VALUE) {
       const DWORD error = GetLastError();
       const bool missing = error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND ||
-                           error == ERROR_INVALID_NAME || error == ERROR_BAD_NETPATH;
+                           error == ERROR_INVALID_NAME || error == ERROR_BAD_NETPATH ||
+                           error == ERROR_BAD_NET_NAME;
       return {missing ? PathKind::Missing : PathKind::Unreadable, system_words(error)};
     }
     PathLook out{PathKind::File, {}};
@@ -112,12 +100,10 @@ class Win32Walk final : public Walk {
   bool list(const std::string& folder, std::vector<FolderEntry>& entries,
             std::string& reason) override {
     entries.clear();
-    std::wstring pattern = widen(folder);
-    if (!pattern.empty() && pattern.back() != L'\\' && pattern.back() != L'/' &&
-        pattern.back() != L':') {
-      pattern.push_back(L'\\');
-    }
-    pattern.push_back(L'*');
+    std::string every = folder;
+    if (!ends_with_separator(every)) every.push_back('\\');
+    every.push_back('*');
+    const std::wstring pattern = system_path(every);
     WIN32_FIND_DATAW data;
     const HANDLE search = FindFirstFileExW(pattern.c_str(), FindExInfoBasic, &data,
                                            FindExSearchNameMatch, nullptr, 0);
@@ -145,8 +131,9 @@ class Win32Walk final : public Walk {
   OpenedImage open_image(const std::string& path, Follow follow) override {
     OpenedImage out;
     const DWORD flags = follow == Follow::No ? FILE_FLAG_OPEN_REPARSE_POINT : 0;
-    const HANDLE handle = CreateFileW(widen(path).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
-                                      OPEN_EXISTING, flags | FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
+    const HANDLE handle =
+        CreateFileW(system_path(path).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
+                    OPEN_EXISTING, flags | FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
     if (handle == INVALID_HANDLE_VALUE) {
       out.reason = system_words(GetLastError());
       return out;
@@ -175,7 +162,7 @@ class Win32Walk final : public Walk {
     OpenedText out;
     // Looked at first with no access at all, which reads nothing and wakes no device; only a
     // regular file is then opened for reading, and must still be one.
-    const std::wstring name = widen(path);
+    const std::wstring name = system_path(path);
     const HANDLE look =
         CreateFileW(name.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                     nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
@@ -202,6 +189,12 @@ class Win32Walk final : public Walk {
     out.size = static_cast<std::uint64_t>(size.QuadPart);
     out.file = std::make_unique<ReadOnlyFile>(handle);
     return out;
+  }
+
+  bool expands_patterns() const override { return true; }
+  bool search(const std::string& pattern, std::vector<std::string>& names,
+              PathLook& failure) override {
+    return win32::search_pattern(pattern, names, failure);
   }
 
  private:

@@ -9,8 +9,10 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/platform.h"
+#include "platform/walk.h"
 
 namespace platform::win32 {
 
@@ -59,6 +61,18 @@ bool oem_name(std::string_view name, std::string& out);
 // the system gives survives the round trip (the collection walk's names).
 std::string narrow(std::wstring_view wide);
 std::wstring widen(std::string_view text);
+
+// A path of the collection walk (UTF-8) as the system's calls take it: as given while its full
+// path is short enough for the plain calls, else in its `\\?\` form (`\\?\UNC\` for a
+// share), which reaches paths of up to 32767 characters. The one rule for every path a companion
+// hands the system.
+std::wstring system_path(const std::string& path);
+
+// The system's words for an error code, in UTF-8, without the line end.
+std::string system_words(DWORD error);
+
+// The directory search of a companion's pattern (Walk::search).
+bool search_pattern(const std::string& pattern, std::vector<std::string>& names, PathLook& failure);
 
 // Which file on disk `handle` is, its size and times, and the system clock that stamps them;
 // false for anything but a file on disk. The volume's serial number is asked only while
