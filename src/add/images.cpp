@@ -23,6 +23,9 @@ class Checker final : public collection::Visitor {
     if (!image.file) {
       checked.reason = "not read (" + image.reason + ")";
     } else {
+      platform::FileState state;
+      std::int64_t now_ns = 0;
+      if (image.file->state(state, now_ns)) checked.state = state;
       const core::ImageVerdict verdict =
           core::judge_file(bytes_, std::move(image.file), image.size);
       // Opened for reading only: a failed close loses nothing.

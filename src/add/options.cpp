@@ -12,6 +12,9 @@ const char* const kHelp =
     "  PATH               an image, or a folder whose *.cas entries are taken (default .)\n"
     "  --apply            append the records to the catalogue\n"
     "  --catalogue FILE   the catalogue (default quernixa.txt)\n"
+    "  --into LIBRARY     move each image that gets a record into the folder LIBRARY, under\n"
+    "                     its record's file name (never replacing a file there); without it\n"
+    "                     the catalogue keeps no copy of an image\n"
     "  --recursive        also take the images in the folders' subfolders\n"
     "  --help             show this help\n"
     "  --version          show the version\n"
@@ -21,9 +24,11 @@ const char* const kHelp =
     "written); 3 an internal error.\n";
 
 companion::Outcome parse_options(const std::vector<std::string>& args, Options& options) {
-  companion::CommandLine line(
-      {{"--apply"}, {"--recursive"}, {"--catalogue", companion::Takes::Value}},
-      companion::Operands::Paths);
+  companion::CommandLine line({{"--apply"},
+                               {"--recursive"},
+                               {"--catalogue", companion::Takes::Value},
+                               {"--into", companion::Takes::Value}},
+                              companion::Operands::Paths);
   if (companion::Outcome read = line.read(args); !read) return read;
   options.ask = line.ask();
   options.apply = line.given("--apply");
@@ -31,6 +36,7 @@ companion::Outcome parse_options(const std::vector<std::string>& args, Options& 
   if (const std::optional<std::string> catalogue = line.value("--catalogue")) {
     options.catalogue = *catalogue;
   }
+  if (const std::optional<std::string> into = line.value("--into")) options.into = *into;
   options.paths = line.operands();
   return {};
 }

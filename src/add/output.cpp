@@ -28,6 +28,12 @@ std::string count(std::size_t n, const char* one, const char* many) {
 
 }  // namespace
 
+std::string shown_path(std::string_view path, Names names) {
+  std::string out;
+  append_path(out, path, names);
+  return out;
+}
+
 std::string report(const Plan& plan, Outcome outcome, Names names) {
   std::string out;
   const char* const done = outcome == Outcome::DryRun  ? "would be added"
@@ -37,7 +43,12 @@ std::string report(const Plan& plan, Outcome outcome, Names names) {
     append_path(out, entry.path, names);
     switch (entry.verdict) {
       case Verdict::New:
-        out.append(": ").append(done).append("\n");
+        out.append(": ").append(done);
+        if (!entry.into.empty()) {
+          out.append(" into ");
+          append_path(out, entry.into, names);
+        }
+        out.append("\n");
         for (const std::string* line : {&entry.record.full_name, &entry.record.file_name}) {
           out.append("    ");
           append_name(out, *line, names);

@@ -16,4 +16,7 @@ enum class Names { Utf8, Bytes };
 
 std::string report(const Plan& plan, Outcome outcome, Names names);
 
+// A path as the report shows it.
+std::string shown_path(std::string_view path, Names names);
+
 }  // namespace add

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "add/record_form.h"
+#include "platform/platform.h"
 
 namespace add {
 
@@ -20,6 +21,8 @@ struct CheckedImage {
   std::string path;
   std::optional<std::int32_t> raw_crc;
   std::string reason;
+  std::optional<platform::FileState> state =
+      std::nullopt;  // of the file checked, where the system says it
 };
 
 // The catalogue's first record that carries a raw CRC.
@@ -40,6 +43,7 @@ struct Entry {
   KnownRecord known;       // Known
   std::string first_path;  // Duplicate: the image that gets the record
   std::string reason;      // LeftOut
+  std::string into;        // New, with a library: the image's path there
 };
 
 struct Counts {

@@ -9,6 +9,7 @@
 #include "add/catalogue_file.h"
 #include "add/catalogue_shape.h"
 #include "add/images.h"
+#include "add/library_run.h"
 #include "add/plan.h"
 #include "core/catalogue_index.h"
 #include "platform/ioerror.h"
@@ -20,6 +21,11 @@ namespace {
 // How often a run starts again on a catalogue that another program created meanwhile: once it
 // exists nobody creates it again, so more than one is a folder where it keeps being removed.
 constexpr int kAttempts = 4;
+
+// Formed beforehand: it is said before the report, also when no memory is left for that.
+constexpr std::string_view kKeepsNoCopy =
+    "quernix-add: the catalogue keeps no copy of the images it records: keep them, or add them "
+    "with --into LIBRARY\n";
 
 bool put(int fd, std::string_view text) { return platform::posix::write_all(fd, text); }
 
@@ -35,10 +41,11 @@ void tell(const std::string& catalogue, const std::string& what) {
 // The report, and the sizes after an append. Once records are appended, a failure to make or
 // write the report says first what was appended.
 ExitStatus finish(const Plan& plan, Outcome outcome, Names names,
-                  const std::optional<AppendAccount>& account, ExitStatus status) {
+                  const std::optional<AppendAccount>& account, ExitStatus status,
+                  const std::string& settled) {
   std::string text;
   try {
-    text = report(plan, outcome, names);
+    text = settled + report(plan, outcome, names);
     if (account) text.append(account->sizes_line);
   } catch (const std::exception& error) {
     if (!account) throw;
@@ -63,6 +70,25 @@ ExitStatus run(const Options& options, platform::Walk& system, Names names) {
                    options.recursive ? collection::Recursion::On : collection::Recursion::Off);
   const std::string& name = options.catalogue;
 
+  LibraryRun library;
+  if (std::string why; !library.open(options.into, why)) return refuse(options.into, why);
+  bool whole = true;  // false once something of the library is left unsettled
+  // The report, after what a killed run left; without a library, the word that the catalogue
+  // keeps no copy of the images.
+  const auto done = [&](const Plan& plan, Outcome outcome,
+                        const std::optional<AppendAccount>& account, ExitStatus status) {
+    if (!library.wanted() && plan.has_records() && outcome != Outcome::NotAdded) {
+      put(STDERR_FILENO, kKeepsNoCopy);
+    }
+    return finish(plan, outcome, names, account, whole ? status : ExitStatus::SomeLeft,
+                  library.settled());
+  };
+  // A refusal after what a killed run left was settled still says what was settled.
+  const auto refuse_settled = [&library](const std::string& what, const std::string& why) {
+    put(STDOUT_FILENO, library.settled());
+    return refuse(what, why);
+  };
+
   for (int attempt = 1;; ++attempt) {
     // From here to the append the catalogue is held: read, checked and grown as one.
     CatalogueFile catalogue;
@@ -81,7 +107,13 @@ ExitStatus run(const Options& options, platform::Walk& system, Names names) {
         !problem.empty()) {
       return refuse(name, problem);
     }
-    const Plan plan = make_plan(images, [&index](std::string_view raw_crc) {
+    // What a killed run left is settled under the catalogue's lock, by the records it holds.
+    whole =
+        library.settle(
+            name, [&index](std::string_view raw_crc) { return index.find(raw_crc).has_value(); },
+            options.apply, names) &&
+        whole;
+    Plan plan = make_plan(images, [&index](std::string_view raw_crc) {
       std::optional<KnownRecord> known;
       if (const auto i = index.find(raw_crc)) {
         const core::IndexedRecord record = index.record(*i);
@@ -89,34 +121,44 @@ ExitStatus run(const Options& options, platform::Walk& system, Names names) {
       }
       return known;
     });
+    library.place(plan, images);
     if (plan.has_records() && !catalogue.unwritable().empty()) {
-      return refuse(name, catalogue.unwritable());
+      return refuse_settled(name, catalogue.unwritable());
+    }
+    if (options.apply && plan.has_records() && !library.stage(plan, images, name, why)) {
+      return refuse_settled(options.into, why);
     }
     const ExitStatus status = plan.counts.left_out > 0 ? ExitStatus::SomeLeft : ExitStatus::AllWell;
     if (!options.apply || !plan.has_records()) {
       catalogue.release();
-      return finish(plan, options.apply ? Outcome::Added : Outcome::DryRun, names, std::nullopt,
-                    status);
+      return done(plan, options.apply ? Outcome::Added : Outcome::DryRun, std::nullopt, status);
     }
 
     const std::string records = appended_bytes(plan, catalogue.bytes());
     const AppendAccount account = account_of(name, catalogue.exists(), catalogue.size(),
                                              records.size(), plan.counts.added, names);
     const AppendOutcome appended = catalogue.append(records, why);
+    // The images reach the library only once their records are flushed (also into a file that
+    // the catalogue's name no longer leads to: then the library keeps them all the same).
+    whole = library.appended(
+                appended == AppendOutcome::Added || appended == AppendOutcome::Elsewhere, names) &&
+            whole;
     catalogue.release();  // the lock goes as soon as the catalogue is grown
     switch (appended) {
       case AppendOutcome::Added:
-        return finish(plan, Outcome::Added, names, account, status);
+        return done(plan, Outcome::Added, account, status);
       case AppendOutcome::Elsewhere:
         tell(name, "its name leads to another file by now: the records went into " + why);
-        return finish(plan, Outcome::Added, names, account, ExitStatus::SomeLeft);
+        return done(plan, Outcome::Added, account, ExitStatus::SomeLeft);
       case AppendOutcome::Refused:
-        return refuse(name, why);
+        return refuse_settled(name, why);
       case AppendOutcome::Failed:
         tell(name, why + "; cut back, nothing added");
-        return finish(plan, Outcome::NotAdded, names, std::nullopt, ExitStatus::SomeLeft);
+        return done(plan, Outcome::NotAdded, std::nullopt, ExitStatus::SomeLeft);
       case AppendOutcome::Raced:
-        if (attempt == kAttempts) return refuse(name, "created by other programs again and again");
+        if (attempt == kAttempts) {
+          return refuse_settled(name, "created by other programs again and again");
+        }
         tell(name, "created by another program meanwhile; read again");
         break;
     }

@@ -22,42 +22,7 @@ int move_entry(int from, const std::string& name, int to) noexcept {
   return torol::move_entry(from, name, to, name);
 }
 
-// The whole checked file, read through the descriptor the check used.
-bool copy_bytes(platform::File& from, int to) {
-  if (from.seek(0) != 0) return false;
-  std::vector<char> buffer(std::size_t{64} * 1024);
-  for (;;) {
-    std::size_t got = 0;
-    if (from.read(buffer, got) != 0) return false;
-    if (got == 0) return true;
-    if (!platform::posix::write_all(to, {buffer.data(), got})) return false;
-  }
-}
-
-// Fills `out` from `file` and gives it the mode and times of `source`, as mv does (the owner
-// where the user may set it, then the mode, then the times, which the writes have changed), and
-// flushes it to the disk.
-bool fill(int out, platform::File& file, const struct stat& source, int& error) {
-  [[maybe_unused]] const int owned = ::fchown(out, source.st_uid, source.st_gid);
-  const timespec times[2] = {source.st_atim, source.st_mtim};
-  errno = EIO;
-  const bool done = copy_bytes(file, out) && ::fchmod(out, source.st_mode & 07777) == 0 &&
-                    ::futimens(out, times) == 0 && ::fsync(out) == 0;
-  error = errno;
-  return done;
-}
-
 }  // namespace
-
-// A file system without RENAME_NOREPLACE gets a new hard link instead, which never replaces
-// either, and then loses the old name.
-int move_entry(int from, const std::string& name, int to, const std::string& to_name) noexcept {
-  if (::renameat2(from, name.c_str(), to, to_name.c_str(), RENAME_NOREPLACE) == 0) return 0;
-  if (errno != EINVAL && errno != ENOSYS && errno != ENOTSUP) return errno;
-  if (::linkat(from, name.c_str(), to, to_name.c_str(), 0) != 0) return errno;
-  ::unlinkat(from, name.c_str(), 0);
-  return 0;
-}
 
 bool Destination::free(const std::string& name) const {
   struct stat st;
@@ -146,7 +111,7 @@ Outcome Actor::move_checked(const std::string& name, platform::File& file,
 Outcome Actor::copy_across(const std::string& name, platform::File& file) {
   int error = 0;
   bool copied = copy_through_hidden_file(name, file, error);
-  if (!copied && (error == EOPNOTSUPP || error == EISDIR || error == EINVAL)) {
+  if (!copied && companion::no_unnamed_files(error)) {
     copied = copy_through_private_dir(name, file, error);
   }
   if (!copied) {
@@ -170,20 +135,7 @@ bool Actor::copy_through_hidden_file(const std::string& name, platform::File& fi
     error = errno;
     return false;
   }
-  const platform::posix::FdGuard out(
-      ::openat(destination_->fd(), ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600));
-  if (out.get() < 0) {
-    error = errno;
-    return false;
-  }
-  if (!fill(out.get(), file, source, error)) return false;
-  // Linking an unnamed file by its descriptor needs no privilege through /proc.
-  const std::string self = "/proc/self/fd/" + std::to_string(out.get());
-  if (::linkat(AT_FDCWD, self.c_str(), destination_->fd(), name.c_str(), AT_SYMLINK_FOLLOW) != 0) {
-    error = errno == ENOENT ? ENOTSUP : errno;  // no /proc: the private directory's way
-    return false;
-  }
-  return true;
+  return companion::copy_unnamed(destination_->fd(), name, file, source, error);
 }
 
 // Elsewhere the copy is written in a private directory inside the destination, where a run
@@ -199,22 +151,11 @@ bool Actor::copy_through_private_dir(const std::string& name, platform::File& fi
     error = errno;
     return false;
   }
-  bool done = false;
-  {
-    const platform::posix::FdGuard out(::openat(
-        copies_.fd(), name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
-    if (out.get() < 0) {
-      error = errno;
-      return false;
-    }
-    done = fill(out.get(), file, source, error);
-  }
-  if (done) {
-    error = move_entry(copies_.fd(), name, destination_->fd());
-    done = error == 0;
-  }
-  if (!done) ::unlinkat(copies_.fd(), name.c_str(), 0);
-  return done;
+  if (!companion::copy_named(copies_.fd(), name, file, source, error)) return false;
+  error = move_entry(copies_.fd(), name, destination_->fd(), name);
+  if (error == 0) return true;
+  ::unlinkat(copies_.fd(), name.c_str(), 0);
+  return false;
 }
 
 }  // namespace torol

@@ -11,6 +11,7 @@
 #include <string>
 
 #include "companion/outcome.h"
+#include "companion/whole_copy.h"
 #include "platform/platform.h"
 #include "system/posix/platform_posix.h"
 #include "torol/torol_private_dir.h"
@@ -19,10 +20,7 @@ namespace torol {
 
 using companion::Outcome;
 
-// Renames `name` of the directory `from` to `to_name` in `to`, never replacing a file there: 0,
-// or the errno of the failure (EEXIST for a name taken). Safe only where `from` is a directory
-// nobody else can change.
-int move_entry(int from, const std::string& name, int to, const std::string& to_name) noexcept;
+using companion::move_entry;
 
 // A folder that files are moved into, open for as long as the run lasts.
 class Destination {

@@ -19,7 +19,7 @@ namespace fs = std::filesystem;
 
 const fixtures::Record kGame{"J\xE1t\xE9k", "GAME.CAS", "384"};
 constexpr std::string_view kUsage =
-    "Usage: quernix-add [--apply] [--catalogue FILE] [--recursive] [PATH...]\n";
+    "Usage: quernix-add [--apply] [--catalogue FILE] [--into LIBRARY] [--recursive] [PATH...]\n";
 // The record of NEW.CAS, an image of raw CRC 7, in each line end.
 std::string new_image() { return fixtures::cas_image(1, 17, "\x07"); }
 std::string new_record(std::string_view end) {
@@ -85,7 +85,7 @@ TEST_F(Add, DryRunThenApplyThenTheScanFindsThem) {
           "    9\n" +
           broken +
           "7 images: 2 would be added, 1 already in the catalogue, 1 duplicate, 3 left out\n");
-  EXPECT_EQ(dry.err, "");
+  EXPECT_EQ(dry.err, fixtures::kAddKeepsNoCopy);
   EXPECT_EQ(dry.status, 1);
   EXPECT_EQ(box.read("quernixa.txt"), old);
 
@@ -106,7 +106,7 @@ TEST_F(Add, DryRunThenApplyThenTheScanFindsThem) {
                 broken +
                 "7 images: 2 added, 1 already in the catalogue, 1 duplicate, 3 left out\n"
                 "quernixa.txt: 22 bytes before the append, 58 bytes after\n");
-  EXPECT_EQ(applied.err, "");
+  EXPECT_EQ(applied.err, fixtures::kAddKeepsNoCopy);
   EXPECT_EQ(applied.status, 1);
   EXPECT_EQ(box.read("quernixa.txt"),
             old + "COPY\r\nCOPY.cas\r\n5\r\n\x80 \xF5\r\n\x80 \xF5.cas\r\n9\r\n");
@@ -158,7 +158,7 @@ TEST_P(AddLineEnds, RecordsTakeTheFirstLineEnd) {
   EXPECT_EQ(dry.status, 0);
   EXPECT_EQ(box.exists("quernixa.txt"), c.exists);
   const Outcome applied = add(box, {"--apply"});
-  EXPECT_EQ(applied.err, "");
+  EXPECT_EQ(applied.err, fixtures::kAddKeepsNoCopy);
   EXPECT_EQ(applied.status, 0);
   EXPECT_EQ(box.read("quernixa.txt"), c.grown);
   const Outcome scan = run(box, {"NEW.CAS"}, "");
@@ -434,8 +434,9 @@ TEST_F(Add, AReportThatCannotBeWrittenIsNoSuccess) {
     const Outcome outcome = add(box, {"--apply"}, options);
     // What was appended is said first: the report that would have said it is lost.
     EXPECT_EQ(outcome.err,
-              "quernix-add: quernixa.txt: 1 record appended, 22 bytes before the append, 39 "
-              "bytes after; standard output: the report could not be written\n");
+              std::string(fixtures::kAddKeepsNoCopy) +
+                  "quernix-add: quernixa.txt: 1 record appended, 22 bytes before the append, 39 "
+                  "bytes after; standard output: the report could not be written\n");
     EXPECT_EQ(outcome.status, 1);
     EXPECT_EQ(box.read("quernixa.txt"), kOld + new_record("\r\n"));
   }
@@ -464,7 +465,7 @@ TEST_P(AddSameFile, IsOneImage) {
   out += ", 1 already in the catalogue, 0 duplicates, 0 left out\n";
   if (c.fresh) out += "quernixa.txt: 21 bytes before the append, 38 bytes after\n";
   EXPECT_EQ(outcome.out, out);
-  EXPECT_EQ(outcome.err, "");
+  EXPECT_EQ(outcome.err, c.fresh ? fixtures::kAddKeepsNoCopy : "");
   EXPECT_EQ(outcome.status, 0);
   EXPECT_EQ(box.read("quernixa.txt"),
             fixtures::catalogue({kSameFileGame}) + (c.fresh ? "new\r\nnew.cas\r\n7\r\n" : ""));

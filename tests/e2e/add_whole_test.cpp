@@ -200,17 +200,18 @@ TEST_F(AddWhole, AKillDuringTheAppendIsCutBackByTheNextRun) {
                             " bytes, the size quernixa.txt.quernix-add-size holds from a run "
                             "stopped during its append\n";
     const Outcome dry = add(case_box, {});
-    EXPECT_EQ(dry.err, c.cut ? "quernix-add: quernixa.txt: read up to " +
-                                   std::to_string(kOld.size()) + " bytes of " +
-                                   std::to_string(left.size()) +
-                                   ", the size quernixa.txt.quernix-add-size holds from a run "
-                                   "stopped during its append; --apply cuts it back first\n"
-                             : "");
+    EXPECT_EQ(dry.err,
+              (c.cut ? "quernix-add: quernixa.txt: read up to " + std::to_string(kOld.size()) +
+                           " bytes of " + std::to_string(left.size()) +
+                           ", the size quernixa.txt.quernix-add-size holds from a run "
+                           "stopped during its append; --apply cuts it back first\n"
+                     : std::string()) +
+                  std::string(fixtures::kAddKeepsNoCopy));
     EXPECT_TRUE(dry.out.ends_with(summary("would be added"))) << dry.out;
     EXPECT_EQ(case_box.read("quernixa.txt"), left);
 
     const Outcome next = add(case_box, {"--apply"});
-    EXPECT_EQ(next.err, c.cut ? cut : "");
+    EXPECT_EQ(next.err, (c.cut ? cut : std::string()) + std::string(fixtures::kAddKeepsNoCopy));
     EXPECT_EQ(next.status, 0);
     EXPECT_TRUE(next.out.ends_with(summary("added") + "quernixa.txt: " +
                                    std::to_string(kOld.size()) + " bytes before the append, " +
@@ -262,7 +263,8 @@ TEST_F(AddWhole, ANoteThatCannotBeHonoured) {
   const Outcome created = add(box, {"--apply"});
   EXPECT_EQ(created.err,
             "quernix-add: quernixa.txt: removed quernixa.txt.quernix-add-size, which stood beside "
-            "no catalogue\n");
+            "no catalogue\n" +
+                std::string(fixtures::kAddKeepsNoCopy));
   EXPECT_EQ(created.status, 0);
   EXPECT_EQ(box.read("quernixa.txt"), "NEW\r\nNEW.CAS\r\n7\r\n");
   EXPECT_FALSE(box.exists(fs::path(kNote)));
@@ -311,12 +313,13 @@ TEST_F(AddWhole, TwoAddersCreatingTheCatalogue) {
   const std::string other = "OTHER\r\nOTHER.CAS\r\n9\r\n";
   const Outcome second = add(box, {"--apply", "OTHER.CAS"});
   EXPECT_EQ(second.status, 0);
-  EXPECT_EQ(second.err, "");
+  EXPECT_EQ(second.err, fixtures::kAddKeepsNoCopy);
   EXPECT_EQ(box.read("quernixa.txt"), other);
 
   const Outcome outcome = first.finish();
   EXPECT_EQ(outcome.err,
-            "quernix-add: quernixa.txt: created by another program meanwhile; read again\n");
+            "quernix-add: quernixa.txt: created by another program meanwhile; read again\n" +
+                std::string(fixtures::kAddKeepsNoCopy));
   EXPECT_EQ(outcome.out,
             "NEW.CAS: added\n    NEW\n    NEW.CAS\n    7\n"
             "OTHER.CAS: left out: already in the catalogue: OTHER (line 1)\n"
@@ -365,7 +368,8 @@ TEST_F(AddWhole, TheNameSwappedUnderTheAppend) {
       EXPECT_EQ(outcome.err,
                 "quernix-add: quernixa.txt: its name leads to another file by now: the records "
                 "went into " +
-                    moved.string() + " (" + identity(moved) + ")\n");
+                    moved.string() + " (" + identity(moved) + ")\n" +
+                    std::string(fixtures::kAddKeepsNoCopy));
       EXPECT_EQ(outcome.out,
                 "NEW.CAS: added\n    NEW\n    NEW.CAS\n    7\n"
                 "1 image: 1 added, 0 already in the catalogue, 0 duplicates, 0 left out\n"
@@ -397,7 +401,7 @@ TEST_F(AddWhole, ANewCatalogueIsNamedWhole) {
     options.without_proc = c.without_proc;
     const Outcome outcome = add(case_box, {"--apply"}, options);
     if (outcome.status == kNoNamespace) GTEST_SKIP() << "no mount namespace to hide /proc in";
-    EXPECT_EQ(outcome.err, "");
+    EXPECT_EQ(outcome.err, fixtures::kAddKeepsNoCopy);
     EXPECT_EQ(outcome.status, 0);
     EXPECT_EQ(case_box.read("quernixa.txt"), "NEW\r\nNEW.CAS\r\n7\r\n");
     std::vector<std::string> names;
@@ -420,7 +424,8 @@ TEST_F(AddWhole, ANewCatalogueRenamedAfterItsLink) {
   EXPECT_EQ(outcome.err,
             "quernix-add: quernixa.txt: its name leads to another file by now: the records went "
             "into " +
-                moved.string() + " (" + identity(moved) + ")\n");
+                moved.string() + " (" + identity(moved) + ")\n" +
+                std::string(fixtures::kAddKeepsNoCopy));
   EXPECT_EQ(outcome.status, 1);
   EXPECT_EQ(box.read("moved.txt"), "NEW\r\nNEW.CAS\r\n7\r\n");
   EXPECT_FALSE(box.exists("quernixa.txt"));
@@ -458,8 +463,9 @@ TEST_F(AddWhole, OutOfMemoryAfterTheAppendSaysWhatWasAppended) {
   }
   ASSERT_TRUE(grows(high, outcome));
   EXPECT_EQ(outcome.err,
-            "quernix-add: quernixa.txt: 1 record appended, 22 bytes before the append, 39 bytes "
-            "after; the report could not be made (std::bad_alloc)\n");
+            std::string(fixtures::kAddKeepsNoCopy) +
+                "quernix-add: quernixa.txt: 1 record appended, 22 bytes before the append, 39 "
+                "bytes after; the report could not be made (std::bad_alloc)\n");
   EXPECT_EQ(outcome.status, 1);
   EXPECT_EQ(box.read("quernixa.txt"), kOld + "NEW\r\nNEW.CAS\r\n7\r\n");
 }

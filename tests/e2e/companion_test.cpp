@@ -13,6 +13,7 @@
 #include "e2e/companions.h"
 #include "e2e/harness.h"
 #include "support/fixtures.h"
+#include "support/report_texts.h"
 
 namespace e2e {
 namespace {
@@ -264,7 +265,7 @@ TEST_P(Operand, InQuernixAddNamesTheFileItSpells) {
             "a,b: added\n    a,b\n    a,b\n    4\n"
             "4 images: 4 added, 0 already in the catalogue, 0 duplicates, 0 left out\n"
             "quernixa.txt: 0 bytes before the append, 56 bytes after\n");
-  EXPECT_EQ(outcome.err, "");
+  EXPECT_EQ(outcome.err, fixtures::kAddKeepsNoCopy);
   EXPECT_EQ(outcome.status, 0);
   EXPECT_EQ(box.read("quernixa.txt"),
             "[ab]\r\n[ab]\r\n1\r\n[a,b]\r\n[a,b]\r\n2\r\n[]\r\n[]\r\n3\r\na,b\r\na,b\r\n4\r\n");

@@ -41,4 +41,9 @@ std::string del_line(std::string_view name);
 // 255 bytes that the run goes on with; empty for an argument that is not cut.
 std::string cut_argument(std::string_view argument);
 
+// What quernix-add says on standard error once a run adds records without --into.
+inline constexpr std::string_view kAddKeepsNoCopy =
+    "quernix-add: the catalogue keeps no copy of the images it records: keep them, or add them "
+    "with --into LIBRARY\n";
+
 }  // namespace fixtures

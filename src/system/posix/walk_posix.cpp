@@ -53,6 +53,10 @@ class ReadOnlyFile final : public File {
     id = {st.st_dev, st.st_ino};
     return true;
   }
+  // Its size and times too, so that quernix-add acts later only on the file as it was checked.
+  bool state(FileState& state, std::int64_t& now_ns) const override {
+    return fd_.get() >= 0 && posix::file_state(fd_.get(), state, now_ns);
+  }
   IoResult close() override {
     const int fd = fd_.release();
     return fd >= 0 && ::close(fd) != 0 ? io_error(errno) : 0;

@@ -1,5 +1,3 @@
-#include "torol/torol_private_dir.h"
-
 #include <fcntl.h>
 #include <sys/file.h>
 #include <unistd.h>
@@ -8,9 +6,10 @@
 #include <cstring>
 #include <random>
 
+#include "companion/private_dir.h"
 #include "system/posix/platform_posix.h"
 
-namespace torol {
+namespace companion {
 namespace {
 
 constexpr std::size_t kSuffixLength = 10;
@@ -61,7 +60,7 @@ bool PrivateDir::adopt(int parent, const std::string& name) {
   struct stat st;
   if (fd.get() < 0 || ::fstat(fd.get(), &st) != 0) return false;
   if (!private_to_user(st)) return false;
-  // A running quernix-torol holds its own for the whole run.
+  // A running program holds its own for the whole run.
   if (::flock(fd.get(), LOCK_EX | LOCK_NB) != 0) return false;
   fd_.reset(fd.release());
   parent_ = parent;
@@ -80,4 +79,4 @@ void PrivateDir::remove_if_empty() {
   fd_.reset();
 }
 
-}  // namespace torol
+}  // namespace companion
