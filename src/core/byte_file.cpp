@@ -11,7 +11,7 @@ namespace core {
 platform::IoResult ByteFile::attach(std::unique_ptr<platform::File> file) {
   file_ = std::move(file);
   pos_ = end_ = 0;
-  return file_->seek(0);
+  return 0;
 }
 
 platform::IoResult ByteFile::close() {

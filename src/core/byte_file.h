@@ -24,7 +24,8 @@ class ByteFile {
  public:
   explicit ByteFile(std::size_t buffer_size) : buffer_(buffer_size) {}
 
-  // Takes the opened candidate and reads it from its first byte.
+  // Takes the candidate just opened, which stands at its first byte: no seek is asked for, as
+  // every system's open leaves a file there. Always 0, kept for the callers' one check.
   [[nodiscard]] platform::IoResult attach(std::unique_ptr<platform::File> file);
   [[nodiscard]] platform::IoResult close();
   // Lets go of the file without closing it through the routines (a stop already ended them).

@@ -20,10 +20,12 @@ std::int64_t nanoseconds(const timespec& t) {
 
 bool file_state(int fd, FileState& state, std::int64_t& now_ns) {
   struct stat st;
+  return ::fstat(fd, &st) == 0 && file_state(st, state, now_ns);
+}
+
+bool file_state(const struct stat& st, FileState& state, std::int64_t& now_ns) {
   timespec now{};
-  if (::fstat(fd, &st) < 0 || !S_ISREG(st.st_mode) || ::clock_gettime(CLOCK_REALTIME, &now) < 0) {
-    return false;
-  }
+  if (!S_ISREG(st.st_mode) || ::clock_gettime(CLOCK_REALTIME, &now) < 0) return false;
   state.identity = {st.st_dev, st.st_ino};
   state.size = static_cast<std::uint64_t>(st.st_size);
   state.modified_ns = nanoseconds(st.st_mtim);

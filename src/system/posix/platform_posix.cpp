@@ -85,8 +85,14 @@ class FdFile final : public File {
     return true;
   }
 
+  // The status taken at the open, after the lock, answers the first question for the state:
+  // nothing a writer that keeps the lock could change lies between.
+  void opened_as(const struct stat& status) { opened_ = status; }
+
   bool state(FileState& state, std::int64_t& now_ns) const override {
-    return regular_ && posix::file_state(fd_, state, now_ns);
+    if (!regular_) return false;
+    if (opened_) return posix::file_state(*std::exchange(opened_, std::nullopt), state, now_ns);
+    return posix::file_state(fd_, state, now_ns);
   }
 
   IoResult truncate(std::uint64_t size) noexcept override {
@@ -105,6 +111,7 @@ class FdFile final : public File {
   int fd_;
   posix::FdGuard owner_;  // the descriptor, when this file closes it
   bool regular_;
+  mutable std::optional<struct stat> opened_;  // the status at the open, until first asked
 };
 
 // Standard output is a terminal, and the user's locale gives it the UTF-8 character set. The
@@ -135,11 +142,16 @@ class PosixSystem final : public System {
     int fd = -1;
     // The batch and the candidates are refused unless they are regular files.
     bool regular = true;
+    std::optional<struct stat> status;  // the catalogue's, taken under its lock
     const IoResult result = role == OpenFor::Batch       ? create(name, fd)
-                            : role == OpenFor::Catalogue ? open_for_reading(name, fd, regular)
+                            : role == OpenFor::Catalogue ? open_for_reading(name, fd, status)
                                                          : open_candidate(name, fd);
-    if (result == 0) file = std::make_unique<FdFile>(fd, Handle::Owned, regular);
-    return result;
+    if (result != 0) return result;
+    if (status) regular = S_ISREG(status->st_mode);
+    auto opened = std::make_unique<FdFile>(fd, Handle::Owned, regular);
+    if (status) opened->opened_as(*status);
+    file = std::move(opened);
+    return 0;
   }
 
   std::uint16_t find_first(const std::string& pattern, std::int32_t attributes,
@@ -191,18 +203,25 @@ class PosixSystem final : public System {
   }
 
   // The catalogue: read-only, shared for reading. O_NONBLOCK keeps a FIFO from blocking the open.
-  IoResult open_for_reading(const std::string& name, int& fd_out, bool& regular) {
+  // The lock comes before the one fstat, so that its status is the state under the lock; the
+  // lock counts only for a regular file (a folder is refused, a pipe read as it is).
+  IoResult open_for_reading(const std::string& name, int& fd_out,
+                            std::optional<struct stat>& status) {
     const int fd = ::open(name.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
     if (fd < 0) return errno_number(errno);
     posix::FdGuard guard(fd);
+    const IoResult locked = lock_whole(fd, F_RDLCK);
     struct stat st;
     if (::fstat(fd, &st) < 0) return errno_number(errno);
     if (S_ISDIR(st.st_mode)) return ioerror::kAccessDenied;
-    regular = S_ISREG(st.st_mode);
-    if (regular) {
-      if (const IoResult locked = lock_whole(fd, F_RDLCK); locked != 0) return locked;
+    if (S_ISREG(st.st_mode)) {
+      if (locked != 0) return locked;
+    } else {
+      // A pipe's reads block from here on. The flags F_SETFL sets are known: only O_NONBLOCK
+      // was asked of them. A regular file's reads never wait on it, so it keeps its flags.
+      ::fcntl(fd, F_SETFL, 0);
     }
-    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    status = st;
     fd_out = guard.release();
     return 0;
   }

@@ -101,6 +101,8 @@ bool may_open_as_candidate(const struct stat& st,
 
 // fstat of a regular file, and the wall clock that stamps its times; false for anything else.
 bool file_state(int fd, FileState& state, std::int64_t& now_ns);
+// The same from what an fstat of it said just now.
+bool file_state(const struct stat& st, FileState& state, std::int64_t& now_ns);
 
 // Gives every standard stream that the program was started without a placeholder on which each
 // use fails, so that the first file the program opens never becomes one. The companion

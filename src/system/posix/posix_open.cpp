@@ -1,6 +1,8 @@
 #include "system/posix/posix_open.h"
 
 #include <fcntl.h>
+#include <linux/magic.h>
+#include <sys/statfs.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -10,6 +12,28 @@
 #include "system/posix/platform_posix.h"
 
 namespace platform::posix {
+
+namespace {
+
+// The folder of the process's own descriptors, /proc/self/fd, opened once a process: each
+// reopen then looks up one name in it, not the four parts of the path. None (-1) where it is
+// missing or no folder of the proc file system, whose links lead to the descriptors' own files
+// (a folder of that name could hold links of anyone's making).
+int own_descriptors() {
+  // Kept open, closed on exec, until the process ends.
+  static const int folder = [] {
+    const int fd = ::open("/proc/self/fd", O_PATH | O_DIRECTORY | O_CLOEXEC);
+    struct statfs fs {};
+    if (fd >= 0 && (::fstatfs(fd, &fs) != 0 || fs.f_type != PROC_SUPER_MAGIC)) {
+      ::close(fd);
+      return -1;
+    }
+    return fd;
+  }();
+  return folder;
+}
+
+}  // namespace
 
 IoResult Look::take(const std::string& name, Links links) {
   name_ = name;
@@ -38,12 +62,17 @@ IoResult Look::reopen(int access, mode_t type, int& fd_out) const {
   error_ = 0;
   if (fd_.get() < 0 || (status_.st_mode & S_IFMT) != type) return ioerror::kAccessDenied;
   const int flags = access | O_CLOEXEC | O_NOCTTY;
-  const std::string own = "/proc/self/fd/" + std::to_string(fd_.get());
-  int fd = ::open(own.c_str(), flags);
-  if (fd < 0 && errno == ENOENT) {
-    // No /proc: the name once more, followed as the look followed it.
-    fd = ::open(name_.c_str(), flags | (links_ == Links::DoNotFollow ? O_NOFOLLOW : 0));
+  // Through the proc file system the look's own link opens the very inode it holds: nothing
+  // is left to check after it.
+  if (const int own = own_descriptors(); own >= 0) {
+    const int fd = ::openat(own, std::to_string(fd_.get()).c_str(), flags);
+    if (fd < 0) return errno_number(error_ = errno);
+    fd_out = fd;
+    return 0;
   }
+  // No proc file system: the name once more, followed as the look followed it, and the file
+  // must be the one looked at.
+  const int fd = ::open(name_.c_str(), flags | (links_ == Links::DoNotFollow ? O_NOFOLLOW : 0));
   if (fd < 0) return errno_number(error_ = errno);
   FdGuard guard(fd);
   struct stat st;

@@ -30,10 +30,10 @@ class Look {
   const struct stat& status() const { return status_; }
 
   // Opens for reading and writing (non-blocking, no controlling terminal, closed on exec) the
-  // very file looked at, through /proc/self/fd: no name is looked up again, so no swap can
-  // reach another file. Where /proc is missing the name is opened again and the file must be
-  // the same one; a FIFO or device swapped in just then could be opened by that open. Only a
-  // regular file is opened at all.
+  // very file looked at, through /proc/self/fd (its folder opened once a process): no name is
+  // looked up again, so no swap can reach another file. Where /proc is missing the name is
+  // opened again and the file must be the same one; a FIFO or device swapped in just then
+  // could be opened by that open. Only a regular file is opened at all.
   [[nodiscard]] IoResult open_read_write(int& fd_out) const;
   // The same, for reading only: a companion program reads what it has no right to write.
   [[nodiscard]] IoResult open_read_only(int& fd_out) const;
