@@ -9,6 +9,7 @@
 #include <nlohmann/json.hpp>
 #include <sstream>
 
+#include "e2e/companions.h"
 #include "e2e/harness.h"
 #include "support/fixtures.h"
 #include "support/report_texts.h"
@@ -21,19 +22,6 @@ constexpr std::string_view kTsvHeader =
     "status\traw_crc\tsize\tpath\tfull_name\tfile_name\tline\tname_agrees\tduplicate_of\treason\n";
 constexpr std::string_view kUsage =
     "Usage: quernix-report [--tsv | --json | --dat] [--hashes] [--missing] [--recursive]";
-
-// The command that starts quernix-report: QUERNIX_REPORT_CMD (such as "wine .../x.exe") or the
-// program built with the suite.
-std::vector<std::string> report_command() {
-  std::vector<std::string> words;
-  if (const char* command = std::getenv("QUERNIX_REPORT_CMD"); command != nullptr && *command) {
-    std::istringstream in(command);
-    for (std::string word; in >> word;) words.push_back(word);
-  } else {
-    words.emplace_back(QUERNIX_REPORT_BINARY);
-  }
-  return words;
-}
 
 Outcome report(const Sandbox& box, const std::vector<std::string>& args, RunOptions options = {}) {
   options.command = report_command();

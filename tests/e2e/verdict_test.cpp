@@ -5,7 +5,8 @@
 #include <cstdlib>
 #include <sstream>
 
-#include "harness.h"
+#include "e2e/companions.h"
+#include "e2e/harness.h"
 #include "support/broken_images.h"
 #include "support/fixtures.h"
 #include "support/report_texts.h"
@@ -20,18 +21,6 @@ const fixtures::Record kGame{"J\xE1t\xE9k", "GAME.CAS", "384"};
 void make_folder(const Sandbox& box, const fixtures::BrokenImage& image) {
   box.write("quernixa.txt", fixtures::catalogue({kGame}));
   box.write(std::string(kName), image.bytes);
-}
-
-// The command that starts quernix-report: QUERNIX_REPORT_CMD (the Wine run) or the build's.
-std::vector<std::string> report_command() {
-  std::vector<std::string> words;
-  if (const char* command = std::getenv("QUERNIX_REPORT_CMD"); command != nullptr && *command) {
-    std::istringstream in(command);
-    for (std::string word; in >> word;) words.push_back(word);
-  } else {
-    words.emplace_back(QUERNIX_REPORT_BINARY);
-  }
-  return words;
 }
 
 // quernix-report's summary of one broken image: its status counted among the broken.

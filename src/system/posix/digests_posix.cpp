@@ -1,6 +1,5 @@
 // The digests on POSIX: zlib's crc32, OpenSSL's EVP for MD5 and SHA-1.
 #include <openssl/evp.h>
-#include <zlib.h>
 
 #include <array>
 #include <memory>
@@ -8,6 +7,7 @@
 
 #include "platform/digests.h"
 #include "system/digest_hex.h"
+#include "system/three_digests.h"
 
 namespace platform {
 namespace {
@@ -45,30 +45,10 @@ class Digest {
   std::unique_ptr<EVP_MD_CTX, CtxFree> ctx_;
 };
 
-class OpenSslHasher final : public Hasher {
- public:
-  void start() override {
-    crc_ = crc32_z(0, nullptr, 0);
-    md5_.start();
-    sha1_.start();
-  }
-  void feed(std::span<const char> bytes) override {
-    crc_ = crc32_z(crc_, reinterpret_cast<const Bytef*>(bytes.data()), bytes.size());
-    md5_.feed(bytes);
-    sha1_.feed(bytes);
-  }
-  Digests finish() override {
-    return {crc32_hex(static_cast<std::uint32_t>(crc_)), md5_.finish(), sha1_.finish()};
-  }
-
- private:
-  uLong crc_ = 0;
-  Digest md5_{"MD5"};
-  Digest sha1_{"SHA1"};
-};
-
 }  // namespace
 
-std::unique_ptr<Hasher> make_hasher() { return std::make_unique<OpenSslHasher>(); }
+std::unique_ptr<Hasher> make_hasher() {
+  return std::make_unique<ThreeDigests<Digest>>("MD5", "SHA1");
+}
 
 }  // namespace platform

@@ -3,7 +3,6 @@
 #include <windows.h>
 #include <bcrypt.h>
 // clang-format on
-#include <zlib.h>
 
 #include <array>
 #include <memory>
@@ -12,6 +11,7 @@
 
 #include "platform/digests.h"
 #include "system/digest_hex.h"
+#include "system/three_digests.h"
 
 namespace platform {
 namespace {
@@ -62,30 +62,10 @@ class Digest {
   bool fed_ = false;
 };
 
-class BcryptHasher final : public Hasher {
- public:
-  void start() override {
-    crc_ = crc32_z(0, nullptr, 0);
-    md5_.start();
-    sha1_.start();
-  }
-  void feed(std::span<const char> bytes) override {
-    crc_ = crc32_z(crc_, reinterpret_cast<const Bytef*>(bytes.data()), bytes.size());
-    md5_.feed(bytes);
-    sha1_.feed(bytes);
-  }
-  Digests finish() override {
-    return {crc32_hex(static_cast<std::uint32_t>(crc_)), md5_.finish(), sha1_.finish()};
-  }
-
- private:
-  uLong crc_ = 0;
-  Digest md5_{BCRYPT_MD5_ALGORITHM};
-  Digest sha1_{BCRYPT_SHA1_ALGORITHM};
-};
-
 }  // namespace
 
-std::unique_ptr<Hasher> make_hasher() { return std::make_unique<BcryptHasher>(); }
+std::unique_ptr<Hasher> make_hasher() {
+  return std::make_unique<ThreeDigests<Digest>>(BCRYPT_MD5_ALGORITHM, BCRYPT_SHA1_ALGORITHM);
+}
 
 }  // namespace platform
