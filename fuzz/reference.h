@@ -116,12 +116,12 @@ inline std::vector<std::string> split(std::string_view line) {
   return words;
 }
 
-// Whether a DEL line may name `name`: no control byte, none of " * ? \ / : < > |, and no
+// Whether a DEL line may name `name`: no control byte, none of " * ? \ / : < > | !, and no
 // trailing dot or blank.
 inline bool batch_safe(std::string_view name) {
   for (const char c : name) {
     if (static_cast<unsigned char>(c) < 32) return false;
-    for (const char refused : std::string_view("\"*?\\/:<>|")) {
+    for (const char refused : std::string_view("\"*?\\/:<>|!")) {
       if (c == refused) return false;
     }
   }
