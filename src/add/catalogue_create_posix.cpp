@@ -68,20 +68,7 @@ AppendOutcome CatalogueFile::create(std::string_view records, std::string& reaso
     if (reason.empty()) return create_named(records, reason);  // no way to name it here
     return AppendOutcome::Failed;
   }
-  look_at_linked();
-  if (!flush_folder_of(name_)) {
-    reason = "its folder cannot be flushed to the disk (" + system_reason() + ")";
-    std::string where;
-    if (name_leads_here(where)) ::unlink(name_.c_str());
-    return AppendOutcome::Failed;
-  }
-  stop_point(Step::Appended);
-  std::string where;
-  if (!name_leads_here(where)) {
-    reason = where;
-    return AppendOutcome::Elsewhere;
-  }
-  return AppendOutcome::Added;
+  return settle_linked(reason);
 }
 
 // Links the unnamed file under the catalogue's name: by its descriptor where the system lets
@@ -136,6 +123,12 @@ AppendOutcome CatalogueFile::create_named(std::string_view records, std::string&
     return taken ? AppendOutcome::Raced : AppendOutcome::Failed;
   }
   ::unlink(hidden.c_str());
+  return settle_linked(reason);
+}
+
+// Once the new catalogue has its name: its folder flushed, so that the name stays, and the name
+// checked to lead to the file that was written.
+AppendOutcome CatalogueFile::settle_linked(std::string& reason) {
   look_at_linked();
   if (!flush_folder_of(name_)) {
     reason = "its folder cannot be flushed to the disk (" + system_reason() + ")";

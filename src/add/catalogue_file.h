@@ -70,6 +70,7 @@ class CatalogueFile {
   // Whether the name leads to the file held; else `where` says where the file is now.
   bool name_leads_here(std::string& where) const;
   void look_at_linked();
+  AppendOutcome settle_linked(std::string& reason);
   void cut_back();
 
   std::string name_;

@@ -2,13 +2,17 @@
 // folder on another file system.
 #pragma once
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
+#include <cstdio>
 #include <filesystem>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <vector>
 
 #include "e2e/harness.h"
@@ -16,6 +20,28 @@
 #include "support/report_texts.h"
 
 namespace e2e {
+
+// Exchanges two names (files or folders) for as long as it lives, as anyone who may write their
+// folder can: renameat2(RENAME_EXCHANGE), so that both names exist at every moment.
+class Swapper {
+ public:
+  Swapper(std::filesystem::path a, std::filesystem::path b)
+      : a_(std::move(a)), b_(std::move(b)), thread_([this] {
+          while (!stop_) ::renameat2(AT_FDCWD, a_.c_str(), AT_FDCWD, b_.c_str(), RENAME_EXCHANGE);
+        }) {}
+  Swapper(const Swapper&) = delete;
+  Swapper& operator=(const Swapper&) = delete;
+  ~Swapper() {
+    stop_ = true;
+    thread_.join();
+  }
+
+ private:
+  std::filesystem::path a_;
+  std::filesystem::path b_;
+  std::atomic<bool> stop_ = false;
+  std::thread thread_;
+};
 
 inline const fixtures::Record kGame{"J\xE1t\xE9k", "GAME.CAS", "384"};
 inline const fixtures::Record kOther{"M\xE1sik", "OTHER.CAS", "7"};

@@ -325,28 +325,6 @@ TEST_F(TorolPaths, NamesAreShownVisibly) {
   EXPECT_EQ(outcome.status, 0);
 }
 
-// Exchanges two folders for as long as it lives, as anyone who may write their parent can, so
-// that a path leads now into one, now into the other.
-class FolderSwapper {
- public:
-  FolderSwapper(fs::path a, fs::path b)
-      : a_(std::move(a)), b_(std::move(b)), thread_([this] {
-          while (!stop_) ::renameat2(AT_FDCWD, a_.c_str(), AT_FDCWD, b_.c_str(), RENAME_EXCHANGE);
-        }) {}
-  FolderSwapper(const FolderSwapper&) = delete;
-  FolderSwapper& operator=(const FolderSwapper&) = delete;
-  ~FolderSwapper() {
-    stop_ = true;
-    thread_.join();
-  }
-
- private:
-  fs::path a_;
-  fs::path b_;
-  std::atomic<bool> stop_ = false;
-  std::thread thread_;
-};
-
 // The path is opened for the check, the entry taken from the folder held open: a folder swapped
 // at any moment makes the run leave the file alone or act on the very file it checked, never on
 // the file of the same name in the other folder.
@@ -372,7 +350,7 @@ TEST(TorolPathRace, AFolderSwappedWhileItIsActedOnLosesNothingElse) {
     {
       // The swapping starts once the program has started: no fork while a thread runs.
       Running running(box, {"--apply", "coll/a/GAME.CAS"}, options);
-      const FolderSwapper swapper(box.work() / "coll/a", box.work() / "coll/b");
+      const Swapper swapper(box.work() / "coll/a", box.work() / "coll/b");
       outcome = running.finish();
     }
     const bool went = outcome.out.find(": deleted (") != std::string::npos;

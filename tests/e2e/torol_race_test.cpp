@@ -30,28 +30,6 @@ namespace fs = std::filesystem;
 
 constexpr std::string_view kKept = "a file worth keeping\n";
 
-// Exchanges two names of a folder for as long as it lives, as anyone who may write the folder
-// can: renameat2(RENAME_EXCHANGE), so that both names exist at every moment.
-class Swapper {
- public:
-  Swapper(fs::path a, fs::path b)
-      : a_(std::move(a)), b_(std::move(b)), thread_([this] {
-          while (!stop_) ::renameat2(AT_FDCWD, a_.c_str(), AT_FDCWD, b_.c_str(), RENAME_EXCHANGE);
-        }) {}
-  Swapper(const Swapper&) = delete;
-  Swapper& operator=(const Swapper&) = delete;
-  ~Swapper() {
-    stop_ = true;
-    thread_.join();
-  }
-
- private:
-  fs::path a_;
-  fs::path b_;
-  std::atomic<bool> stop_ = false;
-  std::thread thread_;
-};
-
 // A run of quernix-torol while `a` and `b` are swapped. The swapping starts once the program
 // has started: the suite forks no child while a thread of its own runs.
 Outcome torol_while_swapping(const Sandbox& box, const std::vector<std::string>& args,
