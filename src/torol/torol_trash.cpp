@@ -20,8 +20,8 @@ using platform::posix::FdGuard;
 
 std::string system_text(int error) { return std::strerror(error); }
 
-// The specification gives up on a name after no fixed number of tries; a trash with this many
-// of one name is not worth searching further.
+// The trash layout sets no number of tries for a free name; a trash with this many of one
+// name is not worth searching further.
 constexpr unsigned kNameAttempts = 10000;
 
 std::string parent_of(const std::string& path) {
@@ -43,7 +43,7 @@ bool device_of(std::string path, std::uint64_t& device) {
   }
 }
 
-// Makes each missing folder of `path`, mode 0700, as the base directory specification asks.
+// Makes each missing folder of `path`, mode 0700, as the XDG data folders are made.
 void make_folders(const std::string& path) {
   for (std::size_t at = path.find('/', 1);; at = path.find('/', at + 1)) {
     const std::string part = path.substr(0, at);
@@ -251,7 +251,7 @@ Outcome Trash::move_in(const Can& can, const std::string& folder, int held, cons
     const std::string in_trash = trash_name(name, attempt);
     const std::string info_name = in_trash + ".trashinfo";
     {
-      // The exclusive create is what claims the name, as the specification has it.
+      // The exclusive create is what claims the name: the trash layout's own lock.
       const FdGuard out(::openat(can.info.get(), info_name.c_str(),
                                  O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
       if (out.get() < 0) {

@@ -1,4 +1,4 @@
-// The trash of the freedesktop Trash specification 1.0, where --trash puts each file instead of
+// The desktop's trash (the freedesktop.org layout 1.0), where --trash puts each file instead of
 // deleting it, so that the desktop's tools list it and put it back. A file on the home's file
 // system goes into the home trash ($XDG_DATA_HOME/Trash); one elsewhere into the trash at the top
 // of its own file system ($topdir/.Trash/$uid, or $topdir/.Trash-$uid), never across file

@@ -8,8 +8,8 @@
 #include <functional>
 
 #include "e2e/harness.h"
+#include "e2e/refused_kinds.h"
 #include "e2e/same_file_cases.h"
-#include "e2e/special_files.h"
 #include "support/fixtures.h"
 #include "support/report_texts.h"
 

@@ -12,8 +12,8 @@
 
 #include "e2e/companions.h"
 #include "e2e/harness.h"
+#include "e2e/refused_kinds.h"
 #include "e2e/same_file_cases.h"
-#include "e2e/special_files.h"
 #include "support/fixtures.h"
 
 namespace e2e {

@@ -1,4 +1,4 @@
-// quernix-torol --trash: each file goes into the trash of the freedesktop Trash specification,
+// quernix-torol --trash: each file goes into the desktop's trash (the freedesktop.org layout),
 // where the desktop's tools list it and put it back (trash-cli's trash-list and trash-restore
 // here; gio needs a desktop session). The home trash for a file on the home's file system, the
 // trash at the top of another file system for a file there. Linux only.
