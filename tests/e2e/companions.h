@@ -10,17 +10,33 @@
 
 namespace e2e {
 
-// The command that starts quernix-report: QUERNIX_REPORT_CMD (such as "wine
-// .../quernix-report.exe") or the program built with the suite.
-inline std::vector<std::string> report_command() {
+// The command that starts a companion: the environment variable `variable` (such as
+// QUERNIX_REPORT_CMD="wine .../quernix-report.exe") when it is set, else `built`, the program
+// built with the suite.
+inline std::vector<std::string> companion_command(const char* variable, const char* built) {
   std::vector<std::string> words;
-  if (const char* command = std::getenv("QUERNIX_REPORT_CMD"); command != nullptr && *command) {
+  if (const char* command = std::getenv(variable); command != nullptr && *command) {
     std::istringstream in(command);
     for (std::string word; in >> word;) words.push_back(word);
   } else {
-    words.emplace_back(QUERNIX_REPORT_BINARY);
+    words.emplace_back(built);
   }
   return words;
+}
+
+inline std::vector<std::string> report_command() {
+  return companion_command("QUERNIX_REPORT_CMD", QUERNIX_REPORT_BINARY);
+}
+inline std::vector<std::string> torol_command() {
+  return companion_command("QUERNIX_TOROL_CMD", QUERNIX_TOROL_BINARY);
+}
+inline std::vector<std::string> add_command() {
+  return companion_command("QUERNIX_ADD_CMD", QUERNIX_ADD_BINARY);
+}
+
+// True when that companion runs as a Windows program.
+inline bool windows_companion(const std::vector<std::string>& command) {
+  return command.back().ends_with(".exe");
 }
 
 inline Outcome run_report(const Sandbox& box, const std::vector<std::string>& args,
@@ -32,7 +48,7 @@ inline Outcome run_report(const Sandbox& box, const std::vector<std::string>& ar
 
 inline Outcome run_add(const Sandbox& box, const std::vector<std::string>& args,
                        RunOptions options = {}) {
-  options.command = {QUERNIX_ADD_BINARY};
+  options.command = add_command();
   options.capture = "add";
   if (!options.locale) options.locale = "C";
   return run(box, args, "", options);
@@ -40,7 +56,7 @@ inline Outcome run_add(const Sandbox& box, const std::vector<std::string>& args,
 
 inline Outcome run_torol(const Sandbox& box, const std::vector<std::string>& args,
                          RunOptions options = {}) {
-  options.command = {QUERNIX_TOROL_BINARY};
+  options.command = torol_command();
   options.capture = "torol";
   return run(box, args, "", options);
 }
