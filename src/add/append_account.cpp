@@ -4,7 +4,7 @@
 
 namespace add {
 
-AppendAccount account_of(const std::string& catalogue, bool existed, off_t before,
+AppendAccount account_of(const std::string& catalogue, bool existed, std::int64_t before,
                          std::size_t appended_bytes, std::size_t records, Names names) {
   const std::string sizes =
       std::to_string(before) + " bytes before the append" + (existed ? "" : " (created)") + ", " +

@@ -2,9 +2,8 @@
 // cut it back (truncate -s BEFORE), also when the report that follows cannot be made or written.
 #pragma once
 
-#include <sys/types.h>
-
 #include <cstddef>
+#include <cstdint>
 #include <string>
 
 #include "add/output.h"
@@ -20,7 +19,7 @@ struct AppendAccount {
 };
 
 // Made before the append, so that a failure after it has its words ready.
-AppendAccount account_of(const std::string& catalogue, bool existed, off_t before,
+AppendAccount account_of(const std::string& catalogue, bool existed, std::int64_t before,
                          std::size_t appended_bytes, std::size_t records, Names names);
 
 }  // namespace add

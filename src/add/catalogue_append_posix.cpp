@@ -14,6 +14,7 @@
 
 #include "add/catalogue_file.h"
 #include "add/catalogue_folder.h"
+#include "add/catalogue_held_posix.h"
 #include "add/signal_hold.h"
 #include "add/size_note.h"
 #include "add/stop_point.h"
@@ -52,33 +53,35 @@ bool flush(int fd, std::string& reason) {
 
 bool CatalogueFile::name_leads_here(std::string& where) const {
   struct stat st;
-  if (::fstatat(AT_FDCWD, name_.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && st.st_dev == device_ &&
-      st.st_ino == inode_) {
+  if (::fstatat(AT_FDCWD, name_.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 &&
+      st.st_dev == identity_.device && st.st_ino == identity_.number) {
     return true;
   }
   char path[PATH_MAX];
-  const int named = named_.get() >= 0 ? named_.get() : fd_.get();
+  const int named = held_->named.get() >= 0 ? held_->named.get() : held_->fd.get();
   const std::string own = "/proc/self/fd/" + std::to_string(named);
   const ssize_t n = ::readlink(own.c_str(), path, sizeof path);
   std::string now = n > 0 ? std::string(path, static_cast<std::size_t>(n)) : std::string();
   struct stat held = {};
   constexpr std::string_view kDeleted = " (deleted)";
-  if (::fstat(fd_.get(), &held) == 0 && held.st_nlink == 0) {
+  if (::fstat(held_->fd.get(), &held) == 0 && held.st_nlink == 0) {
     now = "a file no name leads to any more";
   } else if (now.empty() || now.ends_with(kDeleted)) {
     now = "a file renamed meanwhile";
   }
-  where = now + " (device " + std::to_string(major(device_)) + ":" +
-          std::to_string(minor(device_)) + ", inode " + std::to_string(inode_) + ")";
+  const auto device = static_cast<dev_t>(identity_.device);
+  where = now + " (device " + std::to_string(major(device)) + ":" + std::to_string(minor(device)) +
+          ", inode " + std::to_string(identity_.number) + ")";
   return false;
 }
 
-void CatalogueFile::look_at_linked() {
-  named_.reset(::open(name_.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC));
+void CatalogueFile::Held::look_at_linked(const std::string& name,
+                                         const platform::FileIdentity& identity) {
+  named.reset(::open(name.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC));
   struct stat st;
-  if (named_.get() >= 0 &&
-      (::fstat(named_.get(), &st) != 0 || st.st_dev != device_ || st.st_ino != inode_)) {
-    named_.reset();
+  if (named.get() >= 0 && (::fstat(named.get(), &st) != 0 || st.st_dev != identity.device ||
+                           st.st_ino != identity.number)) {
+    named.reset();
   }
 }
 
@@ -100,14 +103,14 @@ AppendOutcome CatalogueFile::grow(std::string_view records, std::string& reason)
     return AppendOutcome::Refused;
   }
   struct stat st;
-  if (::fstat(fd_.get(), &st) != 0 || st.st_size != size_) {
+  if (::fstat(held_->fd.get(), &st) != 0 || st.st_size != size_) {
     reason = "changed by another program while it was read";
     return AppendOutcome::Refused;
   }
   if (records.empty()) return AppendOutcome::Added;
   if (!write_size_note(name_, size_, reason)) return AppendOutcome::Refused;
   stop_point(Step::Noted);
-  const int fd = fd_.get();
+  const int fd = held_->fd.get();
   const std::size_t total = records.size();
   // The Ctrl-Z is flushed on its own first: a power loss before the records' flush may keep the
   // new size and the later pages, never the end of the catalogue without its Ctrl-Z.
@@ -128,14 +131,6 @@ AppendOutcome CatalogueFile::grow(std::string_view records, std::string& reason)
   }
   cut_back();
   return AppendOutcome::Failed;
-}
-
-// Back to the size read under the lock, flushed; then the note goes. Where the cut fails the
-// note stays, and the next run cuts back.
-void CatalogueFile::cut_back() {
-  if (::ftruncate(fd_.get(), size_) != 0 || ::fsync(fd_.get()) != 0) return;
-  std::string ignored;
-  if (read_size_note(name_).state == NoteState::Stands) remove_size_note(name_, ignored);
 }
 
 }  // namespace add

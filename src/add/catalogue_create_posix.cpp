@@ -10,6 +10,7 @@
 
 #include "add/catalogue_file.h"
 #include "add/catalogue_folder.h"
+#include "add/catalogue_held_posix.h"
 #include "add/stop_point.h"
 
 namespace add {
@@ -43,8 +44,8 @@ std::string hidden_name_for(const std::string& name) {
 }  // namespace
 
 AppendOutcome CatalogueFile::create(std::string_view records, std::string& reason) {
-  fd_.reset(::open(folder_of(name_).c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0666));
-  if (fd_.get() < 0) {
+  held_->fd.reset(::open(folder_of(name_).c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0666));
+  if (held_->fd.get() < 0) {
     if (errno == EOPNOTSUPP || errno == EISDIR || errno == EINVAL) {
       return create_named(records, reason);
     }
@@ -53,17 +54,16 @@ AppendOutcome CatalogueFile::create(std::string_view records, std::string& reaso
   }
   struct stat st;
   std::string refusal;
-  if (::fstat(fd_.get(), &st) != 0 || !lock(true, refusal)) {
+  if (::fstat(held_->fd.get(), &st) != 0 || !lock_catalogue(held_->fd.get(), true, refusal)) {
     reason = "cannot be created (" + (refusal.empty() ? system_reason() : refusal) + ")";
     return AppendOutcome::Refused;
   }
-  device_ = st.st_dev;
-  inode_ = st.st_ino;
+  identity_ = {st.st_dev, st.st_ino};
   // A failure here leaves nothing behind: the unnamed file goes with its descriptor.
-  if (!fill(fd_.get(), records, reason)) return AppendOutcome::Failed;
+  if (!fill(held_->fd.get(), records, reason)) return AppendOutcome::Failed;
   stop_point(Step::Unnamed);
   bool taken = false;
-  if (!link_unnamed(reason, taken)) {
+  if (!held_->link_unnamed(name_, reason, taken)) {
     if (taken) return AppendOutcome::Raced;
     if (reason.empty()) return create_named(records, reason);  // no way to name it here
     return AppendOutcome::Failed;
@@ -74,11 +74,12 @@ AppendOutcome CatalogueFile::create(std::string_view records, std::string& reaso
 // Links the unnamed file under the catalogue's name: by its descriptor where the system lets
 // this process (AT_EMPTY_PATH), else through /proc. False with `taken` when the name is taken,
 // with an empty reason when neither way is open here.
-bool CatalogueFile::link_unnamed(std::string& reason, bool& taken) {
-  if (::linkat(fd_.get(), "", AT_FDCWD, name_.c_str(), AT_EMPTY_PATH) == 0) return true;
+bool CatalogueFile::Held::link_unnamed(const std::string& name, std::string& reason,
+                                       bool& taken) const {
+  if (::linkat(fd.get(), "", AT_FDCWD, name.c_str(), AT_EMPTY_PATH) == 0) return true;
   if (errno != EEXIST) {
-    const std::string own = "/proc/self/fd/" + std::to_string(fd_.get());
-    if (::linkat(AT_FDCWD, own.c_str(), AT_FDCWD, name_.c_str(), AT_SYMLINK_FOLLOW) == 0) {
+    const std::string own = "/proc/self/fd/" + std::to_string(fd.get());
+    if (::linkat(AT_FDCWD, own.c_str(), AT_FDCWD, name.c_str(), AT_SYMLINK_FOLLOW) == 0) {
       return true;
     }
   }
@@ -92,26 +93,25 @@ bool CatalogueFile::link_unnamed(std::string& reason, bool& taken) {
 AppendOutcome CatalogueFile::create_named(std::string_view records, std::string& reason) {
   const std::string hidden = hidden_name_for(name_);
   constexpr int kFlags = O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY;
-  fd_.reset(::open(hidden.c_str(), kFlags, 0666));
-  if (fd_.get() < 0 && errno == EEXIST) {
+  held_->fd.reset(::open(hidden.c_str(), kFlags, 0666));
+  if (held_->fd.get() < 0 && errno == EEXIST) {
     // Left by a killed run of the same process number: no live process holds it.
     ::unlink(hidden.c_str());
-    fd_.reset(::open(hidden.c_str(), kFlags, 0666));
+    held_->fd.reset(::open(hidden.c_str(), kFlags, 0666));
   }
-  if (fd_.get() < 0) {
+  if (held_->fd.get() < 0) {
     reason = "cannot be created (" + system_reason() + ")";
     return AppendOutcome::Refused;
   }
   struct stat st;
   std::string refusal;
-  if (::fstat(fd_.get(), &st) != 0 || !lock(true, refusal)) {
+  if (::fstat(held_->fd.get(), &st) != 0 || !lock_catalogue(held_->fd.get(), true, refusal)) {
     reason = "cannot be created (" + (refusal.empty() ? system_reason() : refusal) + ")";
     ::unlink(hidden.c_str());
     return AppendOutcome::Refused;
   }
-  device_ = st.st_dev;
-  inode_ = st.st_ino;
-  if (!fill(fd_.get(), records, reason)) {
+  identity_ = {st.st_dev, st.st_ino};
+  if (!fill(held_->fd.get(), records, reason)) {
     ::unlink(hidden.c_str());
     return AppendOutcome::Failed;
   }
@@ -129,7 +129,7 @@ AppendOutcome CatalogueFile::create_named(std::string_view records, std::string&
 // Once the new catalogue has its name: its folder flushed, so that the name stays, and the name
 // checked to lead to the file that was written.
 AppendOutcome CatalogueFile::settle_linked(std::string& reason) {
-  look_at_linked();
+  held_->look_at_linked(name_, identity_);
   if (!flush_folder_of(name_)) {
     reason = "its folder cannot be flushed to the disk (" + system_reason() + ")";
     std::string where;

@@ -11,6 +11,7 @@
 
 #include "add/catalogue_file.h"
 #include "add/catalogue_folder.h"
+#include "add/catalogue_held_posix.h"
 #include "add/size_note.h"
 #include "platform/ioerror.h"
 #include "system/posix/platform_posix.h"
@@ -53,21 +54,24 @@ bool read_whole(int fd, off_t size, std::string& bytes) {
 
 }  // namespace
 
-bool CatalogueFile::lock(bool for_writing, std::string& refusal) {
+CatalogueFile::CatalogueFile() : held_(std::make_unique<Held>()) {}
+CatalogueFile::~CatalogueFile() = default;
+
+bool lock_catalogue(int fd, bool for_writing, std::string& refusal) {
   // Where the file system has no such locks, no lookup can lock it either.
   const auto type = static_cast<short>(for_writing ? F_WRLCK : F_RDLCK);
-  if (const platform::IoResult locked = platform::posix::lock_whole(fd_.get(), type); locked != 0) {
+  if (const platform::IoResult locked = platform::posix::lock_whole(fd, type); locked != 0) {
     if (locked != platform::ioerror::kAccessDenied) {
       refusal = "cannot be locked (" + system_reason() + ")";
       return false;
     }
-    refusal = lock_holder(fd_.get());
+    refusal = lock_holder(fd);
     if (refusal.empty()) refusal = "held by another program";
     return false;
   }
   // A dry run holds only a read lock, which lookups share: whatever would keep --apply's write
   // lock out is looked for instead.
-  if (!for_writing) refusal = lock_holder(fd_.get());
+  if (!for_writing) refusal = lock_holder(fd);
   return refusal.empty();
 }
 
@@ -120,9 +124,9 @@ bool CatalogueFile::open(const std::string& name, Access access, std::string& re
     refusal = errno == 0 ? kReplacedRefusal : "cannot be read (" + system_reason() + ")";
     return false;
   }
-  fd_.reset(fd);
+  held_->fd.reset(fd);
   struct stat st;
-  if (::fstat(fd_.get(), &st) != 0) {
+  if (::fstat(fd, &st) != 0) {
     refusal = "cannot be read (" + system_reason() + ")";
     return false;
   }
@@ -145,60 +149,25 @@ bool CatalogueFile::open(const std::string& name, Access access, std::string& re
       break;
   }
   exists_ = true;
-  device_ = st.st_dev;
-  inode_ = st.st_ino;
+  identity_ = {st.st_dev, st.st_ino};
   const bool appending = writable_fd_ && unwritable_.empty();
-  if (!lock(appending, refusal)) return false;
-  if (!read_whole(fd_.get(), st.st_size, bytes_)) {
+  if (!lock_catalogue(fd, appending, refusal)) return false;
+  if (!read_whole(fd, st.st_size, bytes_)) {
     refusal = "cannot be read (" + system_reason() + ")";
     return false;
   }
-  size_ = static_cast<off_t>(bytes_.size());
+  size_ = static_cast<std::int64_t>(bytes_.size());
   return take_note(refusal);
 }
 
-// Under the lock: a note that stands was left by a run stopped during its append, and no byte
-// past the size it holds is a record. --apply cuts the catalogue back to it; a dry run, or a
-// catalogue that cannot be written, only leaves those bytes unread.
-bool CatalogueFile::take_note(std::string& refusal) {
-  const NoteReading note = read_size_note(name_);
-  if (note.state == NoteState::None) return true;
-  const std::string note_name = size_note_name(name_);
-  if (note.state == NoteState::Unreadable || note.size > size_) {
-    refusal = "its size note " + note_name + " " +
-              (note.state == NoteState::Unreadable ? note.reason
-                                                   : "holds a size past the catalogue's end") +
-              "; check the catalogue, then remove the note";
-    return false;
-  }
-  if (note.size == size_) {
-    // Stopped before its first byte: nothing to cut back, and --apply removes the note.
-    return !writable_fd_ || !unwritable_.empty() || remove_size_note(name_, refusal);
-  }
-  const std::string sizes =
-      " from " + std::to_string(size_) + " to " + std::to_string(note.size) + " bytes";
-  const std::string cause =
-      ", the size " + note_name + " holds from a run stopped during its append";
-  if (!writable_fd_ || !unwritable_.empty()) {
-    notice_ =
-        "read up to " + std::to_string(note.size) + " bytes of " + std::to_string(size_) + cause +
-        (unwritable_.empty() ? "; --apply cuts it back first" : "; not cut back: " + unwritable_);
-  } else {
-    if (::ftruncate(fd_.get(), note.size) != 0 || ::fsync(fd_.get()) != 0) {
-      refusal = "cannot be cut back" + sizes + cause + " (" + system_reason() + ")";
-      return false;
-    }
-    if (!remove_size_note(name_, refusal)) return false;
-    notice_ = "cut back" + sizes + cause;
-  }
-  bytes_.resize(static_cast<std::size_t>(note.size));
-  size_ = note.size;
-  return true;
+bool CatalogueFile::cut_to(std::int64_t size) {
+  return ::ftruncate(held_->fd.get(), static_cast<off_t>(size)) == 0 &&
+         ::fsync(held_->fd.get()) == 0;
 }
 
 void CatalogueFile::release() {
-  named_.reset();
-  fd_.reset();
+  held_->named.reset();
+  held_->fd.reset();
 }
 
 }  // namespace add

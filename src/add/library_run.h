@@ -4,13 +4,11 @@
 #pragma once
 
 #include <functional>
-#include <optional>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
 
-#include "add/library.h"
-#include "add/library_staging.h"
 #include "add/output.h"
 #include "add/plan.h"
 
@@ -18,6 +16,11 @@ namespace add {
 
 class LibraryRun {
  public:
+  LibraryRun();
+  LibraryRun(const LibraryRun&) = delete;
+  LibraryRun& operator=(const LibraryRun&) = delete;
+  ~LibraryRun();
+
   // `into` empty: no library. False with the reason when the library cannot be opened.
   bool open(const std::string& into, std::string& refusal);
   bool wanted() const { return wanted_; }
@@ -45,9 +48,11 @@ class LibraryRun {
   bool appended(bool records_flushed, Names names);
 
  private:
+  // The library folder and the images staged in it, as the system holds them.
+  struct Parts;
+
   bool wanted_ = false;
-  Library library_;
-  std::optional<Staging> staging_;
+  std::unique_ptr<Parts> parts_;
   std::string settled_;
 };
 

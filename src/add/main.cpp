@@ -1,8 +1,4 @@
-// quernix-add: grows the catalogue by the images it does not know yet. Linux only.
-#include <langinfo.h>
-#include <unistd.h>
-
-#include <clocale>
+// quernix-add: grows the catalogue by the images it does not know yet.
 #include <csignal>
 #include <exception>
 #include <string>
@@ -11,50 +7,45 @@
 #include "add/options.h"
 #include "add/run.h"
 #include "companion/exit_status.h"
+#include "companion/messages.h"
 #include "companion/start.h"
+#include "platform/console.h"
 #include "platform/walk.h"
-#include "system/posix/platform_posix.h"
 
 namespace {
 
 using companion::code;
 using companion::ExitStatus;
 
-bool put(int fd, std::string_view text) { return platform::posix::write_all(fd, text); }
-
-// Names are shown in UTF-8 when the user's locale is a UTF-8 one. The locale is only asked:
-// the program keeps the "C" locale, so the system's words stay the same everywhere.
-add::Names names_of_locale() {
-  if (std::setlocale(LC_CTYPE, "") == nullptr) return add::Names::Bytes;
-  const std::string_view codeset = ::nl_langinfo(CODESET);
-  const bool utf8 = codeset == "UTF-8" || codeset == "utf8";
-  std::setlocale(LC_CTYPE, "C");
-  return utf8 ? add::Names::Utf8 : add::Names::Bytes;
+bool put(platform::Console& console, std::string_view text) {
+  std::string reason;
+  return console.write_out(companion::lines_for_people(text), reason);
 }
 
-int run(int argc, char** argv) {
+int run(int argc, char** argv, platform::Console& console) {
   add::Options options;
   if (const companion::Outcome parsed =
           add::parse_options(platform::path_arguments(argc, argv), options);
       !parsed) {
-    put(STDERR_FILENO, add::kSay.usage_error(parsed.reason()));
+    console.write_err(add::kSay.usage_error(parsed.reason()));
     return code(ExitStatus::Refused);
   }
   if (options.ask == companion::Ask::Help) {
-    return put(STDOUT_FILENO, add::kUsage) && put(STDOUT_FILENO, add::kHelp)
-               ? code(ExitStatus::AllWell)
-               : code(ExitStatus::Refused);
+    return put(console, add::kUsage) && put(console, add::kHelp) ? code(ExitStatus::AllWell)
+                                                                 : code(ExitStatus::Refused);
   }
   if (options.ask == companion::Ask::Version) {
-    return put(STDOUT_FILENO, "quernix-add " QUERNIX_VERSION "\n") ? code(ExitStatus::AllWell)
-                                                                   : code(ExitStatus::Refused);
+    return put(console, "quernix-add " QUERNIX_VERSION "\n") ? code(ExitStatus::AllWell)
+                                                             : code(ExitStatus::Refused);
   }
+#ifndef _WIN32
   // A write past the file-size limit, or to a closed pipe, must fail as a write: the catalogue
   // is then cut back, and the run ends with its reason.
   std::signal(SIGXFSZ, SIG_IGN);
   std::signal(SIGPIPE, SIG_IGN);
+#endif
   const std::unique_ptr<platform::Walk> walk = platform::open_walk();
-  return code(add::run(options, *walk, names_of_locale()));
+  return code(add::run(options, *walk, console));
 }
 
 }  // namespace
@@ -63,10 +54,13 @@ int main(int argc, char** argv) {
   // Holds the standard descriptors the program was started without, so that the catalogue
   // never becomes standard output, and reports a fault in the program's own words.
   companion::start(add::kSay.program());
+  // Names are shown in UTF-8 where the user's locale is a UTF-8 one (always on Windows, where
+  // a console is written its characters).
+  const std::unique_ptr<platform::Console> console = platform::open_console();
   try {
-    return run(argc, argv);
+    return run(argc, argv, *console);
   } catch (const std::exception& error) {
-    put(STDERR_FILENO, add::kSay.line(error.what()));
+    console->write_err(add::kSay.line(error.what()));
     return code(ExitStatus::Refused);
   }
 }

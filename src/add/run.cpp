@@ -1,7 +1,5 @@
 #include "add/run.h"
 
-#include <unistd.h>
-
 #include <exception>
 #include <string>
 
@@ -13,7 +11,6 @@
 #include "add/plan.h"
 #include "core/catalogue_index.h"
 #include "platform/ioerror.h"
-#include "system/posix/platform_posix.h"
 
 namespace add {
 namespace {
@@ -25,38 +22,44 @@ constexpr int kAttempts = 4;
 // Formed beforehand: it is said before the report, also when no memory is left for that.
 constexpr std::string_view kKeepsNoCopy =
     "quernix-add: the catalogue keeps no copy of the images it records: keep them, or add them "
-    "with --into LIBRARY\n";
+    "with --into LIBRARY";
 
-bool put(int fd, std::string_view text) { return platform::posix::write_all(fd, text); }
+// Standard output gets the report's lines in the system's line ends.
+bool put_out(platform::Console& console, std::string_view text) {
+  std::string reason;
+  return console.write_out(companion::lines_for_people(text), reason);
+}
 
-ExitStatus refuse(const std::string& catalogue, const std::string& why) {
-  put(STDERR_FILENO, kSay.line(catalogue + ": " + why + "; nothing written"));
+ExitStatus refuse(platform::Console& console, const std::string& catalogue,
+                  const std::string& why) {
+  console.write_err(kSay.line(catalogue + ": " + why + "; nothing written"));
   return ExitStatus::Refused;
 }
 
-void tell(const std::string& catalogue, const std::string& what) {
-  put(STDERR_FILENO, kSay.line(catalogue + ": " + what));
+void tell(platform::Console& console, const std::string& catalogue, const std::string& what) {
+  console.write_err(kSay.line(catalogue + ": " + what));
 }
 
 // The report, and the sizes after an append. Once records are appended, a failure to make or
 // write the report says first what was appended.
-ExitStatus finish(const Plan& plan, Outcome outcome, Names names,
+ExitStatus finish(platform::Console& console, const Plan& plan, Outcome outcome, Names names,
                   const std::optional<AppendAccount>& account, ExitStatus status,
                   const std::string& settled) {
   std::string text;
   try {
     text = settled + report(plan, outcome, names);
     if (account) text.append(account->sizes_line);
+    text = companion::lines_for_people(text);
   } catch (const std::exception& error) {
     if (!account) throw;
-    put(STDERR_FILENO,
+    console.write_err(
         kSay.line(account->appended + "; the report could not be made (" + error.what() + ")"));
     return ExitStatus::SomeLeft;
   }
   // The report is the user's account of what was added: losing it is no success.
-  if (!put(STDOUT_FILENO, text)) {
-    put(STDERR_FILENO, kSay.line((account ? account->appended + "; " : std::string()) +
-                                 "standard output: the report could not be written"));
+  if (std::string reason; !console.write_out(text, reason)) {
+    console.write_err(kSay.line((account ? account->appended + "; " : std::string()) +
+                                "standard output: the report could not be written"));
     return ExitStatus::SomeLeft;
   }
   return status;
@@ -64,29 +67,34 @@ ExitStatus finish(const Plan& plan, Outcome outcome, Names names,
 
 }  // namespace
 
-ExitStatus run(const Options& options, platform::Walk& system, Names names) {
+ExitStatus run(const Options& options, platform::Walk& system, platform::Console& console) {
+  const Names names = console.utf8_locale() ? Names::Utf8 : Names::Bytes;
   const std::vector<CheckedImage> images =
       check_images(system, options.paths,
                    options.recursive ? collection::Recursion::On : collection::Recursion::Off);
   const std::string& name = options.catalogue;
 
   LibraryRun library;
-  if (std::string why; !library.open(options.into, why)) return refuse(options.into, why);
+  if (std::string why; !library.open(options.into, why)) {
+    return refuse(console, options.into, why);
+  }
   bool whole = true;  // false once something of the library is left unsettled
   // The report, after what a killed run left; without a library, the word that the catalogue
   // keeps no copy of the images.
   const auto done = [&](const Plan& plan, Outcome outcome,
                         const std::optional<AppendAccount>& account, ExitStatus status) {
     if (!library.wanted() && plan.has_records() && outcome != Outcome::NotAdded) {
-      put(STDERR_FILENO, kKeepsNoCopy);
+      console.write_err(kKeepsNoCopy);
+      console.write_err(companion::kLineEnd);
     }
-    return finish(plan, outcome, names, account, whole ? status : ExitStatus::SomeLeft,
+    return finish(console, plan, outcome, names, account, whole ? status : ExitStatus::SomeLeft,
                   library.settled());
   };
   // A refusal after what a killed run left was settled still says what was settled.
-  const auto refuse_settled = [&library](const std::string& what, const std::string& why) {
-    put(STDOUT_FILENO, library.settled());
-    return refuse(what, why);
+  const auto refuse_settled = [&library, &console](const std::string& what,
+                                                   const std::string& why) {
+    put_out(console, library.settled());
+    return refuse(console, what, why);
   };
 
   for (int attempt = 1;; ++attempt) {
@@ -94,18 +102,18 @@ ExitStatus run(const Options& options, platform::Walk& system, Names names) {
     CatalogueFile catalogue;
     std::string why;
     if (!catalogue.open(name, options.apply ? Access::Append : Access::Check, why)) {
-      return refuse(name, why);
+      return refuse(console, name, why);
     }
-    if (!catalogue.notice().empty()) tell(name, catalogue.notice());
+    if (!catalogue.notice().empty()) tell(console, name, catalogue.notice());
     // The index reads the very bytes read under the lock, where they lie: the index and the
     // append see the same catalogue, held once.
     core::CatalogueIndex index;
     if (const platform::IoResult error = index.index(catalogue.bytes()); error != 0) {
-      return refuse(name, std::string(platform::ioerror::cause(error)));
+      return refuse(console, name, std::string(platform::ioerror::cause(error)));
     }
     if (const std::string problem = shape_problem(catalogue.bytes(), index.line_count());
         !problem.empty()) {
-      return refuse(name, problem);
+      return refuse(console, name, problem);
     }
     // What a killed run left is settled under the catalogue's lock, by the records it holds.
     whole =
@@ -148,18 +156,18 @@ ExitStatus run(const Options& options, platform::Walk& system, Names names) {
       case AppendOutcome::Added:
         return done(plan, Outcome::Added, account, status);
       case AppendOutcome::Elsewhere:
-        tell(name, "its name leads to another file by now: the records went into " + why);
+        tell(console, name, "its name leads to another file by now: the records went into " + why);
         return done(plan, Outcome::Added, account, ExitStatus::SomeLeft);
       case AppendOutcome::Refused:
         return refuse_settled(name, why);
       case AppendOutcome::Failed:
-        tell(name, why + "; cut back, nothing added");
+        tell(console, name, why + "; cut back, nothing added");
         return done(plan, Outcome::NotAdded, std::nullopt, ExitStatus::SomeLeft);
       case AppendOutcome::Raced:
         if (attempt == kAttempts) {
           return refuse_settled(name, "created by other programs again and again");
         }
-        tell(name, "created by another program meanwhile; read again");
+        tell(console, name, "created by another program meanwhile; read again");
         break;
     }
   }

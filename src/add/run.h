@@ -6,6 +6,7 @@
 #include "add/output.h"
 #include "companion/exit_status.h"
 #include "companion/messages.h"
+#include "platform/console.h"
 #include "platform/walk.h"
 
 namespace add {
@@ -18,6 +19,6 @@ using companion::ExitStatus;
 // Every message of the program begins with its name.
 inline constexpr companion::Messages kSay("quernix-add");
 
-ExitStatus run(const Options& options, platform::Walk& system, Names names);
+ExitStatus run(const Options& options, platform::Walk& system, platform::Console& console);
 
 }  // namespace add

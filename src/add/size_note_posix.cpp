@@ -2,7 +2,6 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <charconv>
 #include <cstring>
 #include <span>
 
@@ -13,14 +12,6 @@
 #include "system/posix/posix_open.h"
 
 namespace add {
-namespace {
-
-// Longer than any size a note holds.
-constexpr std::size_t kNoteLimit = 32;
-
-}  // namespace
-
-std::string size_note_name(const std::string& catalogue) { return catalogue + ".quernix-add-size"; }
 
 NoteReading read_size_note(const std::string& catalogue) {
   NoteReading note;
@@ -52,18 +43,10 @@ NoteReading read_size_note(const std::string& catalogue) {
     }
     got += n;
   } while (n > 0 && got < kNoteLimit);
-  long long size = -1;
-  const auto [end, error] = std::from_chars(text, text + got, size);
-  if (error != std::errc() || size < 0 || end + 1 != text + got || *end != '\n') {
-    note.reason = "holds no size";
-    return note;
-  }
-  note.state = NoteState::Stands;
-  note.size = static_cast<off_t>(size);
-  return note;
+  return note_of_text(std::string_view(text, got));
 }
 
-bool write_size_note(const std::string& catalogue, off_t size, std::string& reason) {
+bool write_size_note(const std::string& catalogue, std::int64_t size, std::string& reason) {
   const std::string name = size_note_name(catalogue);
   const platform::posix::FdGuard note(
       ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY, 0666));
