@@ -1,9 +1,5 @@
-// The append to a catalogue that exists, so that every reader sees the catalogue as it was or
-// with all the new records: a Ctrl-Z ends the catalogue for every lookup (the line rules of
-// quernix, quernix-report and quernix-torol alike), so the records are written behind one,
-// flushed, and only then does their first byte take the Ctrl-Z's place, in a write of one byte
-// that no signal or crash can split. The size note beside the catalogue, flushed first, tells
-// the next run where to cut back to after a SIGKILL or a power loss.
+// The writes of the append on Linux (catalogue_append.cpp has their order), and the look whether
+// the catalogue's name still leads to the file held.
 #include <fcntl.h>
 #include <linux/limits.h>
 #include <sys/stat.h>
@@ -15,21 +11,14 @@
 #include "add/catalogue_file.h"
 #include "add/catalogue_folder.h"
 #include "add/catalogue_held_posix.h"
-#include "add/signal_hold.h"
-#include "add/size_note.h"
-#include "add/stop_point.h"
 
 namespace add {
-namespace {
 
-constexpr char kCtrlZ = '\x1A';
-
-// One write of `bytes` at `offset`; `taken_before` bytes of `total` went in by earlier writes.
-bool put_at(int fd, std::string_view bytes, off_t offset, std::size_t taken_before,
-            std::size_t total, std::string& reason) {
+bool CatalogueFile::put_at(std::string_view bytes, std::int64_t offset, std::size_t taken_before,
+                           std::size_t total, std::string& reason) {
   ssize_t n = -1;
   do {
-    n = ::pwrite(fd, bytes.data(), bytes.size(), offset);
+    n = ::pwrite(held_->fd.get(), bytes.data(), bytes.size(), static_cast<off_t>(offset));
   } while (n < 0 && errno == EINTR);
   if (n < 0) {
     reason = "the write failed (" + system_reason() + ")";
@@ -43,13 +32,16 @@ bool put_at(int fd, std::string_view bytes, off_t offset, std::size_t taken_befo
   return true;
 }
 
-bool flush(int fd, std::string& reason) {
-  if (::fsync(fd) == 0) return true;
+bool CatalogueFile::flush(std::string& reason) {
+  if (::fsync(held_->fd.get()) == 0) return true;
   reason = "cannot be flushed to the disk (" + system_reason() + ")";
   return false;
 }
 
-}  // namespace
+bool CatalogueFile::size_unchanged() const {
+  struct stat st;
+  return ::fstat(held_->fd.get(), &st) == 0 && st.st_size == size_;
+}
 
 bool CatalogueFile::name_leads_here(std::string& where) const {
   struct stat st;
@@ -83,54 +75,6 @@ void CatalogueFile::Held::look_at_linked(const std::string& name,
                            st.st_ino != identity.number)) {
     named.reset();
   }
-}
-
-AppendOutcome CatalogueFile::append(std::string_view records, std::string& reason) {
-  const SignalHold hold;
-  if (!exists_) return create(records, reason);
-  if (!unwritable_.empty()) {
-    reason = unwritable_;
-    return AppendOutcome::Refused;
-  }
-  return grow(records, reason);
-}
-
-AppendOutcome CatalogueFile::grow(std::string_view records, std::string& reason) {
-  stop_point(Step::Locked);
-  std::string where;
-  if (!name_leads_here(where)) {
-    reason = "its name leads to another file by now (renamed or replaced while it was read)";
-    return AppendOutcome::Refused;
-  }
-  struct stat st;
-  if (::fstat(held_->fd.get(), &st) != 0 || st.st_size != size_) {
-    reason = "changed by another program while it was read";
-    return AppendOutcome::Refused;
-  }
-  if (records.empty()) return AppendOutcome::Added;
-  if (!write_size_note(name_, size_, reason)) return AppendOutcome::Refused;
-  stop_point(Step::Noted);
-  const int fd = held_->fd.get();
-  const std::size_t total = records.size();
-  // The Ctrl-Z is flushed on its own first: a power loss before the records' flush may keep the
-  // new size and the later pages, never the end of the catalogue without its Ctrl-Z.
-  if (put_at(fd, std::string_view(&kCtrlZ, 1), size_, 0, total, reason) && flush(fd, reason) &&
-      put_at(fd, records.substr(1), size_ + 1, 1, total, reason) && flush(fd, reason)) {
-    stop_point(Step::Hidden);
-    if (put_at(fd, records.substr(0, 1), size_, 0, total, reason) && flush(fd, reason)) {
-      stop_point(Step::Appended);
-      // Once the note is gone, nothing cuts the records back: it goes only after their flush.
-      if (remove_size_note(name_, reason)) {
-        if (!name_leads_here(where)) {
-          reason = where;
-          return AppendOutcome::Elsewhere;
-        }
-        return AppendOutcome::Added;
-      }
-    }
-  }
-  cut_back();
-  return AppendOutcome::Failed;
 }
 
 }  // namespace add

@@ -79,6 +79,14 @@ class CatalogueFile {
   AppendOutcome settle_linked(std::string& reason);
   // The file held cut to `size` and flushed; false with the system's error set.
   bool cut_to(std::int64_t size);
+  // One write of `bytes` at `offset` into the file held; `taken_before` bytes of `total` went in
+  // by earlier writes. False with the reason in words.
+  bool put_at(std::string_view bytes, std::int64_t offset, std::size_t taken_before,
+              std::size_t total, std::string& reason);
+  // The file held flushed to the disk; false with the reason in words.
+  bool flush(std::string& reason);
+  // Whether the file held still has the size it was read with.
+  bool size_unchanged() const;
   void cut_back();
 
   std::string name_;
