@@ -5,11 +5,15 @@
 
 #include "add/catalogue_shape.h"
 #include "core/numtext.h"
+#include "platform/walk.h"
 
 namespace add {
 
+// The walk joins names with the system's separator; on Windows a PATH may hold `/` as well.
+constexpr std::string_view kSeparators = platform::kSeparator == '\\' ? "\\/" : "/";
+
 std::string_view bare_name_of(std::string_view path) {
-  const std::size_t slash = path.rfind('/');
+  const std::size_t slash = path.find_last_of(kSeparators);
   return slash == std::string_view::npos ? path : path.substr(slash + 1);
 }
 

@@ -1,7 +1,7 @@
 // quernix-add's append is whole: killed or signalled at each step of it, with the catalogue
 // created by two adders at once or renamed under it, and out of memory after it. The program is
-// stopped at a step by QUERNIX_ADD_STOP_AT, so that every case is the same on every run.
-// Linux only.
+// stopped at a step by QUERNIX_ADD_STOP_AT, so that every case is the same on every run; on
+// Windows, where it ends itself there instead, the kills alone are shown.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <poll.h>
@@ -40,11 +40,16 @@ std::string slurp(const fs::path& path) {
 }
 
 Outcome add(const Sandbox& box, const std::vector<std::string>& args, RunOptions options = {}) {
-  options.command = {QUERNIX_ADD_BINARY};
-  options.capture = "add";
-  if (!options.locale) options.locale = "C";
-  return run(box, args, "", options);
+  return run_add(box, args, options);
 }
+
+std::string keeps_no_copy() { return add_lines(fixtures::kAddKeepsNoCopy); }
+
+// The status of a Windows run that ended itself at its step, as a killed Linux program shows.
+constexpr int kKilledHere = 137;
+
+constexpr const char* kStopsOnLinux =
+    "a Windows program at a step is ended, never stopped and continued";
 
 // quernix-add --apply, stopped by itself at `step` and held there until the test goes on; with
 // no step, started and left to run.
@@ -132,11 +137,24 @@ std::string write_images(const Sandbox& box, int count) {
 
 class AddWhole : public testing::Test {
  protected:
-  void SetUp() override {
-    if (windows_program()) GTEST_SKIP() << "quernix-add is a Linux program";
-  }
   Sandbox box;
 };
+
+// quernix-add --apply killed at `step`: stopped there and sent SIGKILL on Linux, ended there by
+// itself on Windows. True when it ended so, having written nothing to standard output.
+bool killed_at(const Sandbox& box, const std::string& step) {
+  Outcome killed;
+  if (windows_add()) {
+    RunOptions options;
+    options.environment = {{"QUERNIX_ADD_STOP_AT", step}};
+    killed = add(box, {"--apply"}, options);
+    return killed.status == kKilledHere && killed.out.empty();
+  }
+  Adder adder(box, step);
+  if (!adder.stopped()) return false;
+  killed = adder.finish(SIGKILL);
+  return killed.signal == SIGKILL && killed.out.empty();
+}
 
 constexpr int kImages = 300;
 
@@ -162,13 +180,7 @@ TEST_F(AddWhole, AKillDuringTheAppendIsCutBackByTheNextRun) {
     case_box.write("GAME.CAS", fixtures::game_image());
     const std::string records = write_images(case_box, kImages);
     ASSERT_GT(records.size(), 4096u);
-    {
-      Adder adder(case_box, c.step);
-      ASSERT_TRUE(adder.stopped());
-      const Outcome killed = adder.finish(SIGKILL);
-      EXPECT_EQ(killed.signal, SIGKILL);
-      EXPECT_EQ(killed.out, "");
-    }
+    ASSERT_TRUE(killed_at(case_box, c.step));
     EXPECT_EQ(case_box.read(fs::path(kNote)), std::to_string(kOld.size()) + "\n");
     const std::string left = case_box.read("quernixa.txt");
     // Behind a Ctrl-Z, which ends the catalogue for every lookup, all but the first byte.
@@ -200,22 +212,24 @@ TEST_F(AddWhole, AKillDuringTheAppendIsCutBackByTheNextRun) {
                             " bytes, the size quernixa.txt.quernix-add-size holds from a run "
                             "stopped during its append\n";
     const Outcome dry = add(case_box, {});
-    EXPECT_EQ(dry.err,
-              (c.cut ? "quernix-add: quernixa.txt: read up to " + std::to_string(kOld.size()) +
-                           " bytes of " + std::to_string(left.size()) +
-                           ", the size quernixa.txt.quernix-add-size holds from a run "
-                           "stopped during its append; --apply cuts it back first\n"
-                     : std::string()) +
-                  std::string(fixtures::kAddKeepsNoCopy));
-    EXPECT_TRUE(dry.out.ends_with(summary("would be added"))) << dry.out;
+    EXPECT_EQ(
+        dry.err,
+        add_lines(c.cut ? "quernix-add: quernixa.txt: read up to " + std::to_string(kOld.size()) +
+                              " bytes of " + std::to_string(left.size()) +
+                              ", the size quernixa.txt.quernix-add-size holds from a run "
+                              "stopped during its append; --apply cuts it back first\n"
+                        : std::string()) +
+            keeps_no_copy());
+    EXPECT_TRUE(dry.out.ends_with(add_lines(summary("would be added")))) << dry.out;
     EXPECT_EQ(case_box.read("quernixa.txt"), left);
 
     const Outcome next = add(case_box, {"--apply"});
-    EXPECT_EQ(next.err, (c.cut ? cut : std::string()) + std::string(fixtures::kAddKeepsNoCopy));
+    EXPECT_EQ(next.err, add_lines(c.cut ? cut : std::string()) + keeps_no_copy());
     EXPECT_EQ(next.status, 0);
-    EXPECT_TRUE(next.out.ends_with(summary("added") + "quernixa.txt: " +
-                                   std::to_string(kOld.size()) + " bytes before the append, " +
-                                   std::to_string(kOld.size() + records.size()) + " bytes after\n"))
+    EXPECT_TRUE(next.out.ends_with(
+        add_lines(summary("added") + "quernixa.txt: " + std::to_string(kOld.size()) +
+                  " bytes before the append, " + std::to_string(kOld.size() + records.size()) +
+                  " bytes after\n")))
         << next.out;
     EXPECT_EQ(case_box.read("quernixa.txt"), kOld + records);
     EXPECT_FALSE(case_box.exists(fs::path(kNote)));
@@ -225,6 +239,7 @@ TEST_F(AddWhole, AKillDuringTheAppendIsCutBackByTheNextRun) {
 // SIGKILL the moment the catalogue first grows, wherever in the append that lands: a reader sees
 // no part of the records, and the next run leaves the catalogue whole with all of them.
 TEST_F(AddWhole, AKillTheMomentTheCatalogueGrows) {
+  if (windows_add()) GTEST_SKIP() << "the watch of the catalogue's growth is Linux's (inotify)";
   for (int round = 0; round < 5; ++round) {
     SCOPED_TRACE(round);
     Sandbox case_box;
@@ -262,9 +277,9 @@ TEST_F(AddWhole, ANoteThatCannotBeHonoured) {
   box.write(fs::path(kNote), "5\n");
   const Outcome created = add(box, {"--apply"});
   EXPECT_EQ(created.err,
-            "quernix-add: quernixa.txt: removed quernixa.txt.quernix-add-size, which stood beside "
-            "no catalogue\n" +
-                std::string(fixtures::kAddKeepsNoCopy));
+            add_lines("quernix-add: quernixa.txt: removed quernixa.txt.quernix-add-size, which "
+                      "stood beside no catalogue\n") +
+                keeps_no_copy());
   EXPECT_EQ(created.status, 0);
   EXPECT_EQ(box.read("quernixa.txt"), "NEW\r\nNEW.CAS\r\n7\r\n");
   EXPECT_FALSE(box.exists(fs::path(kNote)));
@@ -275,10 +290,10 @@ TEST_F(AddWhole, ANoteThatCannotBeHonoured) {
     box.write(fs::path(kNote), note);
     const Outcome outcome = add(box, {"--apply"});
     EXPECT_EQ(outcome.err,
-              "quernix-add: quernixa.txt: its size note quernixa.txt.quernix-add-size " +
-                  std::string(note == "99\n" ? "holds a size past the catalogue's end"
-                                             : "holds no size") +
-                  "; check the catalogue, then remove the note; nothing written\n");
+              add_lines("quernix-add: quernixa.txt: its size note quernixa.txt.quernix-add-size " +
+                        std::string(note == "99\n" ? "holds a size past the catalogue's end"
+                                                   : "holds no size") +
+                        "; check the catalogue, then remove the note; nothing written\n"));
     EXPECT_EQ(outcome.status, 2);
     EXPECT_EQ(box.read("quernixa.txt"), kOld);
   }
@@ -287,6 +302,7 @@ TEST_F(AddWhole, ANoteThatCannotBeHonoured) {
 // A catchable signal during the append waits for its end: the catalogue is whole, the note gone,
 // and then the signal ends the program.
 TEST_F(AddWhole, SignalsWaitForTheAppendToEnd) {
+  if (windows_add()) GTEST_SKIP() << "signals are a Linux matter";
   for (const int number : {SIGTERM, SIGINT, SIGHUP, SIGQUIT}) {
     SCOPED_TRACE(number);
     Sandbox case_box;
@@ -304,6 +320,7 @@ TEST_F(AddWhole, SignalsWaitForTheAppendToEnd) {
 // Two adders and no catalogue yet: the first has its catalogue written, unnamed, when the second
 // creates it. The first never replaces it: it reads the catalogue that now exists and appends.
 TEST_F(AddWhole, TwoAddersCreatingTheCatalogue) {
+  if (windows_add()) GTEST_SKIP() << kStopsOnLinux;
   box.write("NEW.CAS", fixtures::cas_image(1, 17, "\x07"));
   box.write("OTHER.CAS", fixtures::cas_image(1, 17, "\x09"));
   Adder first(box, "unnamed");
@@ -332,6 +349,24 @@ TEST_F(AddWhole, TwoAddersCreatingTheCatalogue) {
   }
 }
 
+// Killed while a new catalogue is written and flushed, before it has its name: no catalogue and
+// no part of one; the next run creates it whole, and what the killed run left beside it goes.
+TEST_F(AddWhole, AKillBeforeTheNewCatalogueIsNamed) {
+  box.write("NEW.CAS", fixtures::cas_image(1, 17, "\x07"));
+  ASSERT_TRUE(killed_at(box, "unnamed"));
+  EXPECT_FALSE(box.exists("quernixa.txt"));
+  const Outcome next = add(box, {"--apply"});
+  EXPECT_EQ(next.err, keeps_no_copy());
+  EXPECT_EQ(next.status, 0);
+  EXPECT_EQ(box.read("quernixa.txt"), "NEW\r\nNEW.CAS\r\n7\r\n");
+  std::vector<std::string> names;
+  for (const auto& entry : fs::directory_iterator(box.work())) {
+    names.push_back(entry.path().filename().string());
+  }
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(names, (std::vector<std::string>{"NEW.CAS", "quernixa.txt"}));
+}
+
 std::string identity(const fs::path& path) {
   struct stat st = {};
   if (::stat(path.c_str(), &st) != 0) throw std::runtime_error("stat");
@@ -342,6 +377,7 @@ std::string identity(const fs::path& path) {
 // The catalogue renamed and another file put under its name, right before the append: nothing
 // written; right after it: status 1, and the run says which file holds the records.
 TEST_F(AddWhole, TheNameSwappedUnderTheAppend) {
+  if (windows_add()) GTEST_SKIP() << kStopsOnLinux;
   const std::string record = "NEW\r\nNEW.CAS\r\n7\r\n";
   const std::string replacement = fixtures::catalogue({{"X", "X.CAS", "5"}});
   for (const std::string step : {"locked", "appended"}) {
@@ -392,6 +428,7 @@ TEST_F(AddWhole, ANewCatalogueIsNamedWhole) {
   for (const Case& c : {Case{"as root", false, false}, Case{"as a user", true, false},
                         Case{"as a user without /proc", true, true}}) {
     SCOPED_TRACE(c.label);
+    if (windows_add() && (c.unprivileged || c.without_proc)) continue;  // Linux's ways only
     // The last case: the ones before it have run.
     if (c.without_proc && kSanitized) GTEST_SKIP() << "the sanitizers' runtime needs /proc";
     Sandbox case_box;
@@ -401,7 +438,7 @@ TEST_F(AddWhole, ANewCatalogueIsNamedWhole) {
     options.without_proc = c.without_proc;
     const Outcome outcome = add(case_box, {"--apply"}, options);
     if (outcome.status == kNoNamespace) GTEST_SKIP() << "no mount namespace to hide /proc in";
-    EXPECT_EQ(outcome.err, fixtures::kAddKeepsNoCopy);
+    EXPECT_EQ(outcome.err, keeps_no_copy());
     EXPECT_EQ(outcome.status, 0);
     EXPECT_EQ(case_box.read("quernixa.txt"), "NEW\r\nNEW.CAS\r\n7\r\n");
     std::vector<std::string> names;
@@ -415,6 +452,7 @@ TEST_F(AddWhole, ANewCatalogueIsNamedWhole) {
 
 // A new catalogue renamed right after it was linked: the records are in the file it now is.
 TEST_F(AddWhole, ANewCatalogueRenamedAfterItsLink) {
+  if (windows_add()) GTEST_SKIP() << kStopsOnLinux;
   box.write("NEW.CAS", fixtures::cas_image(1, 17, "\x07"));
   Adder adder(box, "appended");
   ASSERT_TRUE(adder.stopped());
@@ -435,6 +473,7 @@ TEST_F(AddWhole, ANewCatalogueRenamedAfterItsLink) {
 // The limit is found by halving: the least address space in which the records are appended
 // leaves too little for the report, which is much larger than the records.
 TEST_F(AddWhole, OutOfMemoryAfterTheAppendSaysWhatWasAppended) {
+  if (windows_add()) GTEST_SKIP() << "the address-space limit is set through Linux";
   if (kSanitized) GTEST_SKIP() << "the sanitizers reserve far more address space than the limit";
   box.write("quernixa.txt", kOld);
   box.write("NEW.CAS", fixtures::cas_image(1, 17, "\x07"));
@@ -477,10 +516,10 @@ TEST_F(AddWhole, TheRecordTakesThePlainestName) {
   box.write("ZZZ.CAS", fixtures::cas_image(1, 17, "\x07"));
   const Outcome outcome = add(box, {"--apply"});
   EXPECT_EQ(outcome.out,
-            "ZZZ - m\xC3\xA1solat.cas: left out: a duplicate of ZZZ.CAS\n"
-            "ZZZ.CAS: added\n    ZZZ\n    ZZZ.CAS\n    7\n"
-            "2 images: 1 added, 0 already in the catalogue, 1 duplicate, 0 left out\n"
-            "quernixa.txt: 0 bytes before the append (created), 17 bytes after\n");
+            add_lines("ZZZ - m\xC3\xA1solat.cas: left out: a duplicate of ZZZ.CAS\n"
+                      "ZZZ.CAS: added\n    ZZZ\n    ZZZ.CAS\n    7\n"
+                      "2 images: 1 added, 0 already in the catalogue, 1 duplicate, 0 left out\n"
+                      "quernixa.txt: 0 bytes before the append (created), 17 bytes after\n"));
   EXPECT_EQ(outcome.status, 0);
   EXPECT_EQ(box.read("quernixa.txt"), "ZZZ\r\nZZZ.CAS\r\n7\r\n");
 }

@@ -1,6 +1,7 @@
 // How the end-to-end suites start the companion programs.
 #pragma once
 
+#include <algorithm>
 #include <cstdlib>
 #include <sstream>
 #include <string>
@@ -38,6 +39,21 @@ inline std::vector<std::string> add_command() {
 inline bool windows_companion(const std::vector<std::string>& command) {
   return command.back().ends_with(".exe");
 }
+inline bool windows_add() { return windows_companion(add_command()); }
+
+// A text of quernix-add's, written here with LF, as the program under test ends its lines:
+// CR LF on Windows.
+inline std::string add_lines(std::string_view text) {
+  std::string out;
+  for (const char c : text) out += c == '\n' && windows_add() ? "\r\n" : std::string(1, c);
+  return out;
+}
+// A path written here with `/`, as quernix-add under test forms it: `\` on Windows.
+inline std::string add_path(std::string_view path) {
+  std::string out(path);
+  if (windows_add()) std::replace(out.begin(), out.end(), '/', '\\');
+  return out;
+}
 
 inline Outcome run_report(const Sandbox& box, const std::vector<std::string>& args,
                           RunOptions options = {}) {
@@ -50,7 +66,8 @@ inline Outcome run_add(const Sandbox& box, const std::vector<std::string>& args,
                        RunOptions options = {}) {
   options.command = add_command();
   options.capture = "add";
-  if (!options.locale) options.locale = "C";
+  // Wine needs a UTF-8 locale for the Unix names it gives a Windows program.
+  if (!options.locale) options.locale = windows_add() ? "C.UTF-8" : "C";
   return run(box, args, "", options);
 }
 
