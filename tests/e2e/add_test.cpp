@@ -125,6 +125,56 @@ TEST_F(Add, DryRunThenApplyThenTheScanFindsThem) {
   }
 }
 
+// On Windows the names come from the system in wide characters and go into the catalogue in
+// code page 1250 exactly: a letter it lacks leaves the image out, never a near letter. In the
+// Hungarian locale (ANSI 1250) quernix.exe then finds every record by the name it is given.
+TEST_F(Add, OnWindowsNamesGoIntoCodePage1250Exactly) {
+  if (!windows_add() || !windows_program()) GTEST_SKIP() << "the Windows programs' code pages";
+  const HungarianLocale hungarian(box);
+  if (hungarian.empty()) GTEST_SKIP() << hungarian.why();
+  box.write("Bomb\xC3\xA1z\xC3\xB3 B\xC3\xA9la.cas", fixtures::cas_image(1, 17, "\x05"));
+  box.write("\xC5\x90rj\xC3\xA1rat.cas", fixtures::cas_image(1, 17, "\x06"));
+  box.write("\xC5\xB5.cas", fixtures::cas_image(1, 17, "\x08"));  // best fit would say w
+  box.write("\xE2\x82\xAC \xC5\xB1.cas", fixtures::cas_image(1, 17, "\x09"));
+  const std::string grown =
+      "Bomb\xE1z\xF3 B\xE9la\r\nBomb\xE1z\xF3 B\xE9la.cas\r\n5\r\n"
+      "\xD5rj\xE1rat\r\n\xD5rj\xE1rat.cas\r\n6\r\n"
+      "\x80 \xFB\r\n\x80 \xFB.cas\r\n9\r\n";
+  RunOptions options;
+  options.locale = "hu_HU.UTF-8";
+  const Outcome added = add(box, {"--apply"}, options);
+  EXPECT_EQ(added.out,
+            "Bomb\xC3\xA1z\xC3\xB3 B\xC3\xA9la.cas: added\r\n"
+            "    Bomb\xC3\xA1z\xC3\xB3 B\xC3\xA9la\r\n"
+            "    Bomb\xC3\xA1z\xC3\xB3 B\xC3\xA9la.cas\r\n"
+            "    5\r\n"
+            "\xC5\x90rj\xC3\xA1rat.cas: added\r\n"
+            "    \xC5\x90rj\xC3\xA1rat\r\n"
+            "    \xC5\x90rj\xC3\xA1rat.cas\r\n"
+            "    6\r\n"
+            "\xC5\xB5.cas: left out: the name holds U+0175, which code page 1250 lacks\r\n"
+            "\xE2\x82\xAC \xC5\xB1.cas: added\r\n"
+            "    \xE2\x82\xAC \xC5\xB1\r\n"
+            "    \xE2\x82\xAC \xC5\xB1.cas\r\n"
+            "    9\r\n"
+            "4 images: 3 added, 0 already in the catalogue, 0 duplicates, 1 left out\r\n"
+            "quernixa.txt: 0 bytes before the append (created), " +
+                std::to_string(grown.size()) + " bytes after\r\n");
+  EXPECT_EQ(added.err, keeps_no_copy());
+  EXPECT_EQ(added.status, 1);
+  EXPECT_EQ(box.read("quernixa.txt"), grown);
+
+  const Outcome scan = run(box, {"*.cas"}, "");
+  EXPECT_EQ(scan.status, 0);
+  for (const std::string& report :
+       {fixtures::found("Bomb\xE1z\xF3 B\xE9la.cas", "Bomb\xA0z\xA2 B\x82la",
+                        "Bomb\xE1z\xF3 B\xE9la.cas", "5"),
+        fixtures::found("\xD5rj\xE1rat.cas", "\x8Arj\xA0rat", "\xD5rj\xE1rat.cas", "6"),
+        fixtures::found("\x80 \xFB.cas", "\x80 \xFB", "\x80 \xFB.cas", "9")}) {
+    EXPECT_NE(scan.out.find(report), std::string::npos) << report << "\nin\n" << scan.out;
+  }
+}
+
 struct LineEndCase {
   std::string label;
   bool exists = true;

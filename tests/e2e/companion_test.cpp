@@ -33,8 +33,11 @@ std::string name_of(Program program) {
   return {};
 }
 
-// Only quernix-report is a Windows program too: QUERNIX_REPORT_CMD names it under Wine.
-bool runs_here(Program program) { return program == Program::Report || !windows_program(); }
+// quernix-report and quernix-add are Windows programs too: QUERNIX_REPORT_CMD and
+// QUERNIX_ADD_CMD name them under Wine.
+bool runs_here(Program program) {
+  return program == Program::Report || program == Program::Add || !windows_program();
+}
 
 Outcome run_companion(const Sandbox& box, Program program, const std::vector<std::string>& args,
                       RunOptions options = {}) {
@@ -189,8 +192,12 @@ TEST_P(SlashQuestionMark, IsTheHelpOnlyAloneAndOnlyOnWindows) {
       EXPECT_EQ(outcome.err, "");
       EXPECT_EQ(outcome.status, 0);
     } else if (windows_program()) {
+      // quernix-add knows no --tsv: the word before `/?` is refused first.
+      const std::string reason = program == kAdd && GetParam().args.front() == "--tsv"
+                                     ? "--tsv: no such option"
+                                     : GetParam().windows_reason;
       EXPECT_EQ(outcome.out, "");
-      EXPECT_EQ(outcome.err, usage_error(program, GetParam().windows_reason));
+      EXPECT_EQ(outcome.err, usage_error(program, reason));
       EXPECT_EQ(outcome.status, 2);
     } else if ((program == kTorol && GetParam().args.size() == 1) ||
                (program == kReport && GetParam().args.back() != "--help")) {
@@ -256,16 +263,15 @@ TEST_P(Operand, InQuernixReportNamesTheFileItSpells) {
 }
 
 TEST_P(Operand, InQuernixAddNamesTheFileItSpells) {
-  if (windows_program()) GTEST_SKIP() << "quernix-add is a Linux program";
   const Outcome outcome = run_companion(box, kAdd, paths({"--apply"}));
   EXPECT_EQ(outcome.out,
-            "[ab]: added\n    [ab]\n    [ab]\n    1\n"
-            "[a,b]: added\n    [a,b]\n    [a,b]\n    2\n"
-            "[]: added\n    []\n    []\n    3\n"
-            "a,b: added\n    a,b\n    a,b\n    4\n"
-            "4 images: 4 added, 0 already in the catalogue, 0 duplicates, 0 left out\n"
-            "quernixa.txt: 0 bytes before the append, 56 bytes after\n");
-  EXPECT_EQ(outcome.err, fixtures::kAddKeepsNoCopy);
+            add_lines("[ab]: added\n    [ab]\n    [ab]\n    1\n"
+                      "[a,b]: added\n    [a,b]\n    [a,b]\n    2\n"
+                      "[]: added\n    []\n    []\n    3\n"
+                      "a,b: added\n    a,b\n    a,b\n    4\n"
+                      "4 images: 4 added, 0 already in the catalogue, 0 duplicates, 0 left out\n"
+                      "quernixa.txt: 0 bytes before the append, 56 bytes after\n"));
+  EXPECT_EQ(outcome.err, add_lines(fixtures::kAddKeepsNoCopy));
   EXPECT_EQ(outcome.status, 0);
   EXPECT_EQ(box.read("quernixa.txt"),
             "[ab]\r\n[ab]\r\n1\r\n[a,b]\r\n[a,b]\r\n2\r\n[]\r\n[]\r\n3\r\na,b\r\na,b\r\n4\r\n");
@@ -286,13 +292,15 @@ TEST(Companion, AMissingPathIsStatusOneAndTheRunGoesOn) {
   EXPECT_TRUE(reported.err.starts_with(ends("quernix-report: gone.cas: does not exist (")))
       << reported.err;
   EXPECT_EQ(reported.status, 1);
-  if (windows_program()) return;  // quernix-add is a Linux program
   box.write("NEW.CAS", fixtures::cas_image(1, 17, "\x07"));
   const Outcome added = run_companion(box, kAdd, {"gone.cas", "NEW.CAS"});
   EXPECT_EQ(added.out,
-            "gone.cas: left out: not found (No such file or directory)\n"
-            "NEW.CAS: would be added\n    NEW\n    NEW.CAS\n    7\n"
-            "2 images: 1 would be added, 0 already in the catalogue, 0 duplicates, 1 left out\n");
+            add_lines(std::string("gone.cas: left out: not found (") +
+                      (windows_add() ? "File not found." : "No such file or directory") +
+                      ")\n"
+                      "NEW.CAS: would be added\n    NEW\n    NEW.CAS\n    7\n"
+                      "2 images: 1 would be added, 0 already in the catalogue, 0 duplicates, 1 "
+                      "left out\n"));
   EXPECT_EQ(added.status, 1);
 }
 

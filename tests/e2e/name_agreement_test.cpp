@@ -93,7 +93,6 @@ INSTANTIATE_TEST_SUITE_P(
 // A record that quernix-add writes names the image it was made from: the scan finds it, and
 // quernix-torol and quernix-report find the name in it.
 TEST(NameAgreement, ARecordQuernixAddWroteAgreesWithItsImage) {
-  if (windows_program()) GTEST_SKIP() << "quernix-add is a Linux program";
   Sandbox box;
   const std::vector<std::string> names = {"\xC3\x81RV\xC3\x8DZ.CAS", "KIS \xC3\x89S NAGY.Cas",
                                           "\xC5\x90rj\xC3\xA1rat \xC5\xBE\xC5\x82.cas"};

@@ -92,17 +92,12 @@ TEST_P(Verdict, TorolLeavesTheFileAloneWithTheReason) {
 }
 
 TEST_P(Verdict, AddLeavesTheImageOutWithTheReason) {
-  if (windows_program()) GTEST_SKIP() << "quernix-add is a Linux program";
   const fixtures::BrokenImage& image = GetParam();
   make_folder(box, image);
-  RunOptions options;
-  options.command = {QUERNIX_ADD_BINARY};
-  options.capture = "add";
-  options.locale = "C";
-  const Outcome outcome = run(box, {"--apply", std::string(kName)}, "", options);
-  EXPECT_EQ(outcome.out, std::string(kName) + ": left out: " + image.reason +
-                             "\n1 image: 0 added, 0 already in the catalogue, 0 duplicates, 1 "
-                             "left out\n");
+  const Outcome outcome = run_add(box, {"--apply", std::string(kName)});
+  EXPECT_EQ(outcome.out, add_lines(std::string(kName) + ": left out: " + image.reason +
+                                   "\n1 image: 0 added, 0 already in the catalogue, 0 "
+                                   "duplicates, 1 left out\n"));
   EXPECT_EQ(outcome.err, "");
   EXPECT_EQ(outcome.status, 1);
   EXPECT_EQ(box.read("quernixa.txt"), fixtures::catalogue({kGame}));
