@@ -18,6 +18,23 @@ constexpr char kCtrlZ = '\x1A';
 
 }  // namespace
 
+AppendOutcome CatalogueFile::named_at_last(std::string& reason) {
+  stop_point(Step::Appended);
+  std::string where;
+  if (!name_leads_here(where)) {
+    reason = where;
+    return AppendOutcome::Elsewhere;
+  }
+  return AppendOutcome::Added;
+}
+
+bool CatalogueFile::drop_stray_note(std::string& refusal) {
+  if (read_size_note(name_).state == NoteState::None) return true;
+  if (!remove_size_note(name_, refusal)) return false;
+  notice_ = "removed " + size_note_name(name_) + ", which stood beside no catalogue";
+  return true;
+}
+
 AppendOutcome CatalogueFile::append(std::string_view records, std::string& reason) {
   const SignalHold hold;
   if (!exists_) return create(records, reason);

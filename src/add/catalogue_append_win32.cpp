@@ -170,14 +170,7 @@ AppendOutcome CatalogueFile::create_named(std::string_view records, std::string&
   return settle_linked(reason);
 }
 
-AppendOutcome CatalogueFile::settle_linked(std::string& reason) {
-  stop_point(Step::Appended);
-  std::string where;
-  if (!name_leads_here(where)) {
-    reason = where;
-    return AppendOutcome::Elsewhere;
-  }
-  return AppendOutcome::Added;
-}
+// A folder's entries reach the disk with the file system's journal: nothing more to settle.
+AppendOutcome CatalogueFile::settle_linked(std::string& reason) { return named_at_last(reason); }
 
 }  // namespace add

@@ -136,13 +136,7 @@ AppendOutcome CatalogueFile::settle_linked(std::string& reason) {
     if (name_leads_here(where)) ::unlink(name_.c_str());
     return AppendOutcome::Failed;
   }
-  stop_point(Step::Appended);
-  std::string where;
-  if (!name_leads_here(where)) {
-    reason = where;
-    return AppendOutcome::Elsewhere;
-  }
-  return AppendOutcome::Added;
+  return named_at_last(reason);
 }
 
 }  // namespace add

@@ -76,7 +76,14 @@ class CatalogueFile {
   AppendOutcome create_named(std::string_view records, std::string& reason);
   // Whether the name leads to the file held; else `where` says where the file is now.
   bool name_leads_here(std::string& where) const;
+  // Once a new catalogue has its name, and its name reached the disk.
   AppendOutcome settle_linked(std::string& reason);
+  // The last look of a new catalogue: Added while the name leads to the file written, else
+  // Elsewhere with where it is.
+  AppendOutcome named_at_last(std::string& reason);
+  // A note beside no catalogue tells nothing of the one that will be created: it goes (for
+  // --apply), and notice() says so. False with the refusal when it cannot be removed.
+  bool drop_stray_note(std::string& refusal);
   // The file held cut to `size` and flushed; false with the system's error set.
   bool cut_to(std::int64_t size);
   // One write of `bytes` at `offset` into the file held; `taken_before` bytes of `total` went in

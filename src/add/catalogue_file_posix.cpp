@@ -89,11 +89,7 @@ bool CatalogueFile::open(const std::string& name, Access access, std::string& re
       return false;
     }
     exists_ = false;
-    // A note beside no catalogue tells nothing of the one that will be created.
-    if (access == Access::Append && read_size_note(name).state != NoteState::None) {
-      if (!remove_size_note(name, refusal)) return false;
-      notice_ = "removed " + size_note_name(name) + ", which stood beside no catalogue";
-    }
+    if (access == Access::Append && !drop_stray_note(refusal)) return false;
     // A dry run asks whether --apply could create it.
     if (access == Access::Check &&
         ::faccessat(AT_FDCWD, folder_of(name).c_str(), W_OK | X_OK, AT_EACCESS) != 0) {

@@ -82,11 +82,7 @@ bool CatalogueFile::open(const std::string& name, Access access, std::string& re
       return false;
     }
     exists_ = false;
-    // A note beside no catalogue tells nothing of the one that will be created.
-    if (access == Access::Append && read_size_note(name).state != NoteState::None) {
-      if (!remove_size_note(name, refusal)) return false;
-      notice_ = "removed " + size_note_name(name) + ", which stood beside no catalogue";
-    }
+    if (access == Access::Append && !drop_stray_note(refusal)) return false;
     // A dry run asks whether --apply could create it: its folder must be there. Said in the
     // words of the create that would fail.
     if (access == Access::Check) {

@@ -28,4 +28,7 @@ inline constexpr unsigned kKilledHere = 137;
 
 void stop_point(Step step);
 
+// Whether QUERNIX_ADD_STOP_AT names `step` (test builds only).
+bool stop_asked(Step step);
+
 }  // namespace add

@@ -1,21 +1,11 @@
-#include "add/stop_point.h"
-
-#ifdef QUERNIX_TEST_HOOKS
 #include <csignal>
-#include <cstdlib>
-#endif
+
+#include "add/stop_point.h"
 
 namespace add {
 
-#ifdef QUERNIX_TEST_HOOKS
 void stop_point(Step step) {
-  const char* const wanted = std::getenv("QUERNIX_ADD_STOP_AT");
-  if (wanted != nullptr && kStepNames.at(static_cast<std::size_t>(step)) == wanted) {
-    std::raise(SIGSTOP);
-  }
+  if (stop_asked(step)) std::raise(SIGSTOP);
 }
-#else
-void stop_point(Step /*step*/) {}
-#endif
 
 }  // namespace add
