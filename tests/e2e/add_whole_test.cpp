@@ -349,6 +349,16 @@ TEST_F(AddWhole, TwoAddersCreatingTheCatalogue) {
   }
 }
 
+// The names in the sandbox's folder, sorted: hidden ones too.
+std::vector<std::string> entries(const Sandbox& box) {
+  std::vector<std::string> names;
+  for (const auto& entry : fs::directory_iterator(box.work())) {
+    names.push_back(entry.path().filename().string());
+  }
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
 // Killed while a new catalogue is written and flushed, before it has its name: no catalogue and
 // no part of one; the next run creates it whole, and what the killed run left beside it goes.
 TEST_F(AddWhole, AKillBeforeTheNewCatalogueIsNamed) {
@@ -359,12 +369,7 @@ TEST_F(AddWhole, AKillBeforeTheNewCatalogueIsNamed) {
   EXPECT_EQ(next.err, keeps_no_copy());
   EXPECT_EQ(next.status, 0);
   EXPECT_EQ(box.read("quernixa.txt"), "NEW\r\nNEW.CAS\r\n7\r\n");
-  std::vector<std::string> names;
-  for (const auto& entry : fs::directory_iterator(box.work())) {
-    names.push_back(entry.path().filename().string());
-  }
-  std::sort(names.begin(), names.end());
-  EXPECT_EQ(names, (std::vector<std::string>{"NEW.CAS", "quernixa.txt"}));
+  EXPECT_EQ(entries(box), (std::vector<std::string>{"NEW.CAS", "quernixa.txt"}));
 }
 
 std::string identity(const fs::path& path) {
@@ -441,12 +446,7 @@ TEST_F(AddWhole, ANewCatalogueIsNamedWhole) {
     EXPECT_EQ(outcome.err, keeps_no_copy());
     EXPECT_EQ(outcome.status, 0);
     EXPECT_EQ(case_box.read("quernixa.txt"), "NEW\r\nNEW.CAS\r\n7\r\n");
-    std::vector<std::string> names;
-    for (const auto& entry : fs::directory_iterator(case_box.work())) {
-      names.push_back(entry.path().filename().string());
-    }
-    std::sort(names.begin(), names.end());
-    EXPECT_EQ(names, (std::vector<std::string>{"NEW.CAS", "quernixa.txt"}));
+    EXPECT_EQ(entries(case_box), (std::vector<std::string>{"NEW.CAS", "quernixa.txt"}));
   }
 }
 
