@@ -158,7 +158,7 @@ std::string read_file(const fs::path& path) {
 class AddInto : public testing::TestWithParam<Where> {
  protected:
   void SetUp() override {
-    if (windows_program()) GTEST_SKIP() << "quernix-add is a Linux program";
+    if (windows_add()) GTEST_SKIP() << "--into is not kept on Windows yet";
   }
 };
 
@@ -374,7 +374,7 @@ INSTANTIATE_TEST_SUITE_P(Where, AddInto,
 
 // An image that is in the library under its name already stays where it is.
 TEST(AddIntoLibrary, AnImageAlreadyThereStays) {
-  if (windows_program()) GTEST_SKIP() << "quernix-add is a Linux program";
+  if (windows_add()) GTEST_SKIP() << "--into is not kept on Windows yet";
   Sandbox box;
   box.make_directory("lib");
   box.write("lib/A.CAS", image_a());
@@ -392,7 +392,7 @@ TEST(AddIntoLibrary, AnImageAlreadyThereStays) {
 
 // What a killed run left for another catalogue is settled only by a run with that catalogue.
 TEST(AddIntoLibrary, WhatWasLeftForAnotherCatalogueWaitsForIt) {
-  if (windows_program()) GTEST_SKIP() << "quernix-add is a Linux program";
+  if (windows_add()) GTEST_SKIP() << "--into is not kept on Windows yet";
   Sandbox box;
   box.make_directory("lib");
   box.write("A.CAS", image_a());
@@ -421,7 +421,7 @@ TEST(AddIntoLibrary, WhatWasLeftForAnotherCatalogueWaitsForIt) {
 // A journal that cannot be written takes every copy back before any record: the images stay
 // where they were, the library as it was.
 TEST(AddIntoLibrary, AJournalThatCannotBeWrittenTakesEveryCopyBack) {
-  if (windows_program()) GTEST_SKIP() << "quernix-add is a Linux program";
+  if (windows_add()) GTEST_SKIP() << "--into is not kept on Windows yet";
   Sandbox box;
   box.make_directory("lib");
   box.write("A.CAS", image_a());
@@ -441,7 +441,7 @@ TEST(AddIntoLibrary, AJournalThatCannotBeWrittenTakesEveryCopyBack) {
 }
 
 TEST(AddIntoLibrary, ThatIsNoFolderIsRefused) {
-  if (windows_program()) GTEST_SKIP() << "quernix-add is a Linux program";
+  if (windows_add()) GTEST_SKIP() << "--into is not kept on Windows yet";
   Sandbox box;
   box.write("A.CAS", image_a());
   box.write("lib", "a file");
