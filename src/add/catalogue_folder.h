@@ -8,10 +8,11 @@ namespace add {
 
 std::string folder_of(const std::string& name);
 
-// Flushes the folder of `name` to the disk; false with errno set when it cannot be.
+// Flushes the folder of `name` to the disk; false with errno set when it cannot be. Linux
+// only: on Windows the file system's journal keeps a folder's names.
 bool flush_folder_of(const std::string& name);
 
-// The system's words for errno.
+// The system's words for its last error (errno, GetLastError).
 std::string system_reason();
 
 }  // namespace add

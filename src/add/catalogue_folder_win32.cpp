@@ -11,10 +11,6 @@ std::string folder_of(const std::string& name) {
   return separator == 0 ? name.substr(0, 1) : name.substr(0, separator);
 }
 
-// A folder's entries reach the disk with the file system's own journal (NTFS): Windows offers
-// no flush of a folder to a program without backup rights.
-bool flush_folder_of(const std::string& /*name*/) { return true; }
-
 std::string system_reason() { return platform::win32::system_words(GetLastError()); }
 
 }  // namespace add

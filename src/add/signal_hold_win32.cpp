@@ -15,7 +15,7 @@ namespace {
 // what lives as long as the process.
 struct Hold {
   std::atomic<bool> interrupted{false};
-  HANDLE over = nullptr;  // set once the append is over
+  std::atomic<HANDLE> over{nullptr};  // set once the append is over
 };
 Hold the_hold;
 
@@ -24,7 +24,7 @@ BOOL WINAPI hold_back(DWORD event) {
     the_hold.interrupted = true;
     return TRUE;
   }
-  if (the_hold.over != nullptr) WaitForSingleObject(the_hold.over, INFINITE);
+  if (const HANDLE over = the_hold.over; over != nullptr) WaitForSingleObject(over, INFINITE);
   return FALSE;  // the default handling, once the catalogue is whole
 }
 
@@ -38,8 +38,10 @@ SignalHold::SignalHold() {
 }
 
 SignalHold::~SignalHold() {
-  if (the_hold.over != nullptr) SetEvent(the_hold.over);
+  const HANDLE over = the_hold.over.exchange(nullptr);
+  if (over != nullptr) SetEvent(over);
   SetConsoleCtrlHandler(hold_back, FALSE);
+  if (over != nullptr) CloseHandle(over);
   if (the_hold.interrupted) ExitProcess(static_cast<UINT>(STATUS_CONTROL_C_EXIT));
 }
 
