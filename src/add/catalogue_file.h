@@ -33,13 +33,12 @@ class CatalogueFile {
 
   // Opens `name` and reads it whole under its lock, taken without waiting: a write lock for
   // Append, else a read lock and a look for any lock that would keep a writer out, so that a
-  // dry run refuses what --apply would without keeping the lookups out itself (on Windows the
-  // sharing mode: written sharing reading only, else read sharing reading only, after a look
-  // whether a writer would be let in). A missing catalogue is no failure. False, with the
-  // reason, for a catalogue that is a link, not a regular file, hard-linked, unreadable or
-  // held. A size note left by a run stopped
-  // during its append is honoured first: the catalogue is cut back to it (a dry run reads only
-  // the bytes before it), and notice() says so.
+  // dry run refuses what --apply would without keeping the lookups out itself. On Windows the
+  // sharing mode does it: opened for writing (a dry run: for reading, after a look whether a
+  // writer would be let in), sharing only reading. A missing catalogue is no failure. False,
+  // with the reason, for a catalogue that is a link, not a regular file, hard-linked, unreadable
+  // or held. A size note left by a run stopped during its append is honoured first: the
+  // catalogue is cut back to it (a dry run reads only the bytes before it), and notice() says so.
   bool open(const std::string& name, Access access, std::string& refusal);
 
   bool exists() const { return exists_; }
