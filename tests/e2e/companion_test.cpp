@@ -36,7 +36,8 @@ std::string name_of(Program program) {
 // quernix-report and quernix-add are Windows programs too: QUERNIX_REPORT_CMD and
 // QUERNIX_ADD_CMD name them under Wine.
 bool runs_here(Program program) {
-  return program == Program::Report || program == Program::Add || !windows_program();
+  return program == Program::Report || (program == Program::Add && windows_add()) ||
+         !windows_program();
 }
 
 Outcome run_companion(const Sandbox& box, Program program, const std::vector<std::string>& args,

@@ -26,8 +26,7 @@ QUERNIX_CONSOLE_RUNNER="$dir/on-console.exe"
 export WINEPREFIX TMPDIR WINEDEBUG WINEDLLOVERRIDES QUERNIX_LAUNCHER QUERNIX_CONSOLE_RUNNER
 QUERNIX_REPORT_CMD="wine $dir/quernix-report.exe"
 export QUERNIX_REPORT_CMD
-# The companions built for Windows are tested as such; where one is not, its suites run the
-# Linux build.
+# The companions built for Windows are tested as such.
 if [ -f "$dir/quernix-add.exe" ]; then
   QUERNIX_ADD_CMD="wine $dir/quernix-add.exe"
   export QUERNIX_ADD_CMD
