@@ -372,6 +372,29 @@ TEST_F(AddWhole, AKillBeforeTheNewCatalogueIsNamed) {
   EXPECT_EQ(entries(box), (std::vector<std::string>{"NEW.CAS", "quernixa.txt"}));
 }
 
+// On Windows a new catalogue is written under a hidden name, and what killed runs left under
+// such names goes with the next creation; the hidden file of a run still going is held, and
+// stays.
+TEST_F(AddWhole, OnWindowsANewCatalogueRemovesOnlyWhatNobodyHolds) {
+  if (!windows_add()) GTEST_SKIP() << "Linux makes a new catalogue unnamed";
+  const char* const holder = std::getenv("QUERNIX_HOLDER");
+  if (holder == nullptr) GTEST_SKIP() << "no hold.exe beside the Windows build";
+  box.write("NEW.CAS", fixtures::cas_image(1, 17, "\x07"));
+  box.write(".quernixa.txt.quernix-add-1", "left by a killed run");
+  box.write(".quernixa.txt.quernix-add-2", "being written by a run");
+  RunOptions options;
+  options.command = {"wine", holder};
+  options.capture = "holder";
+  Running running(box, {"write", ".quernixa.txt.quernix-add-2"}, options);
+  ASSERT_TRUE(running.wait_for_output("held\r\n"));
+  const Outcome outcome = add(box, {"--apply"});
+  EXPECT_EQ(outcome.status, 0) << outcome.err;
+  EXPECT_EQ(box.read("quernixa.txt"), "NEW\r\nNEW.CAS\r\n7\r\n");
+  EXPECT_EQ(running.finish().status, 0);
+  EXPECT_EQ(entries(box),
+            (std::vector<std::string>{".quernixa.txt.quernix-add-2", "NEW.CAS", "quernixa.txt"}));
+}
+
 std::string identity(const fs::path& path) {
   struct stat st = {};
   if (::stat(path.c_str(), &st) != 0) throw std::runtime_error("stat");
