@@ -99,10 +99,11 @@ class PathRun::Collector final : public collection::Visitor {
   PathRun& run_;
 };
 
-PathRun::PathRun(platform::Walk& walk, Runner& runner, Leftovers leftovers, ReportLine report,
-                 ReportLine missing)
+PathRun::PathRun(platform::Walk& walk, Runner& runner, Acting::State& acting, Leftovers leftovers,
+                 ReportLine report, ReportLine missing)
     : walk_(walk),
       runner_(runner),
+      acting_(acting),
       leftovers_(leftovers),
       report_(std::move(report)),
       missing_(std::move(missing)) {}
@@ -128,7 +129,7 @@ void PathRun::act(const Met& met) {
     report_(runner_.image_left(met.path, why));
     return;
   }
-  report_(runner_.image(Target{runner_.folder(), split(met.path).name, met.path}));
+  report_(runner_.image(Target{split(met.path).name, met.path}));
 }
 
 bool PathRun::enter_folder_of(const std::string& path, std::string& why) {
@@ -142,7 +143,7 @@ bool PathRun::enter_folder_of(const std::string& path, std::string& why) {
     return false;
   }
   restore_once(fd.get(), where.shown);
-  runner_.enter_folder(fd.release(), absolute_of(where.folder));
+  acting_.enter_folder(fd.release(), absolute_of(where.folder));
   entered_ = where.folder;
   entered_any_ = true;
   return true;

@@ -18,6 +18,7 @@
 
 #include "collection/collection.h"
 #include "platform/walk.h"
+#include "torol/torol_acting_posix.h"
 #include "torol/torol_leftovers.h"
 #include "torol/torol_run.h"
 
@@ -25,10 +26,10 @@ namespace torol {
 
 class PathRun {
  public:
-  // Acts through `runner`; the report's lines go to `report`, the lines of a PATH that does not
-  // exist to `missing`.
-  PathRun(platform::Walk& walk, Runner& runner, Leftovers leftovers, ReportLine report,
-          ReportLine missing);
+  // Acts through `runner`, in the folders that `acting` enters; the report's lines go to
+  // `report`, the lines of a PATH that does not exist to `missing`.
+  PathRun(platform::Walk& walk, Runner& runner, Acting::State& acting, Leftovers leftovers,
+          ReportLine report, ReportLine missing);
 
   // Walks `paths` whole first, so that no file moved or restored on the way is met twice, then
   // acts on each image in the walk's order.
@@ -55,6 +56,7 @@ class PathRun {
 
   platform::Walk& walk_;
   Runner& runner_;
+  Acting::State& acting_;
   Leftovers leftovers_;
   ReportLine report_;
   ReportLine missing_;
