@@ -8,10 +8,12 @@
 #include <utility>
 
 #include "core/catalogue.h"
+#include "torol/torol_shown.h"
 
 namespace torol {
 
 const std::string_view kNotInBareName = "/";
+const core::Visible kShownGuard = core::Visible::Guarded;
 const char kSeparator = '/';
 
 namespace {

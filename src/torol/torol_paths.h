@@ -20,6 +20,7 @@
 #include "platform/walk.h"
 #include "torol/torol_acting_posix.h"
 #include "torol/torol_leftovers.h"
+#include "torol/torol_met.h"
 #include "torol/torol_run.h"
 
 namespace torol {
@@ -39,12 +40,7 @@ class PathRun {
   bool missed() const { return missed_; }
 
  private:
-  struct Met {
-    std::string path;
-    std::string reason;  // empty when it may be checked
-  };
   class Walker;
-  class Collector;
 
   // Restores what an interrupted run left in the folder `folder` (shown as `shown`), once a
   // run: false when it was done before or the folder cannot be opened.

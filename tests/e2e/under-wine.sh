@@ -26,6 +26,11 @@ QUERNIX_CONSOLE_RUNNER="$dir/on-console.exe"
 export WINEPREFIX TMPDIR WINEDEBUG WINEDLLOVERRIDES QUERNIX_LAUNCHER QUERNIX_CONSOLE_RUNNER
 QUERNIX_REPORT_CMD="wine $dir/quernix-report.exe"
 export QUERNIX_REPORT_CMD
+# quernix-torol.exe too, where the Windows build has it.
+if [ -f "$dir/quernix-torol.exe" ]; then
+  QUERNIX_TOROL_CMD="wine $dir/quernix-torol.exe"
+  export QUERNIX_TOROL_CMD
+fi
 mkdir "$TMPDIR" || exit 1
 
 suite=
