@@ -28,13 +28,14 @@ std::wstring in_folder(const std::wstring& folder, const std::wstring& name) {
   return folder.ends_with(L'\\') || folder.ends_with(L'/') ? folder + name : folder + L'\\' + name;
 }
 
-// Test builds only: QUERNIX_TOROL_HOLD names a file that is made once a file is checked and held;
-// the run goes on when it has been removed (or after a minute), so that another program can be
-// shown what the held file refuses.
+// Test builds only: QUERNIX_TOROL_HOLD names a file that is made once the first file of the run
+// is checked and held; the run goes on when it has been removed (or after a minute), so that
+// another program can be shown what the held file refuses.
 void hold_point() {
 #ifdef QUERNIX_TEST_HOOKS
+  static bool held_once = false;
   const char* const flag = std::getenv("QUERNIX_TOROL_HOLD");
-  if (flag == nullptr || *flag == '\0') return;
+  if (flag == nullptr || *flag == '\0' || std::exchange(held_once, true)) return;
   const std::wstring name = platform::win32::widen(flag);
   const HANDLE made = CreateFileW(name.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
                                   FILE_ATTRIBUTE_NORMAL, nullptr);

@@ -29,7 +29,8 @@ export QUERNIX_REPORT_CMD
 # quernix-torol.exe too, where the Windows build has it.
 if [ -f "$dir/quernix-torol.exe" ]; then
   QUERNIX_TOROL_CMD="wine $dir/quernix-torol.exe"
-  export QUERNIX_TOROL_CMD
+  QUERNIX_TRY_HELD="$dir/try-held.exe"
+  export QUERNIX_TOROL_CMD QUERNIX_TRY_HELD
 fi
 mkdir "$TMPDIR" || exit 1
 
