@@ -35,6 +35,7 @@
 #include "torol/torol_library.h"
 #include "torol/torol_options.h"
 #include "torol/torol_paths.h"
+#include "torol/torol_report.h"
 #include "torol/torol_run.h"
 #include "torol/torol_trash.h"
 
@@ -153,51 +154,31 @@ ExitStatus run(int argc, char** argv) {
     if (const Outcome indexed = library->index(); !indexed) return refuse(indexed.reason());
     runner.keep_in(*library);
   }
-  // The report is what tells the user which files went: one that could not be written must not
-  // end the run as if all went well.
-  bool reported = true;
-  bool read_through = true;
+  Report report([](const std::string& text) { return say(text); },
+                [](const std::string& text) { put(STDERR_FILENO, kSay.line(text)); },
+                !options.paths.empty());
   bool missed = false;
-  const auto cut_short = [&](const std::string& why) {
-    read_through = false;
-    put(STDERR_FILENO,
-        kSay.line(options.paths.empty() ? "torol.bat: the rest is not read (" + why + ")"
-                                        : "the rest of the PATHs is not acted on (" + why + ")"));
-  };
-  try {
-    const auto report = [&](const std::string& text) { reported = say(text) && reported; };
+  report.guard([&] {
+    const auto line = [&report](const std::string& text) { report.line(text); };
     const Leftovers leftovers =
         options.mode == Mode::DryRun ? Leftovers::Report : Leftovers::Restore;
-    if (folder) remove_unfinished_copies(folder->fd(), options.folder, report);
+    if (folder) remove_unfinished_copies(folder->fd(), options.folder, line);
     if (!options.paths.empty()) {
       // Each folder's leftovers come back as the walk reaches it.
-      PathRun paths(*walk, runner, acting.state(), leftovers, report,
-                    [](const std::string& text) { put(STDERR_FILENO, kSay.line(text)); });
+      PathRun paths(*walk, runner, acting.state(), leftovers, line,
+                    [&report](const std::string& text) { report.error(text); });
       paths.run(options.paths, options.recursion);
       missed = paths.missed();
     } else {
       // What a killed run left comes back first, so that its lines find their files.
-      restore_set_aside(leftovers, report);
+      restore_set_aside(leftovers, line);
       BatchReader reader(batch->get());
-      BatchLine line;
-      while (reader.next(line)) reported = say(runner.line(line)) && reported;
-      if (reader.error() != 0) cut_short(std::strerror(reader.error()));
+      BatchLine batch_line;
+      while (reader.next(batch_line)) report.line(runner.line(batch_line));
+      if (reader.error() != 0) report.cut_short(std::strerror(reader.error()));
     }
-  } catch (const std::bad_alloc&) {
-    cut_short("out of memory");
-  } catch (const std::exception& error) {
-    cut_short(error.what());
-  }
-  try {
-    reported = say(runner.summary()) && reported;
-  } catch (const std::exception&) {
-    reported = false;  // what was done is done: no status 2 now
-  }
-  if (!reported) {
-    put(STDERR_FILENO, kSay.line("standard output: the report could not be written"));
-    return ExitStatus::SomeLeft;
-  }
-  return runner.all_acted() && read_through && !missed ? ExitStatus::AllWell : ExitStatus::SomeLeft;
+  });
+  return report.end(runner, missed);
 }
 
 }  // namespace

@@ -26,6 +26,7 @@
 #include "torol/torol_library.h"
 #include "torol/torol_met.h"
 #include "torol/torol_options.h"
+#include "torol/torol_report.h"
 #include "torol/torol_run.h"
 #include "torol/torol_shown.h"
 
@@ -35,9 +36,9 @@ namespace {
 using companion::ExitStatus;
 using platform::win32::HeldFile;
 
-class Report {
+class Output {
  public:
-  explicit Report(platform::Console& console) : console_(console) {}
+  explicit Output(platform::Console& console) : console_(console) {}
   // False when the stream took less than all of `text`.
   bool out(std::string_view text) {
     std::string reason;
@@ -130,19 +131,19 @@ void act_on_paths(platform::Walk& walk, Runner& runner, const Options& options, 
   std::vector<Met> met;
   MetCollector collector(met, [&](const std::string& path, const std::string& reason) {
     missed = true;
-    report.err(shown(path) + ": does not exist (" + reason + ")");
+    report.error(shown(path) + ": does not exist (" + reason + ")");
   });
   collection::walk(walk, options.paths, options.recursion, collector);
   for (const Met& one : met) {
-    report.say(one.reason.empty()
-                   ? runner.image(Target{std::string(collection::bare_name(one.path)), one.path})
-                   : runner.image_left(one.path, shown(one.reason)));
+    report.line(one.reason.empty()
+                    ? runner.image(Target{std::string(collection::bare_name(one.path)), one.path})
+                    : runner.image_left(one.path, shown(one.reason)));
   }
 }
 
 ExitStatus run(int argc, char** argv) {
   const std::unique_ptr<platform::Console> console = platform::open_console();
-  Report report(*console);
+  Output output(*console);
   Options options;
   if (const Outcome parsed = parse_options(platform::path_arguments(argc, argv), options);
       !parsed) {
@@ -150,12 +151,12 @@ ExitStatus run(int argc, char** argv) {
     return ExitStatus::Refused;
   }
   if (options.ask == companion::Ask::Help) {
-    return report.out(companion::lines_for_people(std::string(kUsage) + std::string(kHelp)))
+    return output.out(companion::lines_for_people(std::string(kUsage) + std::string(kHelp)))
                ? ExitStatus::AllWell
                : ExitStatus::Refused;
   }
   if (options.ask == companion::Ask::Version) {
-    return report.out(companion::lines_for_people("quernix-torol " QUERNIX_VERSION "\n"))
+    return output.out(companion::lines_for_people("quernix-torol " QUERNIX_VERSION "\n"))
                ? ExitStatus::AllWell
                : ExitStatus::Refused;
   }
@@ -171,20 +172,20 @@ ExitStatus run(int argc, char** argv) {
   std::optional<std::wstring> into;
   if (options.mode == Mode::Move) {
     into = folder_path(options.folder);
-    if (!into) return report.refuse(options.folder + ": not an existing directory");
+    if (!into) return output.refuse(options.folder + ": not an existing directory");
   }
   if (options.library && !folder_path(*options.library)) {
-    return report.refuse(*options.library + ": not an existing directory");
+    return output.refuse(*options.library + ": not an existing directory");
   }
   std::unique_ptr<HeldFile> batch;
   platform::FileIdentity batch_id;
   if (!options.paths.empty()) {
     batch_id = batch_identity();
   } else if (const Outcome opened = open_batch_file(batch, batch_id); !opened) {
-    return report.refuse(opened.reason());
+    return output.refuse(opened.reason());
   }
   CatalogueSource catalogue;
-  if (const Outcome taken = take_catalogue(catalogue); !taken) return report.refuse(taken.reason());
+  if (const Outcome taken = take_catalogue(catalogue); !taken) return output.refuse(taken.reason());
   Acting acting(std::make_unique<Acting::State>(*system, into));
   Runner runner(acting, options.mode, options.match, options.folder, batch_id,
                 std::move(catalogue));
@@ -193,22 +194,16 @@ ExitStatus run(int argc, char** argv) {
   if (options.library) {
     // Walked once, before any file goes: the copies that count are those there now.
     library.emplace(*walk, *options.library);
-    if (const Outcome indexed = library->index(); !indexed) return report.refuse(indexed.reason());
+    if (const Outcome indexed = library->index(); !indexed) return output.refuse(indexed.reason());
     runner.keep_in(*library);
   }
-  bool reported = true;
-  bool read_through = true;
+  Report report([&output](const std::string& text) { return output.say(text); },
+                [&output](const std::string& text) { output.err(text); }, !options.paths.empty());
   bool missed = false;
-  const auto cut_short = [&](const std::string& why) {
-    read_through = false;
-    report.err(options.paths.empty() ? "torol.bat: the rest is not read (" + why + ")"
-                                     : "the rest of the PATHs is not acted on (" + why + ")");
-  };
-  try {
+  report.guard([&] {
     if (into) {
-      remove_unfinished_copies(*into, options.folder, [&](const std::string& text) {
-        reported = report.say(text) && reported;
-      });
+      remove_unfinished_copies(*into, options.folder,
+                               [&report](const std::string& text) { report.line(text); });
     }
     if (!options.paths.empty()) {
       act_on_paths(*walk, runner, options, report, missed);
@@ -225,26 +220,13 @@ ExitStatus run(int argc, char** argv) {
         return 0;
       });
       BatchLine line;
-      while (next_line(reader, line)) reported = report.say(runner.line(line)) && reported;
+      while (next_line(reader, line)) report.line(runner.line(line));
       if (reader.error() != 0) {
-        cut_short(platform::win32::system_words(static_cast<DWORD>(reader.error())));
+        report.cut_short(platform::win32::system_words(static_cast<DWORD>(reader.error())));
       }
     }
-  } catch (const std::bad_alloc&) {
-    cut_short("out of memory");
-  } catch (const std::exception& error) {
-    cut_short(error.what());
-  }
-  try {
-    reported = report.say(runner.summary()) && reported;
-  } catch (const std::exception&) {
-    reported = false;  // what was done is done: no status 2 now
-  }
-  if (!reported) {
-    report.err("standard output: the report could not be written");
-    return ExitStatus::SomeLeft;
-  }
-  return runner.all_acted() && read_through && !missed ? ExitStatus::AllWell : ExitStatus::SomeLeft;
+  });
+  return report.end(runner, missed);
 }
 
 }  // namespace
@@ -255,7 +237,6 @@ int main(int argc, char** argv) {
   try {
     return companion::code(torol::run(argc, argv));
   } catch (const std::exception& error) {
-    GetStdHandle(STD_ERROR_HANDLE);
     const std::string line = torol::kSay.line(error.what());
     DWORD written = 0;
     WriteFile(GetStdHandle(STD_ERROR_HANDLE), line.data(), static_cast<DWORD>(line.size()),
