@@ -70,6 +70,42 @@ TEST_F(TorolOnWindows, AHeldFileRefusesAWriterARenameAndADelete) {
   EXPECT_FALSE(box.exists("OTHER.CAS"));
 }
 
+// The attributes, set as a Windows user sets them: a read-only or system file is left alone, a
+// hidden one is an image like any other.
+TEST_F(TorolOnWindows, TheAttributesDecideAsTheManualSays) {
+  struct Case {
+    const char* attribute;
+    std::string line;  // what line 2 says of OTHER.CAS
+    bool kept;
+  };
+  const std::vector<Case> cases = {
+      {"+r", "line 2: OTHER.CAS: left alone: read-only (the read-only attribute)", true},
+      {"+s", "line 2: OTHER.CAS: left alone: a system file", true},
+      {"+h", "line 2: OTHER.CAS: deleted (145 bytes), named so in the catalogue", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.attribute);
+    Sandbox case_box;
+    make_folder(case_box);
+    case_box.write("torol.bat", kBatch);
+    ASSERT_EQ(run_windows_tool(case_box, {"cmd", "/c", "attrib", c.attribute, "OTHER.CAS"}), 0);
+    const Outcome outcome = torol(case_box, {"--apply"});
+    EXPECT_EQ(outcome.out, "line 1: GAME.CAS: deleted (272 bytes), named so in the catalogue\n" +
+                               c.line +
+                               "\n2 lines: " + (c.kept ? "1 deleted (272" : "2 deleted (417") +
+                               " bytes), " + (c.kept ? "1" : "0") + " left alone\n");
+    EXPECT_EQ(outcome.status, c.kept ? 1 : 0);
+    EXPECT_EQ(case_box.exists("OTHER.CAS"), c.kept);
+  }
+}
+
+TEST_F(TorolOnWindows, SlashQuestionMarkAloneIsTheHelp) {
+  const Outcome outcome = torol(box, {"/?"});
+  EXPECT_TRUE(outcome.out.starts_with("Usage: quernix-torol [--apply | --move-to DIR | --trash]"))
+      << outcome.out;
+  EXPECT_EQ(outcome.status, 0);
+}
+
 TEST_F(TorolOnWindows, TrashIsRefusedBeforeAnythingIsDone) {
   box.write("torol.bat", kBatch);
   const Outcome outcome = torol(box, {"--trash"});
