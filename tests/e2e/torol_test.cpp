@@ -81,7 +81,9 @@ void set_mode_and_time(const fs::path& path) {
 void expect_mode_and_time(const fs::path& path) {
   struct stat st;
   ASSERT_EQ(::stat(path.c_str(), &st), 0) << path;
-  if (!torol_on_windows()) EXPECT_EQ(st.st_mode & 07777, 0640u);
+  if (!torol_on_windows()) {
+    EXPECT_EQ(st.st_mode & 07777, 0640u);
+  }
   EXPECT_EQ(st.st_mtim.tv_sec, 1'100'000'000);
   if (torol_on_windows()) {
     EXPECT_EQ(st.st_mtim.tv_nsec / 100, 1'234'567);
