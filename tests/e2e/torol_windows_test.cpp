@@ -70,6 +70,26 @@ TEST_F(TorolOnWindows, AHeldFileRefusesAWriterARenameAndADelete) {
   EXPECT_FALSE(box.exists("OTHER.CAS"));
 }
 
+// A file that another program holds open for writing is not opened, and stays.
+TEST_F(TorolOnWindows, AFileInUseByAnotherProgramIsLeftAlone) {
+  const char* const helper = std::getenv("QUERNIX_TRY_HELD");
+  if (helper == nullptr) GTEST_SKIP() << "no try-held.exe (QUERNIX_TRY_HELD)";
+  box.write("torol.bat", kBatch);
+  RunOptions holding;
+  holding.command = {"wine", helper};
+  holding.capture = "holder";
+  Running holder(box, {"--hold", "OTHER.CAS"}, holding);
+  ASSERT_TRUE(holder.wait_for_output("held\n"));
+  const Outcome outcome = torol(box, {"--apply"});
+  EXPECT_EQ(outcome.out,
+            "line 1: GAME.CAS: deleted (272 bytes), named so in the catalogue\n"
+            "line 2: OTHER.CAS: left alone: in use by another program\n"
+            "2 lines: 1 deleted (272 bytes), 1 left alone\n");
+  EXPECT_EQ(outcome.status, 1);
+  EXPECT_EQ(holder.finish().status, 0);
+  EXPECT_EQ(box.read("OTHER.CAS"), other_image());
+}
+
 // The attributes, set as a Windows user sets them: a read-only or system file is left alone, a
 // hidden one is an image like any other.
 TEST_F(TorolOnWindows, TheAttributesDecideAsTheManualSays) {
@@ -135,17 +155,20 @@ TEST_F(TorolOnWindows, AKilledRunsHiddenCopyIsRemoved) {
 }
 
 // The names quernix.exe writes into the batch in the OEM code page 852 (the Hungarian console's)
-// are read back as the files they name: accented letters, the characters cmd treats apart, a long
-// name. Beside each lies a decoy that a name read in another code page would reach instead; it
-// holds an image the catalogue lacks, and stays.
+// are read back as the files they name: accented letters, the characters cmd treats apart, a name
+// whose full path is beyond MAX_PATH. Beside each lies a decoy that a name read in another code
+// page would reach instead; it holds an image the catalogue lacks, and stays.
 TEST_F(TorolOnWindows, ActsExactlyOnTheBatchThatTheScanWroteInTheHungarianCodePages) {
   const HungarianLocale hungarian(box);  // ANSI 1250, OEM 852
   if (hungarian.empty()) GTEST_SKIP() << hungarian.why();
   fs::remove(box.work() / "GAME.CAS");
   fs::remove(box.work() / "OTHER.CAS");
   // UTF-8 on the Unix side; in the catalogue, code page 1250.
-  const std::string long_utf8 = "Hossz\xC3\xBA n\xC3\xA9v " + std::string(150, 'x') + ".cas";
-  const std::string long_1250 = "Hossz\xFA n\xE9v " + std::string(150, 'x') + ".cas";
+  const std::string long_utf8 = "Hossz\xC3\xBA n\xC3\xA9v " + std::string(230, 'x') + ".cas";
+  const std::string long_1250 = "Hossz\xFA n\xE9v " + std::string(230, 'x') + ".cas";
+  // Its full path is longer than MAX_PATH, so that only its \\?\ form reaches it (two of its
+  // characters take two bytes).
+  ASSERT_GT((box.work() / long_utf8).string().size() - 2, 260u);
   box.write("quernixa.txt", fixtures::catalogue({{"Els\xF5", "\xF5%&^.cas", "384"},
                                                  {"M\xE1sodik", "a&b^c%d.cas", "384"},
                                                  {"Harmadik", long_1250, "384"}}));
