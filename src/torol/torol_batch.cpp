@@ -1,9 +1,6 @@
 #include "torol/torol_batch.h"
 
-#include <unistd.h>
-
 #include <algorithm>
-#include <cerrno>
 #include <cstring>
 
 #include "core/batch_line.h"
@@ -53,17 +50,14 @@ bool BatchReader::fill() {
     end_ -= begin_;
     begin_ = 0;
   }
-  for (;;) {
-    const ssize_t n = ::read(fd_, buffer_.data() + end_, buffer_.size() - end_);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) {
-      if (n < 0) error_ = errno;
-      ended_ = true;
-      return false;
-    }
-    end_ += static_cast<std::size_t>(n);
-    return true;
+  std::size_t got = 0;
+  error_ = read_(std::span<char>(buffer_).subspan(end_), got);
+  if (error_ != 0 || got == 0) {
+    ended_ = true;
+    return false;
   }
+  end_ += got;
+  return true;
 }
 
 bool BatchReader::next(BatchLine& line) {

@@ -2,9 +2,12 @@
 #pragma once
 
 #include <cstddef>
+#include <functional>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace torol {
@@ -27,7 +30,11 @@ std::vector<BatchLine> read_batch(std::string_view text);
 // through and is not a line the scan writes.
 class BatchReader {
  public:
-  explicit BatchReader(int fd) : fd_(fd), buffer_(kBuffer) {}
+  // Reads up to into.size() bytes into `got` (0 at the end): 0, or the system's error number.
+  using Read = std::function<int(std::span<char> into, std::size_t& got)>;
+  explicit BatchReader(Read read) : read_(std::move(read)), buffer_(kBuffer) {}
+  // From the descriptor `fd` (POSIX, torol_batch_posix.cpp), the error an errno.
+  explicit BatchReader(int fd);
 
   // The next line; false at the end of the batch or when it cannot be read (error() then
   // gives the error number).
@@ -40,7 +47,7 @@ class BatchReader {
   static constexpr std::size_t kBuffer = std::size_t{64} * 1024;
   bool fill();
 
-  int fd_;
+  Read read_;
   std::vector<char> buffer_;
   std::size_t begin_ = 0;
   std::size_t end_ = 0;

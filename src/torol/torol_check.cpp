@@ -48,6 +48,11 @@ Outcome Recheck::check(const std::string& path, const std::string& name, Identif
     return Outcome::failed(
         "cannot be opened for reading and writing, or another program holds a write lock on it");
   }
+  return check_file(std::move(candidate), name, out);
+}
+
+Outcome Recheck::check_file(std::unique_ptr<platform::File> candidate, const std::string& name,
+                            Identified& out) {
   const std::uint64_t size = size_of(*candidate);
   const core::ImageVerdict image = core::judge_file(image_, std::move(candidate), size);
   if (image.status != core::ImageStatus::Unknown) {

@@ -38,6 +38,9 @@ class Recheck {
   Outcome check(const std::string& name, Identified& out) { return check(name, name, out); }
   // The same for the file at `path`, whose own name (the last part of the path) is `name`.
   Outcome check(const std::string& path, const std::string& name, Identified& out);
+  // The same for the file `candidate`, open already (read from its start), whose name is `name`.
+  Outcome check_file(std::unique_ptr<platform::File> candidate, const std::string& name,
+                     Identified& out);
 
   // How the last lookup of the opened catalogue was answered, for tests.
   core::LookupRoad last_road() const { return road_; }

@@ -75,34 +75,11 @@ class PathRun::Walker final : public platform::Walk {
   PathRun& run_;
 };
 
-// The images in the walk's order, each closed again at once: the check opens it its own way.
-class PathRun::Collector final : public collection::Visitor {
- public:
-  Collector(std::vector<Met>& met, PathRun& run) : met_(met), run_(run) {}
-
-  void image(collection::Image& image) override {
-    if (image.file) {
-      (void)image.file->close();  // only read
-      image.file.reset();
-      met_.push_back({image.path, {}});
-    } else {
-      met_.push_back({image.path, image.reason.empty() ? "cannot be read" : image.reason});
-    }
-  }
-  void missing(const std::string& path, const std::string& reason) override {
-    run_.missed_ = true;
-    run_.missing_(shown(path) + ": does not exist (" + reason + ")");
-  }
-
- private:
-  std::vector<Met>& met_;
-  PathRun& run_;
-};
-
-PathRun::PathRun(platform::Walk& walk, Runner& runner, Leftovers leftovers, ReportLine report,
-                 ReportLine missing)
+PathRun::PathRun(platform::Walk& walk, Runner& runner, Acting::State& acting, Leftovers leftovers,
+                 ReportLine report, ReportLine missing)
     : walk_(walk),
       runner_(runner),
+      acting_(acting),
       leftovers_(leftovers),
       report_(std::move(report)),
       missing_(std::move(missing)) {}
@@ -112,7 +89,10 @@ void PathRun::run(const std::vector<std::string>& paths, collection::Recursion r
   std::vector<Met> met;
   {
     Walker walker(walk_, *this);
-    Collector collector(met, *this);
+    MetCollector collector(met, [this](const std::string& path, const std::string& reason) {
+      missed_ = true;
+      missing_(shown(path) + ": does not exist (" + reason + ")");
+    });
     collection::walk(walker, paths, recursion, collector);
   }
   for (const Met& one : met) act(one);
@@ -128,7 +108,7 @@ void PathRun::act(const Met& met) {
     report_(runner_.image_left(met.path, why));
     return;
   }
-  report_(runner_.image(Target{runner_.folder(), split(met.path).name, met.path}));
+  report_(runner_.image(Target{split(met.path).name, met.path}));
 }
 
 bool PathRun::enter_folder_of(const std::string& path, std::string& why) {
@@ -142,7 +122,7 @@ bool PathRun::enter_folder_of(const std::string& path, std::string& why) {
     return false;
   }
   restore_once(fd.get(), where.shown);
-  runner_.enter_folder(fd.release(), absolute_of(where.folder));
+  acting_.enter_folder(fd.release(), absolute_of(where.folder));
   entered_ = where.folder;
   entered_any_ = true;
   return true;

@@ -18,17 +18,19 @@
 
 #include "collection/collection.h"
 #include "platform/walk.h"
+#include "torol/torol_acting_posix.h"
 #include "torol/torol_leftovers.h"
+#include "torol/torol_met.h"
 #include "torol/torol_run.h"
 
 namespace torol {
 
 class PathRun {
  public:
-  // Acts through `runner`; the report's lines go to `report`, the lines of a PATH that does not
-  // exist to `missing`.
-  PathRun(platform::Walk& walk, Runner& runner, Leftovers leftovers, ReportLine report,
-          ReportLine missing);
+  // Acts through `runner`, in the folders that `acting` enters; the report's lines go to
+  // `report`, the lines of a PATH that does not exist to `missing`.
+  PathRun(platform::Walk& walk, Runner& runner, Acting::State& acting, Leftovers leftovers,
+          ReportLine report, ReportLine missing);
 
   // Walks `paths` whole first, so that no file moved or restored on the way is met twice, then
   // acts on each image in the walk's order.
@@ -38,12 +40,7 @@ class PathRun {
   bool missed() const { return missed_; }
 
  private:
-  struct Met {
-    std::string path;
-    std::string reason;  // empty when it may be checked
-  };
   class Walker;
-  class Collector;
 
   // Restores what an interrupted run left in the folder `folder` (shown as `shown`), once a
   // run: false when it was done before or the folder cannot be opened.
@@ -55,6 +52,7 @@ class PathRun {
 
   platform::Walk& walk_;
   Runner& runner_;
+  Acting::State& acting_;
   Leftovers leftovers_;
   ReportLine report_;
   ReportLine missing_;

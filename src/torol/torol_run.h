@@ -2,8 +2,6 @@
 // re-check, the act, and the line that tells what happened or why not.
 #pragma once
 
-#include <sys/stat.h>
-
 #include <cstddef>
 #include <cstdint>
 #include <map>
@@ -13,55 +11,37 @@
 
 #include "companion/outcome.h"
 #include "platform/platform.h"
-#include "torol/torol_act.h"
+#include "torol/torol_acting.h"
 #include "torol/torol_batch.h"
 #include "torol/torol_catalogue.h"
 #include "torol/torol_check.h"
 #include "torol/torol_library.h"
-#include "torol/torol_open.h"
-#include "torol/torol_trash.h"
 
 namespace torol {
 
 using companion::Outcome;
 
-// Trash: into the desktop's trash (torol_trash.h) instead of deleting.
+// Trash: into the desktop's trash (torol_trash.h, POSIX) instead of deleting.
 enum class Mode { DryRun, Apply, Move, Trash };
 
 // What makes a file the catalogue's: its raw CRC and a record's file name both, or the raw
 // CRC alone (--by-crc), which different images share far more often than one would think.
 enum class Match { NameAndRawCrc, RawCrc };
 
-// A file to act on: the entry `name` of the folder `folder` (a descriptor, AT_FDCWD for the
-// current folder), opened for the check as `path` and named so in the report.
-struct Target {
-  int folder = -1;
-  std::string name;
-  std::string path;
-};
-
 class Runner {
  public:
-  // `folder` (shown as `folder_name`) is where Mode::Move puts the files; `batch` is the open
-  // batch's file; `catalogue` what the raw CRCs are looked up in.
-  Runner(platform::System& system, Mode mode, Match match, std::string folder_name,
-         const Destination* folder, platform::FileIdentity batch, CatalogueSource catalogue = {});
+  // `acting` reaches the files; `folder_name` is where Mode::Move puts them, as the user named
+  // it; `batch` is the open batch's file; `catalogue` what the raw CRCs are looked up in.
+  Runner(Acting& acting, Mode mode, Match match, std::string folder_name,
+         platform::FileIdentity batch, CatalogueSource catalogue = {});
 
   // With --keep-in: a file is acted on only while `library` holds a copy of its bytes.
   void keep_in(Library& library) { library_ = &library; }
-  // Mode::Trash puts the files there.
-  void trash_into(Trash& trash) { trash_ = &trash; }
 
   // Acts on one line of the batch; the line of output about it, without its line end. Whatever
   // fails on the way leaves that file alone and ends nothing else.
   std::string line(const BatchLine& line) noexcept;
 
-  // From now on the files acted on are those of the open folder `folder` (a descriptor that the
-  // runner takes; its absolute path, for the trash, is `absolute`), through a private directory
-  // made there.
-  void enter_folder(int folder, std::string absolute);
-  // The folder entered last, as a descriptor.
-  int folder() const { return acted_in_.get(); }
   // Acts on one image met on a PATH, in the folder entered last; the line of output about it.
   std::string image(const Target& target) noexcept;
   // An image met on a PATH that is left alone before any look, for `reason`.
@@ -81,33 +61,28 @@ class Runner {
   std::string act_on(const BatchLine& line, const std::string& at);
   // The check and the act for one file; the line about it after `at`.
   std::string act_on(const Target& target, const std::string& at);
-  // Whether `target` may be acted on: done when it is the file that lstat showed (`st`) and is
-  // still identified (`checked`).
-  Outcome may_act_on(const Target& target, struct stat& st, Identified& checked,
+  // Whether `target` may be acted on: done when it is the file that the first look showed
+  // (`looked`) and is still identified (`checked`).
+  Outcome may_act_on(const Target& target, Looked& looked, Identified& checked,
                      std::string& identity);
   // Whether the name agrees with the catalogue: done when it may be acted on, with what the
   // report says of the name in `identity`.
   Outcome weigh_name(const Identified& checked, std::string& identity);
   // With a library: done when it holds a copy, with the name's verdict and the copy in
   // `identity`; the name need not agree.
-  Outcome weigh_copy(const struct stat& st, Identified& checked, std::string& identity);
+  Outcome weigh_copy(const Looked& looked, Identified& checked, std::string& identity);
   // Deletes or moves the checked file (or, in a dry run, only says so): done with what was done.
-  Outcome act(const std::string& name, Identified& checked, std::string& done);
+  Outcome act(const Target& target, Identified& checked, std::string& done);
   // The line about a file that fails on the way: left alone with what went wrong.
   std::string left_alone(const std::string& at, const std::string* name, const std::string& why);
 
-  NoFollowSystem system_;
+  Acting& acting_;
   Recheck recheck_;
   Mode mode_;
   Match match_;
   std::string folder_name_;
-  const Destination* folder_;
-  platform::posix::FdGuard acted_in_{-1};  // the folder of the files, but the current one
-  std::optional<std::string> absolute_;    // its path, for the trash; none: the current folder
-  std::unique_ptr<Actor> actor_;           // after the folder it acts in, which outlives it
   platform::FileIdentity batch_;
   Library* library_ = nullptr;
-  Trash* trash_ = nullptr;
   std::map<std::string, std::size_t> handled_;  // name, and the line that named it first
   bool images_ = false;
   std::size_t lines_ = 0;

@@ -8,6 +8,7 @@
 
 #include "e2e/companions.h"
 #include "e2e/harness.h"
+#include "e2e/torol_cases.h"
 #include "support/fixtures.h"
 #include "support/report_texts.h"
 
@@ -123,16 +124,20 @@ TEST(NameAgreement, ARecordQuernixAddWroteAgreesWithItsImage) {
                 "\t7\ttrue\t\t\n");
   EXPECT_EQ(reported.status, 0);
 
+  // The batch holds the scan's bytes: UTF-8 on Linux, the console's code page on Windows (whose
+  // Hungarian batch the Windows suite acts on); there the images are given as PATHs.
+  const bool by_batch = !torol_on_windows();
   std::string batch;
   for (const std::string& name : names) batch += "DEL \"" + name + "\"\r\n";
   box.write("torol.bat", batch);
-  const Outcome weighed = run_torol(box, {});
+  const Outcome weighed = torol(box, by_batch ? std::vector<std::string>{} : names);
   std::string expected;
   for (std::size_t k = 0; k < names.size(); ++k) {
-    expected += "line " + std::to_string(k + 1) + ": " + names[k] +
+    expected += (by_batch ? "line " + std::to_string(k + 1) + ": " : "") + names[k] +
                 ": would delete (145 bytes), named so in the catalogue\n";
   }
-  EXPECT_EQ(weighed.out, expected + "3 lines: 3 would be deleted (435 bytes), 0 left alone\n");
+  EXPECT_EQ(weighed.out, expected + (by_batch ? "3 lines" : "3 images") +
+                             ": 3 would be deleted (435 bytes), 0 left alone\n");
   EXPECT_EQ(weighed.status, 0);
 }
 

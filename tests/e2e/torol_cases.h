@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdio>
 #include <filesystem>
@@ -15,6 +16,7 @@
 #include <thread>
 #include <vector>
 
+#include "e2e/companions.h"
 #include "e2e/harness.h"
 #include "support/fixtures.h"
 #include "support/report_texts.h"
@@ -50,12 +52,57 @@ inline std::string other_image() { return fixtures::cas_image(1, 17, "\x07"); }
 
 inline constexpr std::string_view kBatch = "DEL \"GAME.CAS\"\r\nDEL \"OTHER.CAS\"\r\n";
 
+// quernix-torol as the suite runs it: the Windows build when the suite runs the Windows programs.
+inline bool torol_on_windows() { return windows_companion(torol_command()); }
+
+// A line end of a Windows program is CR LF: each is checked to be that and read as LF, so that
+// the expected texts are written once for both systems.
+inline std::string as_lf(const std::string& text) {
+  std::string out;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == '\n') {
+      EXPECT_TRUE(i > 0 && text[i - 1] == '\r') << "a lone LF at " << i << " of " << text;
+      if (!out.empty() && out.back() == '\r') out.pop_back();
+    }
+    out.push_back(text[i]);
+  }
+  return out;
+}
+
 inline Outcome torol(const Sandbox& box, const std::vector<std::string>& args,
                      RunOptions options = {}) {
-  options.command = {QUERNIX_TOROL_BINARY};
+  options.command = torol_command();
   options.capture = "torol";
-  return run(box, args, "", options);
+  Outcome outcome = run(box, args, "", options);
+  if (torol_on_windows()) {
+    outcome.out = as_lf(outcome.out);
+    outcome.err = as_lf(outcome.err);
+  }
+  return outcome;
 }
+
+// A report whose every `/` parts a path, as the Windows build writes it there: with `\`.
+inline std::string system_paths(std::string text) {
+  if (torol_on_windows()) std::replace(text.begin(), text.end(), '/', '\\');
+  return text;
+}
+
+// `folder` and `name` joined as quernix-torol's report joins them on its system.
+inline std::string in_folder(std::string folder, const std::string& name) {
+  const char separator = torol_on_windows() ? '\\' : '/';
+  if (!folder.ends_with('/') && !folder.ends_with(separator)) folder.push_back(separator);
+  return folder + name;
+}
+
+// quernix-torol and the scan built for different systems: the batch of the one is not the
+// other's.
+inline bool mixed_run() { return windows_program() != torol_on_windows(); }
+// Under Wine a Linux program's rename or exchange is not held off by the sharing of a Windows
+// program's handle: the races are shown for Windows by a Windows program (tests/win32/).
+inline constexpr std::string_view kLinuxRenames =
+    "a rename from the Linux side is not held off by Wine's sharing";
+inline constexpr std::string_view kMixed =
+    "quernix-torol and the scan are built for different systems";
 
 // The catalogue and the two images it names.
 inline void make_folder(const Sandbox& box) {

@@ -11,6 +11,7 @@
 #include <csignal>
 #include <filesystem>
 #include <functional>
+#include <regex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -31,9 +32,7 @@ const std::string kDryRun =
 class TorolCatalogue : public testing::Test {
  protected:
   void SetUp() override {
-    if (windows_program()) {
-      GTEST_SKIP() << "quernix-torol is a Linux program; on Windows torol.bat runs itself";
-    }
+    if (mixed_run()) GTEST_SKIP() << kMixed;
     make_folder(box);
     box.write("torol.bat", kBatch);
   }
@@ -84,6 +83,7 @@ class LateWriter {
 };
 
 TEST_F(TorolCatalogue, AFifoIsReadToItsEndWhenItsWriterComesLate) {
+  if (torol_on_windows()) GTEST_SKIP() << "a Unix FIFO is no pipe to a Windows program";
   make_catalogue_fifo();
   const std::string catalogue = fixtures::catalogue({kOther, kGame});
   const LateWriter writer(box.work() / "quernixa.txt",
@@ -96,6 +96,7 @@ TEST_F(TorolCatalogue, AFifoIsReadToItsEndWhenItsWriterComesLate) {
 
 // Read once into memory: the lines find their records there, every later one among them too.
 TEST_F(TorolCatalogue, AFifoServesEveryLine) {
+  if (torol_on_windows()) GTEST_SKIP() << "a Unix FIFO is no pipe to a Windows program";
   make_catalogue_fifo();
   box.write("THIRD.CAS", fixtures::game_image());
   box.write("torol.bat", std::string(kBatch) + "DEL \"THIRD.CAS\"\r\nDEL \"FOURTH.CAS\"\r\n");
@@ -146,7 +147,11 @@ TEST_F(TorolCatalogue, OtherKindsAreRefusedBeforeAnythingIsDone) {
     kind.make(case_box);
     const Outcome outcome = torol(case_box, {"--apply"});
     EXPECT_EQ(outcome.out, "");
-    EXPECT_EQ(outcome.err, kind.err);
+    // A Windows catalogue is read from a file only.
+    EXPECT_EQ(outcome.err,
+              torol_on_windows()
+                  ? std::regex_replace(kind.err, std::regex("file or a pipe "), "file ")
+                  : kind.err);
     EXPECT_EQ(outcome.status, 2);
     EXPECT_TRUE(case_box.exists("GAME.CAS"));
     EXPECT_TRUE(case_box.exists("OTHER.CAS"));
@@ -156,6 +161,7 @@ TEST_F(TorolCatalogue, OtherKindsAreRefusedBeforeAnythingIsDone) {
 // A pipe that holds more than the program may have is refused once the memory runs out, not
 // read on until the system gives none.
 TEST_F(TorolCatalogue, APipeBeyondTheMemoryLimitIsRefused) {
+  if (torol_on_windows()) GTEST_SKIP() << "a Unix FIFO is no pipe to a Windows program";
   if (kSanitized) GTEST_SKIP() << "the sanitizers reserve more address space than the limit";
   std::signal(SIGPIPE, SIG_IGN);  // the writer learns of the reader's end by EPIPE
   make_catalogue_fifo();

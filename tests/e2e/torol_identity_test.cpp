@@ -30,7 +30,7 @@ class TorolIdentity : public testing::TestWithParam<IdentityCase> {};
 // game.cas agrees with GAME.CAS but for case, BOMB.CAS holds the same bytes under a name no
 // record gives, THIRD.CAS is named by the second of the two records of its raw CRC.
 TEST_P(TorolIdentity, TheNameIsWeighedWithTheRawCrc) {
-  if (windows_program()) GTEST_SKIP() << "quernix-torol is a Linux program";
+  if (mixed_run()) GTEST_SKIP() << kMixed;
   const IdentityCase& c = GetParam();
   Sandbox box;
   box.make_directory("kept");
@@ -40,7 +40,7 @@ TEST_P(TorolIdentity, TheNameIsWeighedWithTheRawCrc) {
   box.write("THIRD.CAS", other_image());
   box.write("torol.bat", "DEL \"game.cas\"\r\nDEL \"BOMB.CAS\"\r\nDEL \"THIRD.CAS\"\r\n");
   const Outcome outcome = torol(box, c.args);
-  EXPECT_EQ(outcome.out, c.out);
+  EXPECT_EQ(outcome.out, system_paths(c.out));
   EXPECT_EQ(outcome.err, "");
   EXPECT_EQ(outcome.status, c.status);
   std::vector<std::string> kept;

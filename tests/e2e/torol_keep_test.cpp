@@ -171,7 +171,7 @@ std::map<fs::path, std::string> files_of(const Sandbox& box) {
 class TorolKeepIn : public testing::TestWithParam<KeepCase> {
  protected:
   void SetUp() override {
-    if (windows_program()) GTEST_SKIP() << "quernix-torol is a Linux program";
+    if (mixed_run()) GTEST_SKIP() << kMixed;
     make_folder(box);
   }
   Sandbox box;
@@ -183,7 +183,7 @@ TEST_P(TorolKeepIn, ActsOnlyWhereTheLibraryKeepsTheSameBytes) {
   box.write("torol.bat", c.batch);
   const std::map<fs::path, std::string> before = files_of(box);
   const Outcome outcome = torol(box, c.args);
-  EXPECT_EQ(outcome.out, c.out);
+  EXPECT_EQ(outcome.out, system_paths(c.out));
   EXPECT_EQ(outcome.err, "");
   EXPECT_EQ(outcome.status, c.status);
   // What went is gone; everything else, the library too, is there with its bytes. A file moved
@@ -201,7 +201,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, TorolKeepIn, testing::ValuesIn(keep_cases()),
                          [](const auto& p) { return p.param.name; });
 
 TEST(TorolKeepInRefusals, TheLibraryMustBeAFolder) {
-  if (windows_program()) GTEST_SKIP() << "quernix-torol is a Linux program";
+  if (mixed_run()) GTEST_SKIP() << kMixed;
   const Sandbox box;
   make_folder(box);
   box.write("torol.bat", kBatch);

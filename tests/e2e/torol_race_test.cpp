@@ -75,7 +75,8 @@ class TorolRace : public testing::TestWithParam<RaceCase> {};
 constexpr int kRounds = 150;
 
 TEST_P(TorolRace, OnlyTheCheckedFileGoes) {
-  if (windows_program()) GTEST_SKIP() << "quernix-torol is a Linux program";
+  if (mixed_run()) GTEST_SKIP() << kMixed;
+  if (torol_on_windows()) GTEST_SKIP() << kLinuxRenames;
   const RaceCase& c = GetParam();
   int acted = 0;
   int bad = 0;
@@ -147,7 +148,8 @@ void PrintTo(const SwappedIn& c, std::ostream* os) { *os << c.label; }
 class TorolSwappedIn : public testing::TestWithParam<SwappedIn> {};
 
 TEST_P(TorolSwappedIn, IsNeverOpened) {
-  if (windows_program()) GTEST_SKIP() << "quernix-torol is a Linux program";
+  if (mixed_run()) GTEST_SKIP() << kMixed;
+  if (torol_on_windows()) GTEST_SKIP() << kLinuxRenames;
   constexpr int kSwapRounds = 60;
   int opened = 0;
   for (int round = 0; round < kSwapRounds; ++round) {
@@ -189,7 +191,8 @@ INSTANTIATE_TEST_SUITE_P(Kinds, TorolSwappedIn,
 // in the folder (perhaps set aside) or under its name in the destination, never a cut file
 // there; the next run puts back what was set aside and finishes the move.
 TEST(TorolKill, AKilledCopyLeavesNoCutFile) {
-  if (windows_program()) GTEST_SKIP() << "quernix-torol is a Linux program";
+  if (mixed_run()) GTEST_SKIP() << kMixed;
+  if (torol_on_windows()) GTEST_SKIP() << kLinuxRenames;
   // Bytes past the declared size are copied too: a copy that takes a while.
   const std::string image = fixtures::game_image() + std::string(std::size_t{24} << 20, 'z');
   const auto prepare = [&](const Sandbox& box) {

@@ -17,12 +17,15 @@
 
 namespace e2e {
 namespace {
+
+// Wine does not start within the limits a case sets on a Linux process (memory, file size).
+constexpr std::string_view kLinuxLimits = "Wine does not start within a Linux process's limits";
 namespace fs = std::filesystem;
 
 class TorolSafety : public testing::Test {
  protected:
   void SetUp() override {
-    if (windows_program()) GTEST_SKIP() << "quernix-torol is a Linux program";
+    if (mixed_run()) GTEST_SKIP() << kMixed;
     make_folder(box);
   }
   Sandbox box;
@@ -119,6 +122,8 @@ std::vector<Leftover> leftovers() {
 }
 
 TEST_F(TorolSafety, TheNextRunPutsBackWhatAKilledRunSetAside) {
+  if (torol_on_windows())
+    GTEST_SKIP() << "on Windows the handle is the guard: nothing is set aside in the folder";
   for (const Leftover& c : leftovers()) {
     SCOPED_TRACE(c.label);
     Sandbox case_box;
@@ -146,6 +151,8 @@ TEST_F(TorolSafety, TheNextRunPutsBackWhatAKilledRunSetAside) {
 // A name that holds a line end or a terminal's control sequence could make its line read as
 // another's, such as "left alone" for a file that went.
 TEST_F(TorolSafety, NamesCannotForgeALineOfTheReport) {
+  if (torol_on_windows())
+    GTEST_SKIP() << "the batch's bytes are OEM characters on Windows, none a control of UTF-8";
   box.write("torol.bat",
             "DEL \"GAME.CAS\"\r\n"
             "DEL \"x/\rline 1: GAME.CAS: left alone: kept\"\r\n"
@@ -188,6 +195,7 @@ TEST_F(TorolSafety, NeverTheCataloguesOwnFile) {
 
 // The batch is read a line at a time: one far larger than the memory the run may take.
 TEST_F(TorolSafety, ABatchLargerThanTheMemoryIsReadThrough) {
+  if (torol_on_windows()) GTEST_SKIP() << kLinuxLimits;
   if (kSanitized) GTEST_SKIP() << "the sanitizers reserve more address space than the limit";
   box.write("torol.bat", "DEL \"GAME.CAS\"\r\n" + std::string(std::size_t{40} << 20, 'x') +
                              "\r\nDEL \"OTHER.CAS\"\r\n");
@@ -206,6 +214,7 @@ TEST_F(TorolSafety, ABatchLargerThanTheMemoryIsReadThrough) {
 // A copy into another file system that fails leaves the original where it was and nothing in
 // the destination: the copy never had a name there.
 TEST_F(TorolSafety, AFailedCopyLeavesTheDestinationAsItWas) {
+  if (torol_on_windows()) GTEST_SKIP() << kLinuxLimits;
   const OtherFileSystem other(box);
   if (!other.folder()) GTEST_SKIP() << OtherFileSystem::kMissing;
   box.write("torol.bat", "DEL \"GAME.CAS\"\r\n");
@@ -228,6 +237,7 @@ TEST_F(TorolSafety, AFailedCopyLeavesTheDestinationAsItWas) {
 // systems, which cannot link an unnamed file there, is written in a private directory of the
 // destination instead; neither leaves anything behind.
 TEST_F(TorolSafety, WithoutProcOnlyRegularFilesAreOpenedAndCopiesStillHideUntilWhole) {
+  if (torol_on_windows()) GTEST_SKIP() << "/proc is Linux's";
   if (kSanitized) GTEST_SKIP() << "the sanitizers' runtime needs /proc";
   const OtherFileSystem other(box);
   if (!other.folder()) GTEST_SKIP() << OtherFileSystem::kMissing;
@@ -257,6 +267,7 @@ TEST_F(TorolSafety, WithoutProcOnlyRegularFilesAreOpenedAndCopiesStillHideUntilW
 // A memory failure while one file is checked leaves that file alone; the others are still acted
 // on, and the run ends with its summary.
 TEST_F(TorolSafety, AMemoryFailureStaysWithItsFile) {
+  if (torol_on_windows()) GTEST_SKIP() << kLinuxLimits;
   if (kSanitized) GTEST_SKIP() << "the sanitizers reserve more address space than the limit";
   // OTHER.CAS's record lies past a line longer than the memory the run may take.
   box.write("quernixa.txt",

@@ -1,4 +1,5 @@
-// quernix-torol: acts on the delete batch, re-checking every file it names. Linux only.
+// quernix-torol: acts on the delete batch, re-checking every file it names; the Windows build
+// under Wine too, where Wine can show the case.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -8,6 +9,7 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <optional>
 
 #include "e2e/harness.h"
 #include "e2e/torol_cases.h"
@@ -18,21 +20,22 @@ namespace e2e {
 namespace {
 namespace fs = std::filesystem;
 
+constexpr std::string_view kNoWindowsName =
+    "Wine gives a Unix name that is no UTF-8 no Windows name of its own";
 constexpr std::string_view kUsage =
     "Usage: quernix-torol [--apply | --move-to DIR | --trash] [--keep-in LIBRARY] [--by-crc]\n";
 
 class Torol : public testing::Test {
  protected:
   void SetUp() override {
-    if (windows_program()) {
-      GTEST_SKIP() << "quernix-torol is a Linux program; on Windows torol.bat runs itself";
-    }
+    if (mixed_run()) GTEST_SKIP() << kMixed;
     make_folder(box);
   }
   Sandbox box;
 };
 
 TEST_F(Torol, DryRunSaysWhatItWouldDoAndChangesNothing) {
+  if (torol_on_windows()) GTEST_SKIP() << kNoWindowsName;
   // A second record of the same raw CRC names the third file.
   box.write("quernixa.txt", fixtures::catalogue({kGame, kOther, {"Harmadik", "\xE1%.CAS", "384"}}));
   box.write("\xE1%.CAS", fixtures::game_image());
@@ -74,12 +77,19 @@ void set_mode_and_time(const fs::path& path) {
   ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), times, 0), 0);
 }
 
+// Windows keeps no Unix mode, and its times are in steps of 100 ns (a copy keeps no more).
 void expect_mode_and_time(const fs::path& path) {
   struct stat st;
   ASSERT_EQ(::stat(path.c_str(), &st), 0) << path;
-  EXPECT_EQ(st.st_mode & 07777, 0640u);
+  if (!torol_on_windows()) {
+    EXPECT_EQ(st.st_mode & 07777, 0640u);
+  }
   EXPECT_EQ(st.st_mtim.tv_sec, 1'100'000'000);
-  EXPECT_EQ(st.st_mtim.tv_nsec, 123'456'789);
+  if (torol_on_windows()) {
+    EXPECT_EQ(st.st_mtim.tv_nsec / 100, 1'234'567);
+  } else {
+    EXPECT_EQ(st.st_mtim.tv_nsec, 123'456'789);
+  }
 }
 
 TEST_F(Torol, MoveToPutsTheFilesIntoTheFolder) {
@@ -87,10 +97,12 @@ TEST_F(Torol, MoveToPutsTheFilesIntoTheFolder) {
   box.write("torol.bat", kBatch);
   set_mode_and_time(box.work() / "GAME.CAS");
   const Outcome outcome = torol(box, {"--move-to", "kept"});
-  EXPECT_EQ(outcome.out,
-            "line 1: GAME.CAS: moved to kept/GAME.CAS (272 bytes), named so in the catalogue\n"
-            "line 2: OTHER.CAS: moved to kept/OTHER.CAS (145 bytes), named so in the catalogue\n"
-            "2 lines: 2 moved (417 bytes), 0 left alone\n");
+  EXPECT_EQ(outcome.out, "line 1: GAME.CAS: moved to " + in_folder("kept", "GAME.CAS") +
+                             " (272 bytes), named so in the catalogue\n"
+                             "line 2: OTHER.CAS: moved to " +
+                             in_folder("kept", "OTHER.CAS") +
+                             " (145 bytes), named so in the catalogue\n"
+                             "2 lines: 2 moved (417 bytes), 0 left alone\n");
   EXPECT_EQ(outcome.status, 0);
   EXPECT_FALSE(box.exists("GAME.CAS"));
   EXPECT_FALSE(box.exists("OTHER.CAS"));
@@ -106,11 +118,12 @@ TEST_F(Torol, MoveToAnotherFileSystemCopiesThenRemoves) {
   box.write("torol.bat", kBatch);
   set_mode_and_time(box.work() / "GAME.CAS");
   const Outcome outcome = torol(box, {"--move-to", folder.string() + "/"});
-  EXPECT_EQ(outcome.out, "line 1: GAME.CAS: moved to " + folder.string() +
-                             "/GAME.CAS (272 bytes), named so in the catalogue\n"
+  EXPECT_EQ(outcome.out, "line 1: GAME.CAS: moved to " +
+                             in_folder(folder.string() + "/", "GAME.CAS") +
+                             " (272 bytes), named so in the catalogue\n"
                              "line 2: OTHER.CAS: moved to " +
-                             folder.string() +
-                             "/OTHER.CAS (145 bytes), named so in the catalogue\n"
+                             in_folder(folder.string() + "/", "OTHER.CAS") +
+                             " (145 bytes), named so in the catalogue\n"
                              "2 lines: 2 moved (417 bytes), 0 left alone\n");
   EXPECT_EQ(outcome.status, 0);
   EXPECT_FALSE(box.exists("GAME.CAS"));
@@ -149,6 +162,7 @@ struct Refusal {
   std::vector<std::string> args;
   std::string err;
   bool unprivileged = false;
+  std::string windows_err = {};  // where the Windows build says it otherwise
 };
 
 std::vector<Refusal> refusals() {
@@ -192,6 +206,9 @@ std::vector<Refusal> refusals() {
        {"--apply"},
        "quernix-torol: quernixa.txt: the catalogue cannot be read (No such file or directory); "
        "nothing "
+       "changed\n",
+       false,
+       "quernix-torol: quernixa.txt: the catalogue cannot be read (File not found.); nothing "
        "changed\n"},
       {"catalogue unreadable",
        [&](const Sandbox& box) {
@@ -235,6 +252,9 @@ std::vector<Refusal> refusals() {
 TEST_F(Torol, RefusesAndChangesNothing) {
   for (const Refusal& c : refusals()) {
     SCOPED_TRACE(c.label);
+    // Wine starts no program for a user who does not own its prefix, and a Unix link is a plain
+    // file to a Windows program.
+    if (torol_on_windows() && (c.unprivileged || c.label == "batch a symbolic link")) continue;
     Sandbox case_box;
     make_folder(case_box);
     c.setup(case_box);
@@ -242,7 +262,7 @@ TEST_F(Torol, RefusesAndChangesNothing) {
     options.unprivileged = c.unprivileged;
     const Outcome outcome = torol(case_box, c.args, options);
     EXPECT_EQ(outcome.out, "");
-    EXPECT_EQ(outcome.err, c.err);
+    EXPECT_EQ(outcome.err, torol_on_windows() && !c.windows_err.empty() ? c.windows_err : c.err);
     EXPECT_EQ(outcome.status, 2);
     EXPECT_EQ(case_box.read("GAME.CAS"), fixtures::game_image());
     EXPECT_EQ(case_box.read("OTHER.CAS"), other_image());
@@ -269,6 +289,8 @@ struct Hostile {
   std::string out;   // what is said about it
   std::vector<std::string> kept;
   std::string locked = {};  // a file that another program holds a write lock on
+  // Where the Windows build says it otherwise; "" when it cannot be shown under Wine.
+  std::optional<std::string> windows_out = std::nullopt;
 };
 
 std::vector<Hostile> hostile_cases() {
@@ -282,7 +304,9 @@ std::vector<Hostile> hostile_cases() {
        },
        "DEL \"OTHER.CAS\"\r\n",
        "line 2: OTHER.CAS: left alone: a symbolic link",
-       {"OTHER.CAS", "REAL.CAS"}},
+       {"OTHER.CAS", "REAL.CAS"},
+       {},
+       ""},
       {"hard link",
        [](const Sandbox& box) {
          fs::create_hard_link(box.work() / "OTHER.CAS", box.work() / "HARD.CAS");
@@ -294,12 +318,16 @@ std::vector<Hostile> hostile_cases() {
        [](const Sandbox& box) { box.make_fifo("PIPE.CAS"); },
        "DEL \"PIPE.CAS\"\r\n",
        "line 2: PIPE.CAS: left alone: not a regular file",
-       {"PIPE.CAS"}},
+       {"PIPE.CAS"},
+       {},
+       ""},
       {"directory",
        [](const Sandbox& box) { box.make_directory("SUB.CAS"); },
        "DEL \"SUB.CAS\"\r\n",
        "line 2: SUB.CAS: left alone: not a regular file",
-       {"SUB.CAS"}},
+       {"SUB.CAS"},
+       {},
+       "line 2: SUB.CAS: left alone: a directory"},
       {"missing", none, "DEL \"GONE.CAS\"\r\n", "line 2: GONE.CAS: left alone: no such file", {}},
       {"changed file",
        [](const Sandbox& box) { box.write("OTHER.CAS", fixtures::cas_image(1, 17, "\x09")); },
@@ -327,14 +355,17 @@ std::vector<Hostile> hostile_cases() {
        [](const Sandbox& box) { box.make_read_only("OTHER.CAS"); },
        "DEL \"OTHER.CAS\"\r\n",
        "line 2: OTHER.CAS: left alone: read-only (no write permission bit)",
-       {"OTHER.CAS"}},
+       {"OTHER.CAS"},
+       {},
+       "line 2: OTHER.CAS: left alone: read-only (the read-only attribute)"},
       {"image locked by a writer",
        none,
        "DEL \"OTHER.CAS\"\r\n",
        "line 2: OTHER.CAS: left alone: cannot be opened for reading and writing, or another "
        "program holds a write lock on it",
        {"OTHER.CAS"},
-       "OTHER.CAS"},
+       "OTHER.CAS",
+       ""},
       {"outside the folder",
        [](const Sandbox& box) { box.write("../x", other_image()); },
        "DEL \"../x\"\r\n",
@@ -365,6 +396,9 @@ std::vector<Hostile> hostile_cases() {
 TEST_F(Torol, LeavesAloneWhatIsNoLongerSafeToRemove) {
   for (const Hostile& c : hostile_cases()) {
     SCOPED_TRACE(c.label);
+    // Under Wine a Unix link is a plain file, a FIFO no file at all, and a POSIX lock unseen.
+    if (torol_on_windows() && c.windows_out && c.windows_out->empty()) continue;
+    const std::string& said = torol_on_windows() && c.windows_out ? *c.windows_out : c.out;
     Sandbox case_box;
     make_folder(case_box);
     const std::string batch = "DEL \"GAME.CAS\"\r\n" + c.line;
@@ -374,7 +408,7 @@ TEST_F(Torol, LeavesAloneWhatIsNoLongerSafeToRemove) {
     if (!c.locked.empty()) lock.emplace(case_box, c.locked);
     const Outcome outcome = torol(case_box, {"--apply"});
     EXPECT_EQ(outcome.out, "line 1: GAME.CAS: deleted (272 bytes), named so in the catalogue\n" +
-                               c.out + "\n2 lines: 1 deleted (272 bytes), 1 left alone\n");
+                               said + "\n2 lines: 1 deleted (272 bytes), 1 left alone\n");
     EXPECT_EQ(outcome.err, "");
     EXPECT_EQ(outcome.status, 1);
     EXPECT_FALSE(case_box.exists("GAME.CAS"));
@@ -386,6 +420,7 @@ TEST_F(Torol, LeavesAloneWhatIsNoLongerSafeToRemove) {
 }
 
 TEST_F(Torol, ADeviceIsNeverOpened) {
+  if (torol_on_windows()) GTEST_SKIP() << "a Unix device is no file to a Windows program";
   // The null device's numbers: opening it would succeed, so only the look before opening
   // keeps it out.
   if (::mknod((box.work() / "NULL.CAS").c_str(), S_IFCHR | 0666, makedev(1, 3)) != 0) {
@@ -401,6 +436,7 @@ TEST_F(Torol, ADeviceIsNeverOpened) {
 }
 
 TEST_F(Torol, ACatalogueLockedByAWriterIdentifiesNothing) {
+  if (torol_on_windows()) GTEST_SKIP() << "a POSIX lock is not seen by a Windows program";
   box.write("torol.bat", kBatch);
   const WriteLock lock(box, "quernixa.txt");
   const Outcome outcome = torol(box, {"--apply"});
@@ -420,10 +456,10 @@ TEST_F(Torol, ATakenNameInTheFolderIsLeftAlone) {
   box.write("kept/OTHER.CAS", "already here");
   box.write("torol.bat", kBatch);
   const Outcome outcome = torol(box, {"--move-to", "kept"});
-  EXPECT_EQ(outcome.out,
-            "line 1: GAME.CAS: moved to kept/GAME.CAS (272 bytes), named so in the catalogue\n"
-            "line 2: OTHER.CAS: left alone: the name is taken in the folder\n"
-            "2 lines: 1 moved (272 bytes), 1 left alone\n");
+  EXPECT_EQ(outcome.out, "line 1: GAME.CAS: moved to " + in_folder("kept", "GAME.CAS") +
+                             " (272 bytes), named so in the catalogue\n"
+                             "line 2: OTHER.CAS: left alone: the name is taken in the folder\n"
+                             "2 lines: 1 moved (272 bytes), 1 left alone\n");
   EXPECT_EQ(outcome.status, 1);
   EXPECT_EQ(box.read("kept/OTHER.CAS"), "already here");
   EXPECT_EQ(box.read("OTHER.CAS"), other_image());

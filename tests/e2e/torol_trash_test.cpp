@@ -104,7 +104,8 @@ mode_t mode_of(const fs::path& path) {
 class TorolTrash : public testing::Test {
  protected:
   void SetUp() override {
-    if (windows_program()) GTEST_SKIP() << "quernix-torol is a Linux program";
+    if (torol_on_windows() || windows_program())
+      GTEST_SKIP() << "the freedesktop.org trash is Linux's";
     if (!have_trash_cli()) GTEST_SKIP() << kNoTrashCli;
     // The sandbox's name is made of characters a .trashinfo's Path keeps as they are.
     ASSERT_EQ(box.work().string().find_first_not_of(
@@ -309,7 +310,8 @@ std::vector<TopCase> top_cases() {
 class TorolTopTrash : public testing::TestWithParam<TopCase> {};
 
 TEST_P(TorolTopTrash, OnAnotherFileSystemIntoItsOwnTrashListedAndRestored) {
-  if (windows_program()) GTEST_SKIP() << "quernix-torol is a Linux program";
+  if (torol_on_windows() || windows_program())
+    GTEST_SKIP() << "the freedesktop.org trash is Linux's";
   if (!have_trash_cli()) GTEST_SKIP() << kNoTrashCli;
   const TopCase& c = GetParam();
   const Sandbox box;

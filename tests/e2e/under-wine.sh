@@ -26,7 +26,13 @@ QUERNIX_CONSOLE_RUNNER="$dir/on-console.exe"
 export WINEPREFIX TMPDIR WINEDEBUG WINEDLLOVERRIDES QUERNIX_LAUNCHER QUERNIX_CONSOLE_RUNNER
 QUERNIX_REPORT_CMD="wine $dir/quernix-report.exe"
 export QUERNIX_REPORT_CMD
-# The companions built for Windows are tested as such.
+# The companions built for Windows are tested as such; where one is not, its suites run the
+# Linux build.
+if [ -f "$dir/quernix-torol.exe" ]; then
+  QUERNIX_TOROL_CMD="wine $dir/quernix-torol.exe"
+  QUERNIX_TRY_HELD="$dir/try-held.exe"
+  export QUERNIX_TOROL_CMD QUERNIX_TRY_HELD
+fi
 if [ -f "$dir/quernix-add.exe" ]; then
   QUERNIX_ADD_CMD="wine $dir/quernix-add.exe"
   export QUERNIX_ADD_CMD

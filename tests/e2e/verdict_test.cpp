@@ -7,6 +7,7 @@
 
 #include "e2e/companions.h"
 #include "e2e/harness.h"
+#include "e2e/torol_cases.h"
 #include "support/broken_images.h"
 #include "support/fixtures.h"
 #include "support/report_texts.h"
@@ -74,15 +75,12 @@ TEST_P(Verdict, ReportGivesTheStatusAndTheReason) {
 }
 
 TEST_P(Verdict, TorolLeavesTheFileAloneWithTheReason) {
-  if (windows_program()) GTEST_SKIP() << "quernix-torol is a Linux program";
+  if (mixed_run()) GTEST_SKIP() << kMixed;
   const fixtures::BrokenImage& image = GetParam();
   make_folder(box, image);
   const std::string batch = fixtures::del_line(kName);
   box.write("torol.bat", batch);
-  RunOptions options;
-  options.command = {QUERNIX_TOROL_BINARY};
-  options.capture = "torol";
-  const Outcome outcome = run(box, {"--apply"}, "", options);
+  const Outcome outcome = torol(box, {"--apply"});
   EXPECT_EQ(outcome.out, "line 1: " + std::string(kName) + ": left alone: not identified now: " +
                              image.reason + "\n1 line: 0 deleted (0 bytes), 1 left alone\n");
   EXPECT_EQ(outcome.err, "");

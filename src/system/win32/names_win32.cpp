@@ -35,6 +35,18 @@ bool oem_name(std::string_view name, std::string& out) {
   return true;
 }
 
+bool oem_as_utf8(std::string_view oem, std::string& utf8) {
+  utf8.clear();
+  if (oem.empty()) return true;
+  std::wstring wide(oem.size(), L'\0');
+  const int w =
+      MultiByteToWideChar(CP_OEMCP, MB_ERR_INVALID_CHARS, oem.data(), static_cast<int>(oem.size()),
+                          wide.data(), static_cast<int>(wide.size()));
+  if (w <= 0) return false;
+  utf8 = narrow(std::wstring_view(wide.data(), static_cast<std::size_t>(w)));
+  return true;
+}
+
 bool ansi_name(std::wstring_view wide, std::string& ansi) {
   ansi.clear();
   if (wide.empty()) return true;

@@ -236,6 +236,8 @@ class Win32System final : public System {
 
 }  // namespace
 
+std::unique_ptr<System> win32::make_system() { return std::make_unique<Win32System>(); }
+
 std::unique_ptr<System> open_system(int, char**) {
   win32::install_fault_handler();
   // No message boxes for a failed device or a missing medium: the failure is the program's.

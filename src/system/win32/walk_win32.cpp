@@ -4,6 +4,7 @@
 // after windows.h
 #include <shellapi.h>
 
+#include <optional>
 #include <string_view>
 
 #include "platform/ioerror.h"
@@ -31,7 +32,8 @@ IoResult io_error(DWORD error) {
 
 class ReadOnlyFile final : public File {
  public:
-  explicit ReadOnlyFile(HANDLE handle) : handle_(handle) {}
+  explicit ReadOnlyFile(HANDLE handle, std::optional<FileIdentity> identity = std::nullopt)
+      : handle_(handle), identity_(identity) {}
   ~ReadOnlyFile() override {
     if (handle_ != INVALID_HANDLE_VALUE) CloseHandle(handle_);
   }
@@ -53,6 +55,10 @@ class ReadOnlyFile final : public File {
     return SetFilePointerEx(handle_, to, nullptr, FILE_BEGIN) ? 0 : io_error(GetLastError());
   }
   bool rereadable() const override { return true; }
+  bool identity(FileIdentity& id) const override {
+    if (identity_) id = *identity_;
+    return identity_.has_value();
+  }
   IoResult truncate(std::uint64_t) noexcept override { return ioerror::kAccessDenied; }
   IoResult close() override {
     const HANDLE handle = handle_;
@@ -62,6 +68,7 @@ class ReadOnlyFile final : public File {
 
  private:
   HANDLE handle_;
+  std::optional<FileIdentity> identity_;  // an image's, asked at the open
 };
 
 EntryKind kind_of(DWORD attributes) {
@@ -154,7 +161,7 @@ class Win32Walk final : public Walk {
     out.identity =
         FileIdentity{info.dwVolumeSerialNumber,
                      static_cast<std::uint64_t>(info.nFileIndexHigh) << 32 | info.nFileIndexLow};
-    out.file = std::make_unique<ReadOnlyFile>(handle);
+    out.file = std::make_unique<ReadOnlyFile>(handle, out.identity);
     return out;
   }
 

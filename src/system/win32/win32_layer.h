@@ -6,6 +6,7 @@
 #include <windows.h>
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -56,6 +57,14 @@ bool is_console(HANDLE handle) noexcept;
 // code page, in which cmd reads a batch; false when a byte is no ANSI character or a character has
 // no OEM byte of its own (no best fit: a near letter would name another file).
 bool oem_name(std::string_view name, std::string& out);
+
+// Text of the OEM code page (a name of the delete batch) as UTF-8; false when a byte is no
+// character of that code page.
+bool oem_as_utf8(std::string_view oem, std::string& utf8);
+
+// The running process's System without the scan's fault handler: for a companion program, whose
+// faults its frame reports.
+std::unique_ptr<System> make_system();
 
 // UTF-16 to UTF-8, an unpaired surrogate written as its own three bytes, and back: every name
 // the system gives survives the round trip (the collection walk's names).

@@ -28,57 +28,21 @@
 #include "platform/walk.h"
 #include "system/posix/platform_posix.h"
 #include "torol/torol_act.h"
+#include "torol/torol_acting_posix.h"
 #include "torol/torol_batch.h"
 #include "torol/torol_catalogue.h"
 #include "torol/torol_leftovers.h"
 #include "torol/torol_library.h"
+#include "torol/torol_options.h"
 #include "torol/torol_paths.h"
+#include "torol/torol_report.h"
 #include "torol/torol_run.h"
 #include "torol/torol_trash.h"
 
 namespace torol {
 namespace {
 
-constexpr companion::Messages kSay("quernix-torol");
-
-constexpr std::string_view kUsage =
-    "Usage: quernix-torol [--apply | --move-to DIR | --trash] [--keep-in LIBRARY] [--by-crc]\n"
-    "                     [--recursive] [PATH...]\n";
-constexpr std::string_view kHelp =
-    "Acts on torol.bat, the delete batch a scan wrote in the current folder, or, given\n"
-    "PATHs, on their images: each file given and the *.cas files of each folder. Every\n"
-    "file is checked again as the scan checks it, and only a file that is still\n"
-    "identified in quernixa.txt, under its own file name, is acted on. Without --apply,\n"
-    "--move-to or --trash nothing is changed: each line says what would be done.\n"
-    "  --apply          delete the files that are still identified\n"
-    "  --move-to DIR    move them into the existing folder DIR instead, never\n"
-    "                   replacing a file there\n"
-    "  --trash          put them into the desktop's trash instead, from where its\n"
-    "                   tools restore them\n"
-    "  --keep-in LIBRARY  act only on a file of which the folder LIBRARY or one of\n"
-    "                   its subfolders holds another copy, the same byte for byte\n"
-    "                   (its name then need not be the catalogue's)\n"
-    "  --by-crc         act also on a file whose raw CRC is catalogued under another\n"
-    "                   file name (alone: show what that would do)\n"
-    "  --recursive      with PATHs: the subfolders of each folder too\n"
-    "  --help           show this help\n"
-    "  --version        show the version\n"
-    "The catalogue keeps no copy of an image: prefer --trash or --keep-in to a bare\n"
-    "--apply.\n"
-    "Exit status: 0 every line or image acted on, 1 some left alone or a PATH missing,\n"
-    "2 refused (nothing changed), 3 an internal error.\n";
-
 using companion::ExitStatus;
-
-struct Options {
-  Mode mode = Mode::DryRun;
-  Match match = Match::NameAndRawCrc;
-  std::string folder;
-  std::optional<std::string> library;  // --keep-in
-  std::vector<std::string> paths;      // none: the batch
-  collection::Recursion recursion = collection::Recursion::Off;
-  companion::Ask ask = companion::Ask::Run;
-};
 
 // False when the stream took less than all of `text`.
 bool put(int fd, std::string_view text) { return platform::posix::write_all(fd, text); }
@@ -91,43 +55,6 @@ bool say(std::string line) {
 ExitStatus refuse(std::string_view why) {
   put(STDERR_FILENO, kSay.line(std::string(why) + "; nothing changed"));
   return ExitStatus::Refused;
-}
-
-// The options: not done with the usage error that refuses the run.
-Outcome parse_options(const std::vector<std::string>& words, Options& options) {
-  companion::CommandLine line({{"--apply"},
-                               {"--move-to", companion::Takes::Value},
-                               {"--trash"},
-                               {"--keep-in", companion::Takes::Value},
-                               {"--by-crc"},
-                               {"--recursive"}},
-                              companion::Operands::Paths);
-  if (Outcome read = line.read(words); !read) return read;
-  for (const auto& [one, other] :
-       {std::pair{"--apply", "--move-to"}, std::pair{"--apply", "--trash"},
-        std::pair{"--move-to", "--trash"}}) {
-    if (Outcome alone = line.exclusive(one, other); !alone) return alone;
-  }
-  options.ask = line.ask();
-  options.paths = line.operands();
-  if (line.given("--recursive")) {
-    // The batch names files of one folder only.
-    if (options.paths.empty() && options.ask == companion::Ask::Run) {
-      return Outcome::failed("--recursive: needs a PATH");
-    }
-    options.recursion = collection::Recursion::On;
-  }
-  if (line.given("--by-crc")) options.match = Match::RawCrc;
-  options.library = line.value("--keep-in");
-  if (const std::optional<std::string> folder = line.value("--move-to")) {
-    options.mode = Mode::Move;
-    options.folder = *folder;
-  } else if (line.given("--apply")) {
-    options.mode = Mode::Apply;
-  } else if (line.given("--trash")) {
-    options.mode = Mode::Trash;
-  }
-  return {};
 }
 
 // Holds a descriptor for the whole run.
@@ -213,8 +140,12 @@ ExitStatus run(int argc, char** argv) {
   }
   CatalogueSource catalogue;
   if (const Outcome taken = take_catalogue(catalogue); !taken) return refuse(taken.reason());
-  Runner runner(*system, options.mode, options.match, options.folder, folder ? &*folder : nullptr,
-                batch_id, std::move(catalogue));
+  std::optional<Trash> trash;
+  if (options.mode == Mode::Trash) trash.emplace();
+  Acting acting(std::make_unique<Acting::State>(*system, folder ? &*folder : nullptr,
+                                                trash ? &*trash : nullptr));
+  Runner runner(acting, options.mode, options.match, options.folder, batch_id,
+                std::move(catalogue));
   const std::unique_ptr<platform::Walk> walk = platform::open_walk();
   std::optional<Library> library;
   if (options.library) {
@@ -223,53 +154,31 @@ ExitStatus run(int argc, char** argv) {
     if (const Outcome indexed = library->index(); !indexed) return refuse(indexed.reason());
     runner.keep_in(*library);
   }
-  std::optional<Trash> trash;
-  if (options.mode == Mode::Trash) runner.trash_into(trash.emplace());
-  // The report is what tells the user which files went: one that could not be written must not
-  // end the run as if all went well.
-  bool reported = true;
-  bool read_through = true;
+  Report report([](const std::string& text) { return say(text); },
+                [](const std::string& text) { put(STDERR_FILENO, kSay.line(text)); },
+                !options.paths.empty());
   bool missed = false;
-  const auto cut_short = [&](const std::string& why) {
-    read_through = false;
-    put(STDERR_FILENO,
-        kSay.line(options.paths.empty() ? "torol.bat: the rest is not read (" + why + ")"
-                                        : "the rest of the PATHs is not acted on (" + why + ")"));
-  };
-  try {
-    const auto report = [&](const std::string& text) { reported = say(text) && reported; };
+  report.guard([&] {
+    const auto line = [&report](const std::string& text) { report.line(text); };
     const Leftovers leftovers =
         options.mode == Mode::DryRun ? Leftovers::Report : Leftovers::Restore;
-    if (folder) remove_unfinished_copies(folder->fd(), options.folder, report);
+    if (folder) remove_unfinished_copies(folder->fd(), options.folder, line);
     if (!options.paths.empty()) {
       // Each folder's leftovers come back as the walk reaches it.
-      PathRun paths(*walk, runner, leftovers, report,
-                    [](const std::string& text) { put(STDERR_FILENO, kSay.line(text)); });
+      PathRun paths(*walk, runner, acting.state(), leftovers, line,
+                    [&report](const std::string& text) { report.error(text); });
       paths.run(options.paths, options.recursion);
       missed = paths.missed();
     } else {
       // What a killed run left comes back first, so that its lines find their files.
-      restore_set_aside(leftovers, report);
+      restore_set_aside(leftovers, line);
       BatchReader reader(batch->get());
-      BatchLine line;
-      while (reader.next(line)) reported = say(runner.line(line)) && reported;
-      if (reader.error() != 0) cut_short(std::strerror(reader.error()));
+      BatchLine batch_line;
+      while (reader.next(batch_line)) report.line(runner.line(batch_line));
+      if (reader.error() != 0) report.cut_short(std::strerror(reader.error()));
     }
-  } catch (const std::bad_alloc&) {
-    cut_short("out of memory");
-  } catch (const std::exception& error) {
-    cut_short(error.what());
-  }
-  try {
-    reported = say(runner.summary()) && reported;
-  } catch (const std::exception&) {
-    reported = false;  // what was done is done: no status 2 now
-  }
-  if (!reported) {
-    put(STDERR_FILENO, kSay.line("standard output: the report could not be written"));
-    return ExitStatus::SomeLeft;
-  }
-  return runner.all_acted() && read_through && !missed ? ExitStatus::AllWell : ExitStatus::SomeLeft;
+  });
+  return report.end(runner, missed);
 }
 
 }  // namespace
