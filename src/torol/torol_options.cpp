@@ -16,8 +16,14 @@ const std::string_view kHelp =
     "  --apply          delete the files that are still identified\n"
     "  --move-to DIR    move them into the existing folder DIR instead, never\n"
     "                   replacing a file there\n"
+#ifdef _WIN32
+    // The Recycle Bin takes a file by its name only, not by the handle it was checked on.
+    "  --trash          refused on Windows, whose Recycle Bin takes a file by its name\n"
+    "                   only, not as it was checked\n"
+#else
     "  --trash          put them into the desktop's trash instead, from where its\n"
     "                   tools restore them\n"
+#endif
     "  --keep-in LIBRARY  act only on a file of which the folder LIBRARY or one of\n"
     "                   its subfolders holds another copy, the same byte for byte\n"
     "                   (its name then need not be the catalogue's)\n"
@@ -26,8 +32,13 @@ const std::string_view kHelp =
     "  --recursive      with PATHs: the subfolders of each folder too\n"
     "  --help           show this help\n"
     "  --version        show the version\n"
+#ifdef _WIN32
+    "The catalogue keeps no copy of an image: prefer --move-to or --keep-in to a bare\n"
+    "--apply.\n"
+#else
     "The catalogue keeps no copy of an image: prefer --trash or --keep-in to a bare\n"
     "--apply.\n"
+#endif
     "Exit status: 0 every line or image acted on, 1 some left alone or a PATH missing,\n"
     "2 refused (nothing changed), 3 an internal error.\n";
 

@@ -84,6 +84,7 @@ std::string Runner::act_on(const BatchLine& line, const std::string& at) {
            std::to_string(earlier->second) + ")";
   }
   if (const Outcome named = name_look(name); !named) return left_alone(at, &name, named.reason());
+  line_ = line.number;
   return act_on(Target{name, name}, at);
 }
 
@@ -99,6 +100,7 @@ std::string Runner::act_on(const Target& target, const std::string& at) {
     const auto size = static_cast<std::uintmax_t>(looked.size);
     ++acted_;
     bytes_ += size;
+    if (line_ != 0) handled_files_.try_emplace({checked.id.device, checked.id.number}, line_);
     return at + shown(target.path) + ": " + done + " (" + std::to_string(size) + " bytes), " +
            identity;
   }
@@ -109,6 +111,11 @@ Outcome Runner::may_act_on(const Target& target, Looked& looked, Identified& che
                            std::string& identity) {
   if (Outcome first = acting_.first_look(target, looked); !first) return first;
   if (looked.id == batch_) return Outcome::failed("the batch's own file");
+  if (const auto earlier = handled_files_.find({looked.id.device, looked.id.number});
+      earlier != handled_files_.end()) {
+    return Outcome::failed("already handled in this batch (line " +
+                           std::to_string(earlier->second) + ")");
+  }
   if (Outcome identified = acting_.recheck(recheck_, target, checked); !identified)
     return identified;
   if (checked.id != looked.id) return Outcome::failed("replaced while it was checked");

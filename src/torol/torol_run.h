@@ -8,6 +8,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 
 #include "companion/outcome.h"
 #include "platform/platform.h"
@@ -84,6 +85,10 @@ class Runner {
   platform::FileIdentity batch_;
   Library* library_ = nullptr;
   std::map<std::string, std::size_t> handled_;  // name, and the line that named it first
+  // Device and inode (volume and file index) of each file acted on, and its line: on Windows
+  // two names that differ in case alone are one file.
+  std::map<std::pair<std::uint64_t, std::uint64_t>, std::size_t> handled_files_;
+  std::size_t line_ = 0;  // the batch line handled last
   bool images_ = false;
   std::size_t lines_ = 0;
   std::size_t acted_ = 0;

@@ -91,6 +91,18 @@ TEST_F(TorolOnWindows, AFileInUseByAnotherProgramIsLeftAlone) {
 }
 
 // The attributes, set as a Windows user sets them: a read-only or system file is left alone, a
+// Windows names a file without regard to case: two lines that differ in case alone are one file,
+// counted once, in a dry run too.
+TEST_F(TorolOnWindows, TwoLinesNamingOneFileAreOneFile) {
+  box.write("torol.bat", "DEL \"GAME.CAS\"\r\nDEL \"game.cas\"\r\n");
+  const Outcome outcome = torol(box, {});
+  EXPECT_EQ(outcome.out,
+            "line 1: GAME.CAS: would delete (272 bytes), named so in the catalogue\n"
+            "line 2: game.cas: left alone: already handled in this batch (line 1)\n"
+            "2 lines: 1 would be deleted (272 bytes), 1 left alone\n");
+  EXPECT_EQ(outcome.status, 1);
+}
+
 // hidden one is an image like any other.
 TEST_F(TorolOnWindows, TheAttributesDecideAsTheManualSays) {
   struct Case {
@@ -122,6 +134,11 @@ TEST_F(TorolOnWindows, TheAttributesDecideAsTheManualSays) {
 TEST_F(TorolOnWindows, SlashQuestionMarkAloneIsTheHelp) {
   const Outcome outcome = torol(box, {"/?"});
   EXPECT_TRUE(outcome.out.starts_with("Usage: quernix-torol [--apply | --move-to DIR | --trash]"))
+      << outcome.out;
+  // The help says what --trash does here.
+  EXPECT_NE(outcome.out.find("  --trash          refused on Windows, whose Recycle Bin takes a "
+                             "file by its name\n"),
+            std::string::npos)
       << outcome.out;
   EXPECT_EQ(outcome.status, 0);
 }
