@@ -13,7 +13,8 @@
 #   dpkg and the scratch root checked to be empty of it;
 # - the .zip unpacked and each program run under Wine from there, in a fresh Wine prefix that
 #   tests/e2e/under-wine.sh makes and removes: --version, then the README's workflow on the
-#   unpacked sample collection (the scan, quernix-report, torol.bat run by cmd).
+#   unpacked sample collection: the scan and torol.bat run by cmd in one copy; in another the
+#   scan, quernix-report, quernix-torol's dry run, quernix-add --into, quernix-torol --move-to.
 # Needs root, as dpkg does (CI runs as root), and Wine.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -35,10 +36,12 @@ run_unpacked() {
     echo "$name.exe --version: $name $version"
   done
   # The README's workflow as typed in cmd, the folder on PATH (WINEPATH is Wine's way to add to
-  # it): cmd hands *.cas to the program as it is.
-  cd "$top/samples"
+  # it): cmd hands *.cas to the program as it is. The batch route (cmd runs torol.bat) goes in
+  # a copy of the collection, the companions' route in the collection itself.
+  cp -r "$top/samples" "$top/../by-batch"
   WINEPATH=$(winepath -w "$top")
   export WINEPATH
+  cd "$top/../by-batch"
   wine cmd /c 'quernix *.cas' >../scan.out </dev/null || fail "quernix *.cas failed"
   grep -q $'^QUERNIX Ready...\r$' ../scan.out || fail "quernix.exe wrote no closing line"
   grep -q $'^!!! Ez a program (UJJATEK.CAS) (42) ' ../scan.out ||
@@ -47,15 +50,46 @@ run_unpacked() {
   cmp -s torol.bat <(printf 'DEL "%s"\r\n' BOMBAZO.CAS KALAND.CAS) ||
     fail "quernix.exe did not write the two DEL lines into torol.bat"
   echo "quernix *.cas: the 2 identified images in torol.bat"
+  wine cmd /c torol.bat >/dev/null 2>&1 </dev/null || fail "cmd /c torol.bat failed"
+  [[ $(LC_ALL=C ls) == $'LEIRAS.CAS\nUJJATEK.CAS\nURES.CAS\nquernixa.txt\ntorol.bat' ]] ||
+    fail "torol.bat did not delete exactly the identified images: $(ls | tr '\n' ' ')"
+  echo "cmd /c torol.bat: the 2 identified images deleted"
+
+  cd "$top/samples"
+  wine cmd /c 'quernix *.cas' >/dev/null </dev/null || fail "quernix *.cas failed"
   status=0
   wine cmd /c 'quernix-report --tsv' >../report.out 2>/dev/null </dev/null || status=$?
   [[ $status == 1 && $(grep -c '^identified' ../report.out) == 2 ]] ||
     fail "quernix-report.exe did not report the 2 identified images"
   echo "quernix-report --tsv: 2 images identified, status 1"
-  wine cmd /c torol.bat >/dev/null 2>&1 </dev/null || fail "cmd /c torol.bat failed"
-  [[ $(LC_ALL=C ls) == $'LEIRAS.CAS\nUJJATEK.CAS\nURES.CAS\nquernixa.txt\ntorol.bat' ]] ||
-    fail "torol.bat did not delete exactly the identified images: $(ls | tr '\n' ' ')"
-  echo "cmd /c torol.bat: the 2 identified images deleted"
+  status=0
+  wine cmd /c 'quernix-torol' >../torol.out 2>&1 </dev/null || status=$?
+  cmp -s ../torol.out <(printf '%s\r\n' \
+    'line 1: BOMBAZO.CAS: would delete (272 bytes), named so in the catalogue' \
+    'line 2: KALAND.CAS: would delete (1024 bytes), named so in the catalogue' \
+    '2 lines: 2 would be deleted (1296 bytes), 0 left alone') && [[ $status == 0 ]] ||
+    fail "quernix-torol.exe's dry run (status $status): $(cat ../torol.out)"
+  echo "quernix-torol: a dry run over the 2 lines"
+  mkdir ../library ../kept
+  status=0
+  wine cmd /c 'quernix-add --into ..\library --apply' >../add.out 2>&1 </dev/null || status=$?
+  [[ $status == 1 && -f ../library/UJJATEK.CAS && ! -e UJJATEK.CAS ]] &&
+    grep -q $'^UJJATEK.CAS: added' ../add.out &&
+    [[ $(tail -c 26 quernixa.txt) == $'UJJATEK\r\nUJJATEK.CAS\r\n42\r' ]] ||
+    fail "quernix-add.exe --into did not record and move UJJATEK.CAS (status $status)"
+  echo "quernix-add --into ..\\library --apply: UJJATEK.CAS recorded and moved"
+  status=0
+  wine cmd /c 'quernix-torol --move-to ..\kept' >../torol.out 2>&1 </dev/null || status=$?
+  [[ $status == 0 && $(LC_ALL=C ls ../kept) == $'BOMBAZO.CAS\nKALAND.CAS' ]] ||
+    fail "quernix-torol.exe --move-to did not move the 2 images (status $status)"
+  [[ $(LC_ALL=C ls) == $'LEIRAS.CAS\nURES.CAS\nquernixa.txt\ntorol.bat' ]] ||
+    fail "the collection after the workflow: $(ls | tr '\n' ' ')"
+  status=0
+  wine cmd /c 'quernix-report --tsv ..\kept ..\library' >../report.out 2>/dev/null </dev/null ||
+    status=$?
+  [[ $status == 0 && $(grep -c '^identified' ../report.out) == 3 ]] ||
+    fail "quernix-report.exe did not identify the 3 images kept (status $status)"
+  echo "quernix-torol --move-to ..\\kept: the 2 images moved; the 3 kept all identified"
 }
 if [[ ${1:-} == --run-unpacked ]]; then
   run_unpacked "$2" "$3"
