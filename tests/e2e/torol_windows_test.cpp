@@ -72,14 +72,14 @@ TEST_F(TorolOnWindows, AHeldFileRefusesAWriterARenameAndADelete) {
 
 // A file that another program holds open for writing is not opened, and stays.
 TEST_F(TorolOnWindows, AFileInUseByAnotherProgramIsLeftAlone) {
-  const char* const helper = std::getenv("QUERNIX_TRY_HELD");
-  if (helper == nullptr) GTEST_SKIP() << "no try-held.exe (QUERNIX_TRY_HELD)";
+  const char* const holder_exe = std::getenv("QUERNIX_HOLDER");
+  if (holder_exe == nullptr) GTEST_SKIP() << "no hold.exe (QUERNIX_HOLDER)";
   box.write("torol.bat", kBatch);
   RunOptions holding;
-  holding.command = {"wine", helper};
+  holding.command = {"wine", holder_exe};
   holding.capture = "holder";
-  Running holder(box, {"--hold", "OTHER.CAS"}, holding);
-  ASSERT_TRUE(holder.wait_for_output("held\n"));
+  Running holder(box, {"write", "OTHER.CAS"}, holding);
+  ASSERT_TRUE(holder.wait_for_output("held\r\n"));
   const Outcome outcome = torol(box, {"--apply"});
   EXPECT_EQ(outcome.out,
             "line 1: GAME.CAS: deleted (272 bytes), named so in the catalogue\n"
@@ -91,18 +91,6 @@ TEST_F(TorolOnWindows, AFileInUseByAnotherProgramIsLeftAlone) {
 }
 
 // The attributes, set as a Windows user sets them: a read-only or system file is left alone, a
-// Windows names a file without regard to case: two lines that differ in case alone are one file,
-// counted once, in a dry run too.
-TEST_F(TorolOnWindows, TwoLinesNamingOneFileAreOneFile) {
-  box.write("torol.bat", "DEL \"GAME.CAS\"\r\nDEL \"game.cas\"\r\n");
-  const Outcome outcome = torol(box, {});
-  EXPECT_EQ(outcome.out,
-            "line 1: GAME.CAS: would delete (272 bytes), named so in the catalogue\n"
-            "line 2: game.cas: left alone: already handled in this batch (line 1)\n"
-            "2 lines: 1 would be deleted (272 bytes), 1 left alone\n");
-  EXPECT_EQ(outcome.status, 1);
-}
-
 // hidden one is an image like any other.
 TEST_F(TorolOnWindows, TheAttributesDecideAsTheManualSays) {
   struct Case {
@@ -129,6 +117,18 @@ TEST_F(TorolOnWindows, TheAttributesDecideAsTheManualSays) {
     EXPECT_EQ(outcome.status, c.kept ? 1 : 0);
     EXPECT_EQ(case_box.exists("OTHER.CAS"), c.kept);
   }
+}
+
+// Windows names a file without regard to case: two lines that differ in case alone are one file,
+// counted once, in a dry run too.
+TEST_F(TorolOnWindows, TwoLinesNamingOneFileAreOneFile) {
+  box.write("torol.bat", "DEL \"GAME.CAS\"\r\nDEL \"game.cas\"\r\n");
+  const Outcome outcome = torol(box, {});
+  EXPECT_EQ(outcome.out,
+            "line 1: GAME.CAS: would delete (272 bytes), named so in the catalogue\n"
+            "line 2: game.cas: left alone: already handled in this batch (line 1)\n"
+            "2 lines: 1 would be deleted (272 bytes), 1 left alone\n");
+  EXPECT_EQ(outcome.status, 1);
 }
 
 TEST_F(TorolOnWindows, SlashQuestionMarkAloneIsTheHelp) {

@@ -3,8 +3,6 @@
 //                          writing, rename it, delete it) and says of each whether the system
 //                          allowed it or refused it, with the error code: while
 //                          quernix-torol.exe holds the file, all three must be refused.
-//   try-held --hold NAME   holds NAME open for writing, as an editor would, says "held" and
-//                          keeps it until its standard input ends.
 #include <windows.h>
 
 #include <string>
@@ -28,22 +26,9 @@ HANDLE open_for_writing(const std::string& name) {
                      FILE_ATTRIBUTE_NORMAL, nullptr);
 }
 
-int hold(const std::string& name) {
-  const HANDLE held = open_for_writing(name);
-  if (held == INVALID_HANDLE_VALUE) return 1;
-  say("held\n");
-  char byte = 0;
-  DWORD got = 0;
-  while (ReadFile(GetStdHandle(STD_INPUT_HANDLE), &byte, 1, &got, nullptr) && got > 0) {
-  }
-  CloseHandle(held);
-  return 0;
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc == 3 && std::string(argv[1]) == "--hold") return hold(argv[2]);
   if (argc != 2) return 125;
   const std::string name = argv[1];
   const HANDLE writer = open_for_writing(name);
