@@ -46,7 +46,7 @@ Leftovers settle_leftovers(const Library& library, const std::string& catalogue,
     Journal journal;
     if (!read_journal(read_text(dir.path_of(kJournalName)), journal)) {
       // A folder without a complete journal: nothing was appended, nothing removed.
-      const std::vector<std::string> copies = names_in(dir.path());
+      const std::vector<std::string> copies = dir.names();
       if (!copies.empty()) {
         if (settle == Settle::Do) {
           for (const std::string& copy : copies) DeleteFileW(system_path(dir.path_of(copy)).c_str());
@@ -65,7 +65,7 @@ Leftovers settle_leftovers(const Library& library, const std::string& catalogue,
             appended ? complete(library, dir, entry) : take_back(library, dir, entry);
         if (!settled.problem.empty()) words.problem(entry.original, settled.problem);
       }
-      if (settle == Settle::Do && names_in(dir.path()).size() == 1) {
+      if (settle == Settle::Do && dir.names().size() == 1) {
         DeleteFileW(system_path(dir.path_of(kJournalName)).c_str());
       }
     }

@@ -116,6 +116,27 @@ std::string HeldFolder::path_of(std::string_view entry) const {
   return collection::path_of(path_, entry);
 }
 
+std::vector<std::string> HeldFolder::names() const {
+  std::vector<std::string> names;
+  // FILE_ID_BOTH_DIR_INFO records, each at its NextEntryOffset, aligned for their fields.
+  std::vector<std::uint64_t> buffer(8192);
+  const DWORD bytes = static_cast<DWORD>(buffer.size() * sizeof(std::uint64_t));
+  for (FILE_INFO_BY_HANDLE_CLASS asked = FileIdBothDirectoryRestartInfo;
+       GetFileInformationByHandleEx(handle_, asked, buffer.data(), bytes);
+       asked = FileIdBothDirectoryInfo) {
+    const auto* at = reinterpret_cast<const unsigned char*>(buffer.data());
+    for (;;) {
+      const auto* entry = reinterpret_cast<const FILE_ID_BOTH_DIR_INFO*>(at);
+      const std::string name = platform::win32::narrow(
+          std::wstring_view(entry->FileName, entry->FileNameLength / sizeof(wchar_t)));
+      if (name != "." && name != "..") names.push_back(name);
+      if (entry->NextEntryOffset == 0) break;
+      at += entry->NextEntryOffset;
+    }
+  }
+  return names;
+}
+
 void HeldFolder::remove_if_empty() {
   if (handle_ == INVALID_HANDLE_VALUE) return;
   // A folder that still holds a file refuses the mark, and stays.

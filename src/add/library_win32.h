@@ -50,6 +50,9 @@ class HeldFolder {
   const std::string& path() const { return path_; }
   // The path of `entry` in the folder.
   std::string path_of(std::string_view entry) const;
+  // Its entries but `.` and `..`, read through the handle held (a search by name would open
+  // the folder again, and be refused by the hold itself).
+  std::vector<std::string> names() const;
 
   // Removes it once it is empty, by its handle: only the folder this run holds can go.
   void remove_if_empty();

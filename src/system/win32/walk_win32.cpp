@@ -4,6 +4,7 @@
 // after windows.h
 #include <shellapi.h>
 
+#include <optional>
 #include <string_view>
 
 #include "platform/ioerror.h"
@@ -31,7 +32,8 @@ IoResult io_error(DWORD error) {
 
 class ReadOnlyFile final : public File {
  public:
-  explicit ReadOnlyFile(HANDLE handle) : handle_(handle) {}
+  // `serial`: the volume's, as an image's open was told it; none for a text read whole.
+  ReadOnlyFile(HANDLE handle, std::optional<DWORD> serial) : handle_(handle), serial_(serial) {}
   ~ReadOnlyFile() override {
     if (handle_ != INVALID_HANDLE_VALUE) CloseHandle(handle_);
   }
@@ -59,9 +61,15 @@ class ReadOnlyFile final : public File {
     handle_ = INVALID_HANDLE_VALUE;
     return handle != INVALID_HANDLE_VALUE && !CloseHandle(handle) ? io_error(GetLastError()) : 0;
   }
+  // What quernix-add notes of each image, to tell it again when it places the image.
+  bool state(FileState& state, std::int64_t& now_ns) const override {
+    std::optional<DWORD> serial = serial_;
+    return serial_ && win32::file_state(handle_, serial, state, now_ns);
+  }
 
  private:
   HANDLE handle_;
+  std::optional<DWORD> serial_;
 };
 
 EntryKind kind_of(DWORD attributes) {
@@ -154,7 +162,7 @@ class Win32Walk final : public Walk {
     out.identity =
         FileIdentity{info.dwVolumeSerialNumber,
                      static_cast<std::uint64_t>(info.nFileIndexHigh) << 32 | info.nFileIndexLow};
-    out.file = std::make_unique<ReadOnlyFile>(handle);
+    out.file = std::make_unique<ReadOnlyFile>(handle, info.dwVolumeSerialNumber);
     return out;
   }
 
@@ -187,7 +195,7 @@ class Win32Walk final : public Walk {
       return out;
     }
     out.size = static_cast<std::uint64_t>(size.QuadPart);
-    out.file = std::make_unique<ReadOnlyFile>(handle);
+    out.file = std::make_unique<ReadOnlyFile>(handle, std::nullopt);
     return out;
   }
 
