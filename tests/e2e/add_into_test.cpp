@@ -3,11 +3,13 @@
 // killed at any step leaves nothing lost, and the next run completes it. On Linux and, under
 // Wine, against quernix-add.exe.
 #include <gtest/gtest.h>
+#include <sys/file.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <csignal>
 #include <cstring>
 #include <filesystem>
@@ -454,6 +456,69 @@ TEST(AddIntoLibrary, AJournalThatCannotBeWrittenTakesEveryCopyBack) {
   EXPECT_FALSE(box.exists("quernixa.txt"));
   EXPECT_EQ(box.read("A.CAS"), image_a());
   EXPECT_TRUE(fs::is_empty(box.work() / "lib"));
+}
+
+// Holds a private folder of the library as a running quernix-add holds its own: a lock on
+// Linux, on Windows an open with delete access that shares no deletion, by hold.exe.
+class FolderHolder {
+ public:
+  FolderHolder(const Sandbox& box, const std::string& folder) {
+    if (windows_add()) {
+      RunOptions options;
+      options.command = {"wine", std::getenv("QUERNIX_HOLDER")};
+      options.capture = "holder";
+      windows_.emplace(box, std::vector<std::string>{"folder", add_path(folder)}, options);
+      if (!windows_->wait_for_output("held\r\n")) ADD_FAILURE() << "hold.exe holds nothing";
+      return;
+    }
+    fd_ = ::open((box.work() / folder).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd_ < 0 || ::flock(fd_, LOCK_EX | LOCK_NB) != 0) ADD_FAILURE() << "cannot lock " << folder;
+  }
+  FolderHolder(const FolderHolder&) = delete;
+  FolderHolder& operator=(const FolderHolder&) = delete;
+  ~FolderHolder() {
+    if (windows_) windows_->finish();
+    if (fd_ >= 0) ::close(fd_);
+  }
+
+  static bool available() { return !windows_add() || std::getenv("QUERNIX_HOLDER") != nullptr; }
+
+ private:
+  std::optional<Running> windows_;
+  int fd_ = -1;
+};
+
+// A private folder that a running run holds is never taken over: a killed run's folder, held
+// so, is left as it is; let go, the next run settles it.
+TEST(AddIntoLibrary, AFolderThatARunningRunHoldsIsLeftAlone) {
+  if (!FolderHolder::available()) GTEST_SKIP() << "no hold.exe beside the Windows build";
+  Sandbox box;
+  box.make_directory("lib");
+  box.write("A.CAS", image_a());
+  RunOptions hooked;
+  hooked.environment = {{"QUERNIX_ADD_INTO_KILL_AT", "3"}};  // the journal flushed, no record
+  ASSERT_TRUE(killed_by_hook(run_add(box, {"--apply", "--into", "lib"}, hooked)));
+  const std::vector<std::string> left = private_dirs(box.work() / "lib");
+  ASSERT_EQ(left.size(), 1U);
+  const std::string would_add = "A.CAS: would be added into " + add_path("lib/A.CAS") +
+                                "\n    A\n    A.CAS\n    7\n"
+                                "1 image: 1 would be added, 0 already in the catalogue, 0 "
+                                "duplicates, 0 left out\n";
+  {
+    const FolderHolder held(box, "lib/" + left[0]);
+    const Outcome dry = run_add(box, {"--into", "lib"});
+    EXPECT_EQ(dry.out, add_lines(would_add));
+    EXPECT_EQ(dry.err, "");
+    EXPECT_EQ(dry.status, 0);
+  }
+  EXPECT_EQ(private_dirs(box.work() / "lib"), left);
+  EXPECT_EQ(bytes_under(box.work() / "lib").count(image_a()), 1U);
+  const Outcome dry = run_add(box, {"--into", "lib"});
+  EXPECT_EQ(dry.out, add_lines(root_of(box) + add_path("/A.CAS") +
+                               ": would be taken back from a killed run: its record was never "
+                               "appended\n" +
+                               would_add));
+  EXPECT_EQ(dry.status, 0);
 }
 
 TEST(AddIntoLibrary, ThatIsNoFolderIsRefused) {
