@@ -49,7 +49,8 @@ Leftovers settle_leftovers(const Library& library, const std::string& catalogue,
       const std::vector<std::string> copies = dir.names();
       if (!copies.empty()) {
         if (settle == Settle::Do) {
-          for (const std::string& copy : copies) DeleteFileW(system_path(dir.path_of(copy)).c_str());
+          for (const std::string& copy : copies)
+            DeleteFileW(system_path(dir.path_of(copy)).c_str());
         }
         words.copies_only(library.path_of(name), copies.size());
       }

@@ -60,10 +60,10 @@ Settling complete(const Library& library, const HeldFolder& dir, const JournalEn
   if (copy != nullptr) {
     if (const DWORD error = copy->rename_to(system_path(library.path_of(entry.final_name)));
         error != 0) {
-      out.problem = (name_taken(error) ? std::string("the name was taken in the library meanwhile")
-                                       : "cannot be named in the library (" +
-                                             system_words(error) + ")") +
-                    "; its copy is " + dir.path_of(entry.staged) + ", the original stays";
+      out.problem =
+          (name_taken(error) ? std::string("the name was taken in the library meanwhile")
+                             : "cannot be named in the library (" + system_words(error) + ")") +
+          "; its copy is " + dir.path_of(entry.staged) + ", the original stays";
       return out;
     }
     // The rename is in the file system's journal before the original goes.
@@ -121,17 +121,16 @@ Outcome Staging::stage(const CheckedImage& image, const std::string& final_name,
   // Held from here to its removal: nobody else writes, renames or deletes it meanwhile.
   Held held;
   if (const DWORD error = HeldFile::open(system_path(image.path), held.original); error != 0) {
-    return Outcome::failed(missing(error) ? std::string("gone since it was checked")
-                                          : "not placed into the library (" +
-                                                system_words(error) + ")");
+    return Outcome::failed(missing(error)
+                               ? std::string("gone since it was checked")
+                               : "not placed into the library (" + system_words(error) + ")");
   }
   if (!as_checked(*held.original, *image.state)) {
     return Outcome::failed("changed since it was checked");
   }
   const std::string staged = std::to_string(journal_.entries.size() + 1);
-  if (const DWORD error =
-          HeldFile::copy_whole(*held.original, system_path(dir_.path_of(staged)), held.copy,
-                               platform::win32::CopyShown::Plain);
+  if (const DWORD error = HeldFile::copy_whole(*held.original, system_path(dir_.path_of(staged)),
+                                               held.copy, platform::win32::CopyShown::Plain);
       error != 0) {
     return Outcome::failed("not placed into the library (" + system_words(error) + ")");
   }
@@ -158,7 +157,8 @@ Outcome Staging::commit(const std::string& catalogue) {
   // The copies and the journal reach the disk before any record.
   if (!WriteFile(handle, text.data(), static_cast<DWORD>(text.size()), &put, nullptr) ||
       put != text.size() || !FlushFileBuffers(handle)) {
-    const DWORD error = put != text.size() && GetLastError() == 0 ? ERROR_DISK_FULL : GetLastError();
+    const DWORD error =
+        put != text.size() && GetLastError() == 0 ? ERROR_DISK_FULL : GetLastError();
     (void)platform::win32::delete_by_handle(handle);
     journal_file_.reset();
     return Outcome::failed("the library's journal cannot be written (" + system_words(error) + ")");
@@ -181,8 +181,8 @@ std::vector<std::pair<std::string, std::string>> Staging::finish() {
   std::vector<std::pair<std::string, std::string>> problems;
   bool left = false;
   for (std::size_t i = 0; i < journal_.entries.size(); ++i) {
-    const Settling settled = complete(library_, dir_, journal_.entries[i], held_[i].copy.get(),
-                                      held_[i].original.get());
+    const Settling settled =
+        complete(library_, dir_, journal_.entries[i], held_[i].copy.get(), held_[i].original.get());
     if (!settled.problem.empty()) problems.emplace_back(shown_[i], settled.problem);
     // A copy that could not be named stays in the folder.
     left = left || held_[i].copy->handle() != INVALID_HANDLE_VALUE;

@@ -19,7 +19,8 @@ void LeftoverWords::entry(const std::string& original, bool appended,
 void LeftoverWords::for_another_catalogue(const std::string& folder,
                                           const std::string& catalogue) const {
   out_.problems.push_back(shown_path(folder, names_) + ": left by a killed run that added to " +
-                          shown_path(catalogue, names_) + "; a run with that catalogue completes it");
+                          shown_path(catalogue, names_) +
+                          "; a run with that catalogue completes it");
 }
 
 void LeftoverWords::problem(const std::string& original, const std::string& problem) const {

@@ -9,8 +9,8 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstdlib>
 #include <csignal>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -253,13 +253,13 @@ TEST_P(AddInto, ANameTakenInTheLibraryLeavesTheImageOut) {
   box.write("x/B.CAS", image_b());
   box.write("y/B.CAS", fixtures::cas_image(1, 17, "\x0B"));
   const Outcome outcome = run_add(box, {"--apply", "--into", lib, "A.CAS", "x", "y"});
-  EXPECT_EQ(outcome.out,
-            add_lines("A.CAS: left out: the name is taken in the library\n" +
-                      added("B.CAS", lib, "9").replace(0, 5, add_path("x/B.CAS")) +
-                      add_path("y/B.CAS") +
-                      ": left out: the name is taken in the library\n"
-                      "3 images: 1 added, 0 already in the catalogue, 0 duplicates, 2 left out\n" +
-                      std::string(kCreatedOne)));
+  EXPECT_EQ(
+      outcome.out,
+      add_lines("A.CAS: left out: the name is taken in the library\n" +
+                added("B.CAS", lib, "9").replace(0, 5, add_path("x/B.CAS")) + add_path("y/B.CAS") +
+                ": left out: the name is taken in the library\n"
+                "3 images: 1 added, 0 already in the catalogue, 0 duplicates, 2 left out\n" +
+                std::string(kCreatedOne)));
   EXPECT_EQ(outcome.err, "");
   EXPECT_EQ(outcome.status, 1);
   EXPECT_EQ(box.read("quernixa.txt"), "B\r\nB.CAS\r\n9\r\n");
@@ -413,8 +413,8 @@ TEST(AddIntoLibrary, WhatWasLeftForAnotherCatalogueWaitsForIt) {
   box.write("A.CAS", image_a());
   RunOptions hooked;
   hooked.environment = {{"QUERNIX_ADD_INTO_KILL_AT", "4"}};  // the record flushed, none named
-  ASSERT_TRUE(
-      killed_by_hook(run_add(box, {"--apply", "--into", "lib", "--catalogue", "other.txt"}, hooked)));
+  ASSERT_TRUE(killed_by_hook(
+      run_add(box, {"--apply", "--into", "lib", "--catalogue", "other.txt"}, hooked)));
   box.make_directory("empty");  // no image: the status is the leftover's alone
   const Outcome elsewhere = run_add(box, {"--apply", "--into", "lib", "empty"});
   EXPECT_EQ(without_random_names(elsewhere.err),

@@ -2,8 +2,8 @@
 // standard input ends. `hold.exe read FILE` opens it for reading, sharing only reading, as a
 // lookup of quernix.exe does; `hold.exe write FILE` for reading and writing, sharing only
 // reading, as a writer does; `hold.exe folder DIR` opens a folder for reading and deletion,
-// sharing reading and writing, as quernix-add holds its private folder. It says "held" on standard output once the file is held, and ends
-// with 0; with 2 when the file cannot be opened.
+// sharing reading and writing, as quernix-add holds its private folder. It says "held" on standard
+// output once the file is held, and ends with 0; with 2 when the file cannot be opened.
 #include <windows.h>
 
 #include <cstring>

@@ -29,12 +29,11 @@ DWORD HeldFile::open(const std::wstring& path, std::unique_ptr<HeldFile>& held) 
 DWORD HeldFile::copy_whole(HeldFile& source, const std::wstring& path,
                            std::unique_ptr<HeldFile>& copy, CopyShown shown) {
   copy.reset();
-  const HANDLE handle =
-      CreateFileW(path.c_str(), GENERIC_READ | GENERIC_WRITE | DELETE, FILE_SHARE_READ, nullptr,
-                  CREATE_NEW,
-                  (shown == CopyShown::Hidden ? FILE_ATTRIBUTE_HIDDEN : FILE_ATTRIBUTE_NORMAL) |
-                      FILE_FLAG_OPEN_REPARSE_POINT,
-                  nullptr);
+  const HANDLE handle = CreateFileW(
+      path.c_str(), GENERIC_READ | GENERIC_WRITE | DELETE, FILE_SHARE_READ, nullptr, CREATE_NEW,
+      (shown == CopyShown::Hidden ? FILE_ATTRIBUTE_HIDDEN : FILE_ATTRIBUTE_NORMAL) |
+          FILE_FLAG_OPEN_REPARSE_POINT,
+      nullptr);
   if (handle == INVALID_HANDLE_VALUE) return GetLastError();
   std::unique_ptr<HeldFile> made(new HeldFile(handle));
   const auto fail = [&made](DWORD error) {
