@@ -36,16 +36,27 @@ HANDLE look_at(const std::string& path) {
 
 }  // namespace
 
+Library::~Library() {
+  if (handle_ != INVALID_HANDLE_VALUE) CloseHandle(handle_);
+}
+
 bool Library::open(const std::string& path, std::string& refusal) {
-  const DWORD attributes = GetFileAttributesW(system_path(path).c_str());
-  if (attributes == INVALID_FILE_ATTRIBUTES) {
+  // Reading and writing stay shared: the entries within are made, renamed and removed.
+  const HANDLE handle = CreateFileW(system_path(path).c_str(), FILE_LIST_DIRECTORY,
+                                    FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+                                    FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  if (handle == INVALID_HANDLE_VALUE) {
     refusal = "cannot be opened (" + platform::win32::system_words(GetLastError()) + ")";
     return false;
   }
-  if ((attributes & FILE_ATTRIBUTE_DIRECTORY) == 0) {
+  BY_HANDLE_FILE_INFORMATION info;
+  if (!GetFileInformationByHandle(handle, &info) ||
+      (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0) {
+    CloseHandle(handle);
     refusal = "not a folder";
     return false;
   }
+  handle_ = handle;
   path_ = path;
   return true;
 }

@@ -17,7 +17,13 @@ namespace add {
 
 class Library final : public LibraryNames {
  public:
-  // Looks at the folder (LIBRARY itself may be a link to it); false with the reason.
+  Library() = default;
+  Library(const Library&) = delete;
+  Library& operator=(const Library&) = delete;
+  ~Library();
+
+  // Opens the folder (LIBRARY itself may be a link to it) and holds it for the run, sharing no
+  // deletion, so that it can be neither renamed nor removed meanwhile; false with the reason.
   bool open(const std::string& path, std::string& refusal);
 
   const std::string& path() const { return path_; }
@@ -26,6 +32,7 @@ class Library final : public LibraryNames {
             const std::optional<platform::FileState>& image) const override;
 
  private:
+  HANDLE handle_ = INVALID_HANDLE_VALUE;
   std::string path_;
 };
 
