@@ -13,12 +13,15 @@
 #include "add/catalogue_folder.h"
 #include "add/catalogue_held_win32.h"
 #include "add/stop_point.h"
+#include "system/win32/held_file_win32.h"
 #include "system/win32/win32_layer.h"
 
 namespace add {
 namespace {
 
 using platform::win32::system_path;
+
+void discard_held(HANDLE handle) { (void)platform::win32::delete_by_handle(handle); }
 
 // The hidden names of new catalogues of `name` begin so; the process number follows.
 std::string hidden_prefix_for(const std::string& name) {
@@ -40,35 +43,6 @@ void remove_left_behind(const std::string& prefix) {
     }
   } while (FindNextFileW(search, &found));
   FindClose(search);
-}
-
-// Renames the file of `handle` (opened with DELETE access) to `to`, never replacing a file.
-bool rename_held(HANDLE handle, const std::string& to) {
-  // The new name as a full path: a bare one would name the file's own folder, not the current.
-  const std::wstring wide = system_path(to);
-  const DWORD needed = GetFullPathNameW(wide.c_str(), 0, nullptr, nullptr);
-  if (needed == 0) return false;
-  std::wstring full(needed, L'\0');
-  const DWORD got = GetFullPathNameW(wide.c_str(), needed, full.data(), nullptr);
-  if (got == 0 || got >= needed) return false;
-  full.resize(got);
-  const std::size_t bytes = full.size() * sizeof(wchar_t);
-  std::vector<unsigned char> buffer(sizeof(FILE_RENAME_INFO) + bytes);
-  FILE_RENAME_INFO info = {};
-  info.ReplaceIfExists = FALSE;
-  info.RootDirectory = nullptr;
-  info.FileNameLength = static_cast<DWORD>(bytes);
-  std::memcpy(buffer.data(), &info, sizeof info);
-  std::memcpy(buffer.data() + offsetof(FILE_RENAME_INFO, FileName), full.data(), bytes);
-  return SetFileInformationByHandle(handle, FileRenameInfo, buffer.data(),
-                                    static_cast<DWORD>(buffer.size()));
-}
-
-// Removes the file of `handle` (opened with DELETE access) once it is closed.
-void discard_held(HANDLE handle) {
-  FILE_DISPOSITION_INFO dispose = {};
-  dispose.DeleteFile = TRUE;
-  SetFileInformationByHandle(handle, FileDispositionInfo, &dispose, sizeof dispose);
 }
 
 }  // namespace
@@ -156,8 +130,9 @@ AppendOutcome CatalogueFile::create_named(std::string_view records, std::string&
     return AppendOutcome::Failed;
   }
   stop_point(Step::Unnamed);
-  if (!rename_held(handle, name_)) {
-    const DWORD error = GetLastError();
+  if (const DWORD error = platform::win32::rename_by_handle(handle, system_path(name_));
+      error != 0) {
+    SetLastError(error);
     reason = "cannot be created (" + system_reason() + ")";
     discard_held(handle);
     return error == ERROR_ALREADY_EXISTS || error == ERROR_FILE_EXISTS ? AppendOutcome::Raced

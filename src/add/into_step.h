@@ -1,7 +1,8 @@
 // The points of `quernix-add --into` at which a test may kill the program, to show that every
 // step leaves what the next run completes. Only in a build with tests (QUERNIX_TEST_HOOKS):
 // with QUERNIX_ADD_INTO_KILL_AT=N in its environment the program kills itself (SIGKILL) at the
-// Nth point it reaches. A release or package build reads no such variable.
+// Nth point it reaches; on Windows it ends itself there as if it were killed (TerminateProcess,
+// status kKilledHere of stop_point.h). A release or package build reads no such variable.
 #pragma once
 
 namespace add {

@@ -15,6 +15,16 @@ namespace add {
 
 inline constexpr const char* kJournalName = "journal";
 
+// The prefix of quernix-add's private folders in a library, which hold the copies and the
+// journal.
+inline constexpr std::string_view kStagingPrefix = ".quernix-add-";
+
+// What became of one image of the journal.
+struct Settling {
+  bool done = false;    // named in LIBRARY and its original gone, or taken back
+  std::string problem;  // else why not, in words after the image's path
+};
+
 struct JournalEntry {
   std::string staged;               // its name in the private directory
   std::string final_name;           // its name in LIBRARY

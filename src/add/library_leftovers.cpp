@@ -8,6 +8,7 @@
 
 #include "add/library_journal.h"
 #include "add/library_staging.h"
+#include "add/library_words.h"
 #include "companion/private_dir.h"
 
 namespace add {
@@ -52,7 +53,7 @@ bool same_file(const std::string& a, const std::string& b) {
 class Settler {
  public:
   Settler(const Library& library, Settle settle, Names names, Leftovers& out)
-      : library_(library), settle_(settle), names_(names), out_(out) {}
+      : library_(library), settle_(settle), words_(settle, names, out) {}
 
   // A directory whose journal was never completed: nothing was appended, nothing removed.
   void copies_only(const companion::PrivateDir& dir) {
@@ -61,37 +62,25 @@ class Settler {
     if (settle_ == Settle::Do) {
       for (const std::string& name : names) ::unlinkat(dir.fd(), name.c_str(), 0);
     }
-    say(library_.path_of(dir.name()),
-        std::string(settle_ == Settle::Do ? "removed" : "would be removed") +
-            ": what a killed run copied before it appended any record (" +
-            std::to_string(names.size()) + (names.size() == 1 ? " file" : " files") + ")");
+    words_.copies_only(library_.path_of(dir.name()), names.size());
   }
 
   void entry(const companion::PrivateDir& dir, const JournalEntry& entry, bool appended) {
-    const char* what = appended ? (settle_ == Settle::Do ? "completed" : "would be completed")
-                                : (settle_ == Settle::Do ? "taken back" : "would be taken back");
-    std::string line = std::string(what) + " from a killed run: ";
-    line += appended ? "into " + library_.path_of(entry.final_name)
-                     : std::string("its record was never appended");
-    say(entry.original, line);
+    words_.entry(entry.original, appended, library_.path_of(entry.final_name));
     if (settle_ == Settle::Say) return;
     const Settling settled =
         appended ? complete(library_, dir, entry) : take_back(library_, dir, entry);
-    if (!settled.problem.empty()) {
-      out_.problems.push_back(shown_path(entry.original + ": " + settled.problem, names_));
-    }
+    if (!settled.problem.empty()) words_.problem(entry.original, settled.problem);
+  }
+
+  void for_another_catalogue(const std::string& name, const std::string& catalogue) {
+    words_.for_another_catalogue(library_.path_of(name), catalogue);
   }
 
  private:
-  void say(const std::string& path, const std::string& what) {
-    // Both may hold names from outside.
-    out_.report.append(shown_path(path + ": " + what, names_)).append("\n");
-  }
-
   const Library& library_;
   Settle settle_;
-  Names names_;
-  Leftovers& out_;
+  LeftoverWords words_;
 };
 
 }  // namespace
@@ -110,9 +99,7 @@ Leftovers settle_leftovers(const Library& library, const std::string& catalogue,
     if (!read_journal(read_text(dir.fd(), kJournalName, found), journal)) {
       settler.copies_only(dir);
     } else if (!same_file(journal.catalogue, from_root(catalogue))) {
-      out.problems.push_back(
-          shown_path(library.path_of(name), names) + ": left by a killed run that added to " +
-          shown_path(journal.catalogue, names) + "; a run with that catalogue completes it");
+      settler.for_another_catalogue(name, journal.catalogue);
       continue;
     } else {
       for (const JournalEntry& entry : journal.entries) {

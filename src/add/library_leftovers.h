@@ -11,10 +11,11 @@
 #include <string_view>
 #include <vector>
 
-#include "add/library.h"
 #include "add/output.h"
 
 namespace add {
+
+class Library;  // each system's own
 
 enum class Settle { Say, Do };  // a dry run only says what it would do
 

@@ -11,12 +11,14 @@
 
 #include "add/output.h"
 #include "add/plan.h"
+#include "platform/console.h"
 
 namespace add {
 
 class LibraryRun {
  public:
-  LibraryRun();
+  // What cannot be completed is said on `console`'s standard error.
+  explicit LibraryRun(platform::Console& console);
   LibraryRun(const LibraryRun&) = delete;
   LibraryRun& operator=(const LibraryRun&) = delete;
   ~LibraryRun();
@@ -51,6 +53,9 @@ class LibraryRun {
   // The library folder and the images staged in it, as the system holds them.
   struct Parts;
 
+  void tell(const std::string& line);
+
+  platform::Console& console_;
   bool wanted_ = false;
   std::unique_ptr<Parts> parts_;
   std::string settled_;

@@ -23,15 +23,6 @@
 
 namespace add {
 
-// The prefix of quernix-add's private directories in a library.
-inline constexpr std::string_view kStagingPrefix = ".quernix-add-";
-
-// What became of one image of the journal.
-struct Settling {
-  bool done = false;    // named in LIBRARY and its original gone, or taken back
-  std::string problem;  // else why not, in words after the image's path
-};
-
 // Step 4 for one image: its copy named in LIBRARY, then its original removed.
 Settling complete(const Library& library, const companion::PrivateDir& dir,
                   const JournalEntry& entry);

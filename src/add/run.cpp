@@ -74,7 +74,7 @@ ExitStatus run(const Options& options, platform::Walk& system, platform::Console
                    options.recursive ? collection::Recursion::On : collection::Recursion::Off);
   const std::string& name = options.catalogue;
 
-  LibraryRun library;
+  LibraryRun library(console);
   if (std::string why; !library.open(options.into, why)) {
     return refuse(console, options.into, why);
   }

@@ -1,13 +1,16 @@
 // quernix-add --into LIBRARY: each image that gets a record is moved into the library under its
 // record's file name, so that the catalogue's records always have an image to stand for; a run
-// killed at any step leaves nothing lost, and the next run completes it. Linux only.
+// killed at any step leaves nothing lost, and the next run completes it. On Linux and, under
+// Wine, against quernix-add.exe.
 #include <gtest/gtest.h>
+#include <sys/file.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <csignal>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -20,6 +23,7 @@
 
 #include "e2e/companions.h"
 #include "e2e/harness.h"
+#include "e2e/torol_cases.h"
 #include "support/fixtures.h"
 #include "support/report_texts.h"
 
@@ -44,8 +48,21 @@ constexpr std::string_view kCreatedTwo =
 
 std::string added(const std::string& name, const std::string& into, std::string_view crc) {
   const std::string full = name.substr(0, name.rfind('.'));
-  return name + ": added into " + into + "/" + name + "\n    " + full + "\n    " + name + "\n    " +
-         std::string(crc) + "\n";
+  return name + ": added into " + add_path(into + "/" + name) + "\n    " + full + "\n    " + name +
+         "\n    " + std::string(crc) + "\n";
+}
+
+// The sandbox's folder from the root, as quernix-add under test says it: on Windows, Wine's
+// drive Z: is the Unix root.
+std::string root_of(const Sandbox& box) {
+  if (!windows_add()) return box.work().string();
+  return "Z:" + add_path(fs::canonical(box.work()).string());
+}
+
+// A run of quernix-add ended by the kill hook: SIGKILL on Linux, its own end on Windows.
+constexpr int kKilledHere = 137;
+bool killed_by_hook(const Outcome& outcome) {
+  return windows_add() ? outcome.status == kKilledHere : outcome.signal == SIGKILL;
 }
 
 // The random part of quernix-add's private directories, which a test cannot know.
@@ -155,12 +172,7 @@ std::string read_file(const fs::path& path) {
   return {std::istreambuf_iterator<char>(in), {}};
 }
 
-class AddInto : public testing::TestWithParam<Where> {
- protected:
-  void SetUp() override {
-    if (windows_add()) GTEST_SKIP() << "--into is not kept on Windows yet";
-  }
-};
+class AddInto : public testing::TestWithParam<Where> {};
 
 std::string where_name(const testing::TestParamInfo<Where>& param) {
   return param.param == Where::SameFileSystem ? "SameFileSystem" : "AnotherFileSystem";
@@ -179,27 +191,27 @@ TEST_P(AddInto, ThenScanThenKeepInLosesNothing) {
   box.write("LOOK.CAS", look_alike_of_a());
 
   const Outcome dry = run_add(box, {"--into", lib});
-  EXPECT_EQ(dry.out, "A.CAS: would be added into " + lib +
-                         "/A.CAS\n    A\n    A.CAS\n    7\n"
-                         "B.CAS: would be added into " +
-                         lib +
-                         "/B.CAS\n    B\n    B.CAS\n    9\n"
-                         "COPY.CAS: left out: a duplicate of A.CAS\n"
-                         "LOOK.CAS: left out: a duplicate of A.CAS\n"
-                         "4 images: 2 would be added, 0 already in the catalogue, 2 duplicates, "
-                         "0 left out\n");
+  EXPECT_EQ(dry.out, add_lines("A.CAS: would be added into " + add_path(lib + "/A.CAS") +
+                               "\n    A\n    A.CAS\n    7\n"
+                               "B.CAS: would be added into " +
+                               add_path(lib + "/B.CAS") +
+                               "\n    B\n    B.CAS\n    9\n"
+                               "COPY.CAS: left out: a duplicate of A.CAS\n"
+                               "LOOK.CAS: left out: a duplicate of A.CAS\n"
+                               "4 images: 2 would be added, 0 already in the catalogue, 2 "
+                               "duplicates, 0 left out\n"));
   EXPECT_EQ(dry.err, "");
   EXPECT_EQ(dry.status, 0);
   EXPECT_FALSE(box.exists("quernixa.txt"));
   EXPECT_TRUE(fs::is_empty(library.path()));
 
   const Outcome applied = run_add(box, {"--apply", "--into", lib});
-  EXPECT_EQ(applied.out, added("A.CAS", lib, "7") + added("B.CAS", lib, "9") +
-                             "COPY.CAS: left out: a duplicate of A.CAS\n"
-                             "LOOK.CAS: left out: a duplicate of A.CAS\n"
-                             "4 images: 2 added, 0 already in the catalogue, 2 duplicates, 0 "
-                             "left out\n" +
-                             std::string(kCreatedTwo));
+  EXPECT_EQ(applied.out, add_lines(added("A.CAS", lib, "7") + added("B.CAS", lib, "9") +
+                                   "COPY.CAS: left out: a duplicate of A.CAS\n"
+                                   "LOOK.CAS: left out: a duplicate of A.CAS\n"
+                                   "4 images: 2 added, 0 already in the catalogue, 2 duplicates, "
+                                   "0 left out\n" +
+                                   std::string(kCreatedTwo)));
   EXPECT_EQ(applied.err, "");
   EXPECT_EQ(applied.status, 0);
   EXPECT_EQ(box.read("quernixa.txt"), kRecordsAB);
@@ -212,17 +224,17 @@ TEST_P(AddInto, ThenScanThenKeepInLosesNothing) {
   const Outcome scan = run(box, {"*.cas"}, "");
   EXPECT_EQ(scan.status, 0);
   EXPECT_EQ(box.read("torol.bat"), "DEL \"COPY.CAS\"\r\nDEL \"LOOK.CAS\"\r\n");
-  const Outcome torol = run_torol(box, {"--keep-in", lib, "--apply"});
-  EXPECT_EQ(torol.out,
-            "line 1: COPY.CAS: deleted (145 bytes), the catalogue names it A.CAS; the same bytes "
-            "in " +
-                lib +
-                "/A.CAS\n"
-                "line 2: LOOK.CAS: left alone: no copy in " +
-                lib + " (" + lib +
-                "/A.CAS has the same raw CRC, but other bytes)\n"
-                "2 lines: 1 deleted (145 bytes), 1 left alone\n");
-  EXPECT_EQ(torol.status, 1);
+  const Outcome removed = torol(box, {"--keep-in", lib, "--apply"});
+  EXPECT_EQ(removed.out,
+            system_paths("line 1: COPY.CAS: deleted (145 bytes), the catalogue names it A.CAS; "
+                         "the same bytes in " +
+                         lib +
+                         "/A.CAS\n"
+                         "line 2: LOOK.CAS: left alone: no copy in " +
+                         lib + " (" + lib +
+                         "/A.CAS has the same raw CRC, but other bytes)\n"
+                         "2 lines: 1 deleted (145 bytes), 1 left alone\n"));
+  EXPECT_EQ(removed.status, 1);
   EXPECT_FALSE(box.exists("COPY.CAS"));
   EXPECT_EQ(box.read("LOOK.CAS"), look_alike_of_a());
   EXPECT_EQ(bytes_under(library.path()), (std::multiset<std::string>{image_a(), image_b()}));
@@ -242,12 +254,13 @@ TEST_P(AddInto, ANameTakenInTheLibraryLeavesTheImageOut) {
   box.write("x/B.CAS", image_b());
   box.write("y/B.CAS", fixtures::cas_image(1, 17, "\x0B"));
   const Outcome outcome = run_add(box, {"--apply", "--into", lib, "A.CAS", "x", "y"});
-  EXPECT_EQ(outcome.out,
-            "A.CAS: left out: the name is taken in the library\n" +
-                added("B.CAS", lib, "9").replace(0, 5, "x/B.CAS") +
-                "y/B.CAS: left out: the name is taken in the library\n"
+  EXPECT_EQ(
+      outcome.out,
+      add_lines("A.CAS: left out: the name is taken in the library\n" +
+                added("B.CAS", lib, "9").replace(0, 5, add_path("x/B.CAS")) + add_path("y/B.CAS") +
+                ": left out: the name is taken in the library\n"
                 "3 images: 1 added, 0 already in the catalogue, 0 duplicates, 2 left out\n" +
-                std::string(kCreatedOne));
+                std::string(kCreatedOne)));
   EXPECT_EQ(outcome.err, "");
   EXPECT_EQ(outcome.status, 1);
   EXPECT_EQ(box.read("quernixa.txt"), "B\r\nB.CAS\r\n9\r\n");
@@ -264,16 +277,19 @@ TEST_P(AddInto, ANameTakenInTheLibraryLeavesTheImageOut) {
 // 7), B alike (8, 9), the journal removed (10).
 std::string settled_after(int step, const std::string& work, const std::string& lib) {
   if (step == 2 || step == 3) {
-    return lib + "/.quernix-add-*: removed: what a killed run copied before it appended any " +
-           "record (" + (step == 2 ? "1 file" : "2 files") + ")\n";
+    return add_path(lib + "/.quernix-add-*") +
+           ": removed: what a killed run copied before it appended any record (" +
+           (step == 2 ? "1 file" : "2 files") + ")\n";
   }
+  const std::string a = work + add_path("/A.CAS");
+  const std::string b = work + add_path("/B.CAS");
   if (step == 4) {
-    return work + "/A.CAS: taken back from a killed run: its record was never appended\n" + work +
-           "/B.CAS: taken back from a killed run: its record was never appended\n";
+    return a + ": taken back from a killed run: its record was never appended\n" + b +
+           ": taken back from a killed run: its record was never appended\n";
   }
   if (step >= 5 && step <= 9) {
-    return work + "/A.CAS: completed from a killed run: into " + lib + "/A.CAS\n" + work +
-           "/B.CAS: completed from a killed run: into " + lib + "/B.CAS\n";
+    return a + ": completed from a killed run: into " + add_path(lib + "/A.CAS") + "\n" + b +
+           ": completed from a killed run: into " + add_path(lib + "/B.CAS") + "\n";
   }
   return {};
 }
@@ -312,12 +328,12 @@ TEST_P(AddInto, AKillAtEveryStepIsCompletedByTheNextRun) {
     RunOptions hooked;
     hooked.environment = {{"QUERNIX_ADD_INTO_KILL_AT", std::to_string(step)}};
     const Outcome killed = run_add(box, {"--apply", "--into", lib}, hooked);
-    if (killed.signal == 0) {
+    if (!killed_by_hook(killed)) {
+      EXPECT_EQ(killed.signal, 0);
       EXPECT_EQ(killed.status, 0);
-      EXPECT_EQ(killed.out, report_after(0, lib));
+      EXPECT_EQ(killed.out, add_lines(report_after(0, lib)));
       break;
     }
-    ASSERT_EQ(killed.signal, SIGKILL);
 
     // Nothing lost: each image in its folder or in the library; a record only for an image
     // the library holds whole.
@@ -333,7 +349,7 @@ TEST_P(AddInto, AKillAtEveryStepIsCompletedByTheNextRun) {
 
     const Outcome next = run_add(box, {"--apply", "--into", lib});
     EXPECT_EQ(without_random_names(next.out),
-              settled_after(step, box.work().string(), lib) + report_after(step, lib));
+              add_lines(settled_after(step, root_of(box), lib) + report_after(step, lib)));
     EXPECT_EQ(next.err, "");
     EXPECT_EQ(next.status, 0);
     EXPECT_EQ(box.read("quernixa.txt"), kRecordsAB);
@@ -355,14 +371,15 @@ TEST_P(AddInto, ADryRunSaysWhatAKilledRunLeft) {
   box.write("A.CAS", image_a());
   RunOptions hooked;
   hooked.environment = {{"QUERNIX_ADD_INTO_KILL_AT", "4"}};  // records flushed, none named
-  ASSERT_EQ(run_add(box, {"--apply", "--into", lib}, hooked).signal, SIGKILL);
+  ASSERT_TRUE(killed_by_hook(run_add(box, {"--apply", "--into", lib}, hooked)));
   const Outcome dry = run_add(box, {"--into", lib});
-  EXPECT_EQ(dry.out, box.work().string() + "/A.CAS: would be completed from a killed run: into " +
-                         lib +
-                         "/A.CAS\n"
-                         "A.CAS: left out: already in the catalogue: A (line 1)\n"
-                         "1 image: 0 would be added, 1 already in the catalogue, 0 duplicates, 0 "
-                         "left out\n");
+  EXPECT_EQ(dry.out,
+            add_lines(root_of(box) + add_path("/A.CAS") +
+                      ": would be completed from a killed run: into " + add_path(lib + "/A.CAS") +
+                      "\n"
+                      "A.CAS: left out: already in the catalogue: A (line 1)\n"
+                      "1 image: 0 would be added, 1 already in the catalogue, 0 duplicates, 0 "
+                      "left out\n"));
   EXPECT_EQ(dry.status, 0);
   EXPECT_TRUE(box.exists("A.CAS"));
   EXPECT_EQ(private_dirs(library.path()).size(), 1U);
@@ -374,15 +391,15 @@ INSTANTIATE_TEST_SUITE_P(Where, AddInto,
 
 // An image that is in the library under its name already stays where it is.
 TEST(AddIntoLibrary, AnImageAlreadyThereStays) {
-  if (windows_add()) GTEST_SKIP() << "--into is not kept on Windows yet";
   Sandbox box;
   box.make_directory("lib");
   box.write("lib/A.CAS", image_a());
   const Outcome outcome = run_add(box, {"--apply", "--into", "lib", "lib"});
   EXPECT_EQ(outcome.out,
-            "lib/A.CAS: added into lib/A.CAS\n    A\n    A.CAS\n    7\n"
-            "1 image: 1 added, 0 already in the catalogue, 0 duplicates, 0 left out\n" +
-                std::string(kCreatedOne));
+            add_lines(add_path("lib/A.CAS") + ": added into " + add_path("lib/A.CAS") +
+                      "\n    A\n    A.CAS\n    7\n"
+                      "1 image: 1 added, 0 already in the catalogue, 0 duplicates, 0 left out\n" +
+                      std::string(kCreatedOne)));
   EXPECT_EQ(outcome.err, "");
   EXPECT_EQ(outcome.status, 0);
   EXPECT_EQ(box.read("quernixa.txt"), "A\r\nA.CAS\r\n7\r\n");
@@ -392,27 +409,28 @@ TEST(AddIntoLibrary, AnImageAlreadyThereStays) {
 
 // What a killed run left for another catalogue is settled only by a run with that catalogue.
 TEST(AddIntoLibrary, WhatWasLeftForAnotherCatalogueWaitsForIt) {
-  if (windows_add()) GTEST_SKIP() << "--into is not kept on Windows yet";
   Sandbox box;
   box.make_directory("lib");
   box.write("A.CAS", image_a());
   RunOptions hooked;
   hooked.environment = {{"QUERNIX_ADD_INTO_KILL_AT", "4"}};  // the record flushed, none named
-  ASSERT_EQ(run_add(box, {"--apply", "--into", "lib", "--catalogue", "other.txt"}, hooked).signal,
-            SIGKILL);
+  ASSERT_TRUE(killed_by_hook(
+      run_add(box, {"--apply", "--into", "lib", "--catalogue", "other.txt"}, hooked)));
   box.make_directory("empty");  // no image: the status is the leftover's alone
   const Outcome elsewhere = run_add(box, {"--apply", "--into", "lib", "empty"});
   EXPECT_EQ(without_random_names(elsewhere.err),
-            "quernix-add: lib/.quernix-add-*: left by a killed run that added to " +
-                box.work().string() + "/other.txt; a run with that catalogue completes it\n");
+            add_lines("quernix-add: " + add_path("lib/.quernix-add-*") +
+                      ": left by a killed run that added to " + root_of(box) +
+                      add_path("/other.txt") + "; a run with that catalogue completes it\n"));
   EXPECT_EQ(elsewhere.status, 1);
   EXPECT_TRUE(box.exists("A.CAS"));
   const Outcome own = run_add(box, {"--apply", "--into", "lib", "--catalogue", "other.txt"});
-  EXPECT_EQ(own.out, box.work().string() +
-                         "/A.CAS: completed from a killed run: into lib/A.CAS\n"
-                         "A.CAS: left out: already in the catalogue: A (line 1)\n"
-                         "1 image: 0 added, 1 already in the catalogue, 0 duplicates, 0 left "
-                         "out\n");
+  EXPECT_EQ(own.out, add_lines(root_of(box) + add_path("/A.CAS") +
+                               ": completed from a killed run: into " + add_path("lib/A.CAS") +
+                               "\n"
+                               "A.CAS: left out: already in the catalogue: A (line 1)\n"
+                               "1 image: 0 added, 1 already in the catalogue, 0 duplicates, 0 "
+                               "left out\n"));
   EXPECT_EQ(own.status, 0);
   EXPECT_FALSE(box.exists("A.CAS"));
   EXPECT_EQ(box.read("lib/A.CAS"), image_a());
@@ -421,7 +439,8 @@ TEST(AddIntoLibrary, WhatWasLeftForAnotherCatalogueWaitsForIt) {
 // A journal that cannot be written takes every copy back before any record: the images stay
 // where they were, the library as it was.
 TEST(AddIntoLibrary, AJournalThatCannotBeWrittenTakesEveryCopyBack) {
-  if (windows_add()) GTEST_SKIP() << "--into is not kept on Windows yet";
+  // There every image is copied whole, which the limit stops before the journal.
+  if (windows_add()) GTEST_SKIP() << "the file-size limit is set through Linux";
   Sandbox box;
   box.make_directory("lib");
   box.write("A.CAS", image_a());
@@ -440,14 +459,76 @@ TEST(AddIntoLibrary, AJournalThatCannotBeWrittenTakesEveryCopyBack) {
   EXPECT_TRUE(fs::is_empty(box.work() / "lib"));
 }
 
+// Holds a private folder of the library as a running quernix-add holds its own: a lock on
+// Linux, on Windows an open with delete access that shares no deletion, by hold.exe.
+class FolderHolder {
+ public:
+  FolderHolder(const Sandbox& box, const std::string& folder) {
+    if (windows_add()) {
+      RunOptions options;
+      options.command = {"wine", std::getenv("QUERNIX_HOLDER")};
+      options.capture = "holder";
+      windows_.emplace(box, std::vector<std::string>{"folder", add_path(folder)}, options);
+      if (!windows_->wait_for_output("held\r\n")) ADD_FAILURE() << "hold.exe holds nothing";
+      return;
+    }
+    fd_ = ::open((box.work() / folder).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd_ < 0 || ::flock(fd_, LOCK_EX | LOCK_NB) != 0) ADD_FAILURE() << "cannot lock " << folder;
+  }
+  FolderHolder(const FolderHolder&) = delete;
+  FolderHolder& operator=(const FolderHolder&) = delete;
+  ~FolderHolder() {
+    if (windows_) windows_->finish();
+    if (fd_ >= 0) ::close(fd_);
+  }
+
+  static bool available() { return !windows_add() || std::getenv("QUERNIX_HOLDER") != nullptr; }
+
+ private:
+  std::optional<Running> windows_;
+  int fd_ = -1;
+};
+
+// A private folder that a running run holds is never taken over: a killed run's folder, held
+// so, is left as it is; let go, the next run settles it.
+TEST(AddIntoLibrary, AFolderThatARunningRunHoldsIsLeftAlone) {
+  if (!FolderHolder::available()) GTEST_SKIP() << "no hold.exe beside the Windows build";
+  Sandbox box;
+  box.make_directory("lib");
+  box.write("A.CAS", image_a());
+  RunOptions hooked;
+  hooked.environment = {{"QUERNIX_ADD_INTO_KILL_AT", "3"}};  // the journal flushed, no record
+  ASSERT_TRUE(killed_by_hook(run_add(box, {"--apply", "--into", "lib"}, hooked)));
+  const std::vector<std::string> left = private_dirs(box.work() / "lib");
+  ASSERT_EQ(left.size(), 1U);
+  const std::string would_add = "A.CAS: would be added into " + add_path("lib/A.CAS") +
+                                "\n    A\n    A.CAS\n    7\n"
+                                "1 image: 1 would be added, 0 already in the catalogue, 0 "
+                                "duplicates, 0 left out\n";
+  {
+    const FolderHolder held(box, "lib/" + left[0]);
+    const Outcome dry = run_add(box, {"--into", "lib"});
+    EXPECT_EQ(dry.out, add_lines(would_add));
+    EXPECT_EQ(dry.err, "");
+    EXPECT_EQ(dry.status, 0);
+  }
+  EXPECT_EQ(private_dirs(box.work() / "lib"), left);
+  EXPECT_EQ(bytes_under(box.work() / "lib").count(image_a()), 1U);
+  const Outcome dry = run_add(box, {"--into", "lib"});
+  EXPECT_EQ(dry.out, add_lines(root_of(box) + add_path("/A.CAS") +
+                               ": would be taken back from a killed run: its record was never "
+                               "appended\n" +
+                               would_add));
+  EXPECT_EQ(dry.status, 0);
+}
+
 TEST(AddIntoLibrary, ThatIsNoFolderIsRefused) {
-  if (windows_add()) GTEST_SKIP() << "--into is not kept on Windows yet";
   Sandbox box;
   box.write("A.CAS", image_a());
   box.write("lib", "a file");
   const Outcome outcome = run_add(box, {"--apply", "--into", "lib"});
   EXPECT_EQ(outcome.out, "");
-  EXPECT_EQ(outcome.err, "quernix-add: lib: not a folder; nothing written\n");
+  EXPECT_EQ(outcome.err, add_lines("quernix-add: lib: not a folder; nothing written\n"));
   EXPECT_EQ(outcome.status, 2);
   EXPECT_FALSE(box.exists("quernixa.txt"));
   EXPECT_TRUE(box.exists("A.CAS"));

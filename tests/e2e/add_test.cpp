@@ -175,25 +175,6 @@ TEST_F(Add, OnWindowsNamesGoIntoCodePage1250Exactly) {
   }
 }
 
-// quernix-add.exe keeps no library yet: --into is refused before anything is done.
-TEST_F(Add, OnWindowsIntoIsRefused) {
-  if (!windows_add()) GTEST_SKIP() << "--into is refused on Windows only";
-  const std::string catalogue = fixtures::catalogue({kGame});
-  box.write("quernixa.txt", catalogue);
-  box.write("NEW.CAS", new_image());
-  box.make_directory("lib");
-  for (const bool apply : {false, true}) {
-    const Outcome outcome =
-        add(box, apply ? with_apply({"--into", "lib"}) : std::vector<std::string>{"--into", "lib"});
-    EXPECT_EQ(outcome.out, "");
-    EXPECT_EQ(outcome.err,
-              "quernix-add: lib: --into is not available on Windows yet; nothing written\r\n");
-    EXPECT_EQ(outcome.status, 2);
-  }
-  EXPECT_EQ(box.read("quernixa.txt"), catalogue);
-  EXPECT_TRUE(box.exists("NEW.CAS"));
-}
-
 struct LineEndCase {
   std::string label;
   bool exists = true;

@@ -27,11 +27,13 @@ DWORD HeldFile::open(const std::wstring& path, std::unique_ptr<HeldFile>& held) 
 }
 
 DWORD HeldFile::copy_whole(HeldFile& source, const std::wstring& path,
-                           std::unique_ptr<HeldFile>& copy) {
+                           std::unique_ptr<HeldFile>& copy, CopyShown shown) {
   copy.reset();
-  const HANDLE handle =
-      CreateFileW(path.c_str(), GENERIC_READ | GENERIC_WRITE | DELETE, FILE_SHARE_READ, nullptr,
-                  CREATE_NEW, FILE_ATTRIBUTE_HIDDEN | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+  const HANDLE handle = CreateFileW(
+      path.c_str(), GENERIC_READ | GENERIC_WRITE | DELETE, FILE_SHARE_READ, nullptr, CREATE_NEW,
+      (shown == CopyShown::Hidden ? FILE_ATTRIBUTE_HIDDEN : FILE_ATTRIBUTE_NORMAL) |
+          FILE_FLAG_OPEN_REPARSE_POINT,
+      nullptr);
   if (handle == INVALID_HANDLE_VALUE) return GetLastError();
   std::unique_ptr<HeldFile> made(new HeldFile(handle));
   const auto fail = [&made](DWORD error) {
@@ -73,27 +75,39 @@ DWORD HeldFile::ask_info() {
   return 0;
 }
 
-DWORD HeldFile::delete_on_close() {
+DWORD HeldFile::delete_on_close() { return delete_by_handle(handle_); }
+
+DWORD HeldFile::rename_to(const std::wstring& path) { return rename_by_handle(handle_, path); }
+
+DWORD delete_by_handle(HANDLE handle) {
   FILE_DISPOSITION_INFO disposition{};
   disposition.DeleteFile = TRUE;
-  return SetFileInformationByHandle(handle_, FileDispositionInfo, &disposition, sizeof disposition)
+  return SetFileInformationByHandle(handle, FileDispositionInfo, &disposition, sizeof disposition)
              ? 0
              : GetLastError();
 }
 
-DWORD HeldFile::rename_to(const std::wstring& path) {
+DWORD rename_by_handle(HANDLE handle, const std::wstring& path) {
+  std::wstring full = path;
+  if (!path.starts_with(L"\\\\?\\")) {
+    const DWORD needed = GetFullPathNameW(path.c_str(), 0, nullptr, nullptr);
+    if (needed == 0) return GetLastError();
+    full.assign(needed, L'\0');
+    const DWORD got = GetFullPathNameW(path.c_str(), needed, full.data(), nullptr);
+    if (got == 0 || got >= needed) return got == 0 ? GetLastError() : ERROR_BUFFER_OVERFLOW;
+    full.resize(got);
+  }
   // FILE_RENAME_INFO ends in the name; the system reads it up to its terminating null.
-  const std::size_t bytes = sizeof(FILE_RENAME_INFO) + (path.size() + 1) * sizeof(wchar_t);
+  const std::size_t bytes = sizeof(FILE_RENAME_INFO) + (full.size() + 1) * sizeof(wchar_t);
   std::vector<unsigned char> block(bytes, 0);
   FILE_RENAME_INFO rename{};
   rename.ReplaceIfExists = FALSE;
   rename.RootDirectory = nullptr;
-  rename.FileNameLength = static_cast<DWORD>(path.size() * sizeof(wchar_t));
+  rename.FileNameLength = static_cast<DWORD>(full.size() * sizeof(wchar_t));
   std::memcpy(block.data(), &rename, sizeof rename);
-  std::memcpy(block.data() + offsetof(FILE_RENAME_INFO, FileName), path.c_str(),
-              (path.size() + 1) * sizeof(wchar_t));
-  return SetFileInformationByHandle(handle_, FileRenameInfo, block.data(),
-                                    static_cast<DWORD>(bytes))
+  std::memcpy(block.data() + offsetof(FILE_RENAME_INFO, FileName), full.c_str(),
+              (full.size() + 1) * sizeof(wchar_t));
+  return SetFileInformationByHandle(handle, FileRenameInfo, block.data(), static_cast<DWORD>(bytes))
              ? 0
              : GetLastError();
 }

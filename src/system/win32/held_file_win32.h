@@ -16,6 +16,14 @@
 
 namespace platform::win32 {
 
+// Renames the file or folder of `handle` (opened with DELETE access) to `path`, never replacing
+// a file there: the one rule of every rename by handle. A relative `path` is made full first, as
+// the system would otherwise take it within the file's own folder. 0, or the system's error code.
+DWORD rename_by_handle(HANDLE handle, const std::wstring& path);
+// Marks the file or empty folder of `handle` (opened with DELETE access) for deletion: it goes
+// once its last handle is closed. 0, or the system's error code.
+DWORD delete_by_handle(HANDLE handle);
+
 // What the system tells of a held file when it is opened.
 struct HeldInfo {
   DWORD attributes = 0;   // FILE_ATTRIBUTE_*
@@ -30,6 +38,10 @@ struct HeldInfo {
   bool system() const { return (attributes & FILE_ATTRIBUTE_SYSTEM) != 0; }
 };
 
+// How a whole copy is made: hidden (where it lies among the user's files until it is named), or
+// plain (inside a folder that is hidden itself).
+enum class CopyShown { Hidden, Plain };
+
 class HeldFile final : public File {
  public:
   // Opens `path` (as system_path gives it) with GENERIC_READ | DELETE, sharing reading only, the
@@ -43,7 +55,7 @@ class HeldFile final : public File {
   // its start, and flushes them to the disk. 0, or the system's error code; a copy that failed
   // half way is deleted by its handle.
   static DWORD copy_whole(HeldFile& source, const std::wstring& path,
-                          std::unique_ptr<HeldFile>& copy);
+                          std::unique_ptr<HeldFile>& copy, CopyShown shown = CopyShown::Hidden);
 
   HeldFile(const HeldFile&) = delete;
   HeldFile& operator=(const HeldFile&) = delete;

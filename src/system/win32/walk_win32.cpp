@@ -65,6 +65,12 @@ class ReadOnlyFile final : public File {
     handle_ = INVALID_HANDLE_VALUE;
     return handle != INVALID_HANDLE_VALUE && !CloseHandle(handle) ? io_error(GetLastError()) : 0;
   }
+  // What quernix-add notes of each image, to tell it again when it places the image.
+  bool state(FileState& state, std::int64_t& now_ns) const override {
+    if (!identity_) return false;
+    std::optional<DWORD> serial = static_cast<DWORD>(identity_->device);
+    return win32::file_state(handle_, serial, state, now_ns);
+  }
 
  private:
   HANDLE handle_;
@@ -194,7 +200,7 @@ class Win32Walk final : public Walk {
       return out;
     }
     out.size = static_cast<std::uint64_t>(size.QuadPart);
-    out.file = std::make_unique<ReadOnlyFile>(handle);
+    out.file = std::make_unique<ReadOnlyFile>(handle, std::nullopt);
     return out;
   }
 

@@ -1,28 +1,29 @@
-#include <unistd.h>
+// `quernix-add --into` within one run, on both systems: each system's library, staging and
+// leftovers keep the same order and words.
+#include "add/library_run.h"
 
 #include <optional>
 
 #include "add/into_step.h"
-#include "add/library.h"
 #include "add/library_leftovers.h"
-#include "add/library_run.h"
-#include "add/library_staging.h"
 #include "add/run.h"
-#include "system/posix/platform_posix.h"
+#ifdef _WIN32
+#include "add/library_staging_win32.h"
+#else
+#include "add/library_staging.h"
+#endif
 
 namespace add {
-namespace {
-
-void tell(const std::string& line) { platform::posix::write_all(STDERR_FILENO, kSay.line(line)); }
-
-}  // namespace
 
 struct LibraryRun::Parts {
   Library library;
   std::optional<Staging> staging;
 };
 
-LibraryRun::LibraryRun() : parts_(std::make_unique<Parts>()) {}
+LibraryRun::LibraryRun(platform::Console& console)
+    : console_(console), parts_(std::make_unique<Parts>()) {}
+
+void LibraryRun::tell(const std::string& line) { console_.write_err(kSay.line(line)); }
 LibraryRun::~LibraryRun() = default;
 
 bool LibraryRun::open(const std::string& into, std::string& refusal) {
