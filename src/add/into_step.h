@@ -11,4 +11,8 @@ namespace add {
 // name, the journal flushed, the records flushed, a library name given, an original removed.
 void into_step();
 
+// Ends the program at once as a kill would: SIGKILL on Linux, TerminateProcess with status
+// kKilledHere on Windows, which has no signal to send itself.
+[[noreturn]] void end_as_killed();
+
 }  // namespace add

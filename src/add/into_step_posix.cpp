@@ -1,21 +1,13 @@
-#include "add/into_step.h"
-
-#ifdef QUERNIX_TEST_HOOKS
 #include <csignal>
 #include <cstdlib>
-#include <string>
-#endif
+
+#include "add/into_step.h"
 
 namespace add {
 
-#ifdef QUERNIX_TEST_HOOKS
-void into_step() {
-  static int reached = 0;  // the one count of the test hook
-  const char* const wanted = std::getenv("QUERNIX_ADD_INTO_KILL_AT");
-  if (wanted != nullptr && ++reached == std::atoi(wanted)) std::raise(SIGKILL);
+void end_as_killed() {
+  std::raise(SIGKILL);
+  std::abort();  // SIGKILL cannot be caught: never reached
 }
-#else
-void into_step() {}
-#endif
 
 }  // namespace add
