@@ -41,6 +41,19 @@ std::string hidden_name_for(const std::string& name) {
   return folder_of(name) + "/." + bare + ".quernix-add-" + std::to_string(::getpid());
 }
 
+// Looks at the new file of `fd` and locks it for writing: its identity, or false with the
+// reason why the catalogue cannot be created.
+bool hold_new(int fd, platform::FileIdentity& identity, std::string& reason) {
+  struct stat st;
+  std::string refusal;
+  if (::fstat(fd, &st) != 0 || !lock_catalogue(fd, true, refusal)) {
+    reason = "cannot be created (" + (refusal.empty() ? system_reason() : refusal) + ")";
+    return false;
+  }
+  identity = {st.st_dev, st.st_ino};
+  return true;
+}
+
 }  // namespace
 
 AppendOutcome CatalogueFile::create(std::string_view records, std::string& reason) {
@@ -52,13 +65,7 @@ AppendOutcome CatalogueFile::create(std::string_view records, std::string& reaso
     reason = "cannot be created (" + system_reason() + ")";
     return AppendOutcome::Refused;
   }
-  struct stat st;
-  std::string refusal;
-  if (::fstat(held_->fd.get(), &st) != 0 || !lock_catalogue(held_->fd.get(), true, refusal)) {
-    reason = "cannot be created (" + (refusal.empty() ? system_reason() : refusal) + ")";
-    return AppendOutcome::Refused;
-  }
-  identity_ = {st.st_dev, st.st_ino};
+  if (!hold_new(held_->fd.get(), identity_, reason)) return AppendOutcome::Refused;
   // A failure here leaves nothing behind: the unnamed file goes with its descriptor.
   if (!fill(held_->fd.get(), records, reason)) return AppendOutcome::Failed;
   stop_point(Step::Unnamed);
@@ -103,14 +110,10 @@ AppendOutcome CatalogueFile::create_named(std::string_view records, std::string&
     reason = "cannot be created (" + system_reason() + ")";
     return AppendOutcome::Refused;
   }
-  struct stat st;
-  std::string refusal;
-  if (::fstat(held_->fd.get(), &st) != 0 || !lock_catalogue(held_->fd.get(), true, refusal)) {
-    reason = "cannot be created (" + (refusal.empty() ? system_reason() : refusal) + ")";
+  if (!hold_new(held_->fd.get(), identity_, reason)) {
     ::unlink(hidden.c_str());
     return AppendOutcome::Refused;
   }
-  identity_ = {st.st_dev, st.st_ino};
   if (!fill(held_->fd.get(), records, reason)) {
     ::unlink(hidden.c_str());
     return AppendOutcome::Failed;

@@ -88,14 +88,20 @@ IndexAnswer by_index(core::TextIn& reader, platform::File& catalogue, std::strin
   SmallReads blocks(catalogue);
   Record record;
   platform::IoResult error = 0;
-  switch (read_back(reader, blocks, raw_crc, record, error)) {
-    case ReadBack::Failed:
-      return {Kind::Answered, {failed(reader, error)}};
-    case ReadBack::Mismatch:
-      return {Kind::Mismatch, {}};
-    case ReadBack::Read:
-      break;
-  }
+  // The record the catalogue holds where the index points, read back: none when it is there,
+  // else the answer instead.
+  const auto unread = [&]() -> std::optional<IndexAnswer> {
+    switch (read_back(reader, blocks, raw_crc, record, error)) {
+      case ReadBack::Failed:
+        return IndexAnswer{Kind::Answered, {failed(reader, error)}};
+      case ReadBack::Mismatch:
+        return IndexAnswer{Kind::Mismatch, {}};
+      case ReadBack::Read:
+        break;
+    }
+    return std::nullopt;
+  };
+  if (std::optional<IndexAnswer> instead = unread()) return *instead;
   IndexAnswer answer{Kind::Answered, {}};
   copy(reader, record, answer.search.search);
   answer.search.search.outcome = SearchOutcome::Found;
@@ -107,14 +113,7 @@ IndexAnswer by_index(core::TextIn& reader, platform::File& catalogue, std::strin
     if (error = catalogue.seek(static_cast<std::uint32_t>(index.offset(*candidate))); error != 0) {
       return {Kind::Answered, {failed(reader, error)}};
     }
-    switch (read_back(reader, blocks, raw_crc, record, error)) {
-      case ReadBack::Failed:
-        return {Kind::Answered, {failed(reader, error)}};
-      case ReadBack::Mismatch:
-        return {Kind::Mismatch, {}};
-      case ReadBack::Read:
-        break;
-    }
+    if (std::optional<IndexAnswer> instead = unread()) return *instead;
     named = names_agree(*name, reader.text(record[1]));
     reader.detach();
   }
